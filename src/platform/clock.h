@@ -1,0 +1,33 @@
+// The tick clock, the millisecond clock and the virtual clock used by tests.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// BIOS timer: ticks since local midnight, 1573040 a day (about 18.2065 a second).
+inline constexpr uint32_t kTicksPerDay = 1573040;
+inline constexpr uint64_t kMsPerDay = 86400000;
+
+// Ticks since local midnight.
+uint32_t bios_ticks();
+// Monotonic milliseconds (never wraps, never goes back).
+uint64_t millis();
+// Milliseconds since local midnight (0..86399999), the source of bios_ticks.
+uint64_t millis_of_day();
+
+// Converts between the two clocks.
+constexpr uint32_t ticks_from_ms_of_day(uint64_t ms) {
+    return static_cast<uint32_t>(ms % kMsPerDay * kTicksPerDay / kMsPerDay);
+}
+constexpr uint64_t ms_from_ticks(uint64_t ticks) { return ticks * kMsPerDay / kTicksPerDay; }
+
+// Virtual clock: time moves only through clock_advance (called by idle_until in
+// virtual mode). start_of_day_ms places the clock within the day so tests can
+// cross midnight.
+void clock_use_virtual(uint64_t start_of_day_ms = 12 * 3600 * 1000ULL);
+void clock_use_real();
+bool clock_is_virtual();
+void clock_advance(uint64_t ms);
+
+}  // namespace platform

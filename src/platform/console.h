@@ -1,0 +1,97 @@
+// Console back ends: the terminal presents the cell screen and supplies keys
+// and mouse events in the BIOS and mouse-driver model.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+// The mouse driver's model: presence, pointer shown or hidden, position in
+// pixels (cell x 8), press and release counts of the left button since the
+// last read of each, and the buttons held now.
+struct MouseState {
+    bool present = false;
+    int visible = 0;  // show increments, hide decrements; shown when > 0
+    int x = 0, y = 0; // pixels
+    bool left_down = false;
+    int presses = 0, releases = 0;
+    int press_x = 0, press_y = 0;     // position of the last press
+    int release_x = 0, release_y = 0; // position of the last release
+};
+
+// One queued input event. The queue keeps the order in which the terminal
+// delivered keys, the lone-Alt gesture and mouse changes.
+struct InputEvent {
+    enum Kind : uint8_t { KeyPress, AltTap, MousePress, MouseRelease, MouseMove } kind = KeyPress;
+    Key key{};
+    bool with_alt = false;  // the key came with Alt held
+    int x = 0, y = 0;       // cells, for mouse events
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // Enter and leave full-screen mode. stop() restores the terminal exactly
+    // and must be safe to call from a signal handler path more than once.
+    virtual bool start() { return true; }
+    virtual void stop() {}
+    // Show the dirty parts of the screen. Called when the program idles.
+    virtual void present(Screen&) {}
+    // Descriptor to poll for input, or -1.
+    virtual int input_fd() const { return -1; }
+    // Reads what the terminal has sent into the event queue without blocking.
+    virtual void pump() {}
+    // Rings the terminal bell.
+    virtual void bell() { ++bells_; }
+    // True while the terminal is too small for the 80x25 screen.
+    virtual bool too_small() const { return false; }
+
+    // The BIOS keyboard: a key is waiting, read it, the shift flags.
+    // The flags report Alt down while the next event is an Alt key, and for
+    // one read when it is the lone-Alt gesture, which the next read removes
+    // (Alt released). Scroll Lock is a toggled state of its own.
+    bool key_waiting();
+    Key read_key();  // waits (through idle_until) when no key is waiting
+    uint8_t shift_flags();
+    void toggle_scroll_lock() { scroll_lock_ = !scroll_lock_; }
+
+    // The mouse driver.
+    MouseState& mouse() { return mouse_; }
+    void mouse_show() { ++mouse_.visible; }
+    void mouse_hide() { --mouse_.visible; }
+    // Reads and clears the press or release count; position of the last one.
+    int mouse_presses(int* x, int* y);
+    int mouse_releases(int* x, int* y);
+
+    // Queue access for back ends and tests.
+    void push(const InputEvent& e);
+    void push_key(Key k, bool with_alt = false) { push({InputEvent::KeyPress, k, with_alt, 0, 0}); }
+    void push_alt_tap() { push({InputEvent::AltTap, {}, true, 0, 0}); }
+    bool queue_empty() const { return queue_.empty(); }
+    int bells() const { return bells_; }
+
+protected:
+    void apply_mouse_events();  // moves leading mouse events into the mouse state
+    std::deque<InputEvent> queue_;
+    MouseState mouse_;
+    bool alt_tap_seen_ = false;
+    bool scroll_lock_ = false;
+    int bells_ = 0;
+};
+
+// The active back end; a headless one until set_console installs another.
+Console& console();
+void set_console(std::unique_ptr<Console> c);
+
+// The headless back end for tests: presents nothing, counts bells.
+std::unique_ptr<Console> make_headless_console();
+// The ncursesw back end on the process's terminal.
+std::unique_ptr<Console> make_curses_console();
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// The one waiting primitive. Every loop that waits for time, a key, a mouse
+// event or a received byte calls idle_until; nothing busy-waits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+inline constexpr uint64_t kForever = UINT64_MAX;
+
+// Blocks until an input event, a wake() from another thread, a terminal
+// resize, or the monotonic deadline (millis()). Presents the screen first.
+// May return early; callers re-check their condition and loop.
+void idle_until(uint64_t deadline_ms);
+inline void idle_for(uint64_t ms);
+
+// Thread-safe: makes a current or the next idle_until return at once.
+// The line reader thread calls it after storing received bytes.
+void wake();
+
+// Virtual mode (tests): idle_until calls the hook instead of sleeping. The
+// hook delivers whatever a test scheduled up to the deadline and advances the
+// virtual clock (at most to the deadline). Without a hook the clock jumps to
+// the deadline; a wait for ever with no hook aborts the test with a message.
+using IdleHook = std::function<void(uint64_t deadline_ms)>;
+void set_idle_hook(IdleHook hook);
+
+// Number of idle_until calls so far (tests use it to prove a loop waits).
+uint64_t idle_count();
+
+}  // namespace platform
+
+#include "platform/clock.h"
+
+inline void platform::idle_for(uint64_t ms) { idle_until(millis() + ms); }

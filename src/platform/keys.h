@@ -1,0 +1,50 @@
+// Keys as the PC BIOS reports them: a character code and a scan code. An
+// extended key has character code 0.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct Key {
+    uint8_t ch = 0;
+    uint8_t scan = 0;
+    bool operator==(const Key&) const = default;
+};
+
+// BIOS shift flags.
+inline constexpr uint8_t kShiftRight = 0x01;
+inline constexpr uint8_t kShiftLeft = 0x02;
+inline constexpr uint8_t kCtrl = 0x04;
+inline constexpr uint8_t kAlt = 0x08;
+inline constexpr uint8_t kScrollLock = 0x10;
+inline constexpr uint8_t kNumLock = 0x20;
+inline constexpr uint8_t kCapsLock = 0x40;
+inline constexpr uint8_t kInsert = 0x80;
+
+namespace scan {
+inline constexpr uint8_t Esc = 1, Backspace = 14, Tab = 15, Enter = 28;
+inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
+                         F9 = 67, F10 = 68;
+inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Center = 76, Right = 77,
+                         End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+inline constexpr uint8_t ShiftF1 = 84, CtrlF1 = 94, AltF1 = 104;  // ..+9 for F10
+inline constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
+                         CtrlHome = 119, CtrlPgUp = 132;
+inline constexpr uint8_t Alt1 = 120;  // Alt-1..Alt-9 = 120..128, Alt-0 = 129
+inline constexpr uint8_t Alt0 = 129, AltMinus = 130, AltEquals = 131;
+inline constexpr uint8_t F11 = 133, F12 = 134;
+// Keypad keys that DOS reports with their own codes when Num Lock is off.
+inline constexpr uint8_t KeypadMinus = 74, KeypadPlus = 78, KeypadStar = 55;
+}  // namespace scan
+
+// Scan code of Alt plus a letter ('a'..'z', either case); 0 for others.
+uint8_t alt_letter_scan(char letter);
+// The letter of an Alt-letter scan code, lower case; 0 when none.
+char letter_of_alt_scan(uint8_t scan);
+
+// Scan code the BIOS gives an ordinary character key (for the pair of a typed
+// character); 0 when the character has no key of its own.
+uint8_t scan_of_char(uint8_t ch);
+
+}  // namespace platform

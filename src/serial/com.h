@@ -1,0 +1,40 @@
+// The serial port driver: receive ring with flow control, transmission with
+// time-outs, port control, status lines, clock waits and the speaker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Receive ring and transmit.
+int com_rx_count();                           // bytes waiting, 0..4095
+int com_getc();                               // next byte 0..255, 0 when none
+int com_read(uint8_t* buf, int max);          // bytes copied
+void com_flush_rx();
+int com_putc(uint8_t b);                      // 0 sent, -2 timed out
+int com_puts(const char* text);               // bytes sent or -2
+int com_write(const uint8_t* buf, int len);   // bytes sent or -2
+int com_xoff_held();
+void com_xoff_clear();
+void com_timer_start();
+int com_timer_expired();
+
+// Port control. Result of com_open: 0 opened, 1 already open, 2 no device
+// answers, 3 held by another copy of the program, 4 IRQ not in 2..7.
+int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
+             int xon_xoff, int tx_timeout, int irq);
+void com_close();
+bool com_is_open();
+void com_set_tx_timeout(int seconds);
+int com_carrier();
+int com_cts();
+void com_dtr_off();
+void com_dtr_on();
+void com_rts_off();
+void com_rts_on();
+void com_send_break();
+
+// Clock waits and sounds (all wait through platform::idle_until).
+void delay_ticks(int n);
+void delay_seconds(int n);
+void beep();
+void alert_chirps();

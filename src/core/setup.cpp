@@ -1,0 +1,161 @@
+#include "core/setup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/dirs.h"
+
+namespace {
+
+setup_block g_record{};
+setup_block g_live{};
+bool g_main_screen_up = false;
+SetupUiHooks g_hooks;
+
+// The live transmit time-out starts at 3 seconds; transfers raise it.
+constexpr int16_t kDefaultTxTimeout = 3;
+
+template <size_t N>
+void set_text(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    std::strncpy(field, text, N - 1);
+}
+
+// Fixed positions of the sixteen remembered dialogs, in record order.
+constexpr int16_t kDialogPos[kPosCount][2] = {
+    {5, 20}, {5, 20}, {2, 10}, {2, 18}, {3, 9}, {6, 18}, {6, 14}, {2, 9},
+    {2, 12}, {3, 14}, {2, 20}, {2, 0},  {2, 8}, {5, 5},  {3, 5}, {1, 3},
+};
+
+std::string setup_path() { return path_join(dirs().help_dir, "kxsetup.dat"); }
+
+}  // namespace
+
+setup_block& setup_record() { return g_record; }
+setup_block& live() { return g_live; }
+SetupUiHooks& setup_ui_hooks() { return g_hooks; }
+void setup_set_main_screen_up(bool up) { g_main_screen_up = up; }
+
+void setup_apply() {
+    // The live copy mirrors the record field for field; the one exception is
+    // the transmit time-out, which is never taken from the file: the record's
+    // field mirrors the live value instead.
+    int16_t tx = g_live.tx_timeout > 0 ? g_live.tx_timeout : kDefaultTxTimeout;
+    g_live = g_record;
+    g_live.tx_timeout = tx;
+    g_record.tx_timeout = tx;
+    if (g_hooks.applied) g_hooks.applied();
+}
+
+void setup_defaults() {
+    setup_block& r = g_record;
+    r.printer_port = 0;
+    r.com_port = 1;
+    r.irq = 0;
+    r.parity = 'N';
+    r.local_echo = 0;
+    r.cr_to_crlf = 0;
+    r.line_wrap = 0;
+    r.destructive_bs = 0;
+    r.redial_on_busy = 1;
+    r.autobaud = 1;
+    r.stop_bits = 1;
+    r.data_bits = 8;
+    r.baud_code = 192;
+    r.rts_cts = 0;
+    r.xon_xoff = 0;
+    r.tx_timeout = kDefaultTxTimeout;
+    set_text(r.init_string, "AT&FW1&C1&D2S0=0S95=32");
+    set_text(r.dial_prefix, "ATDT");
+    set_text(r.hangup_string, "ATH");
+    set_text(r.answer_string, "ATA");
+    r.emulation = 1;
+    r.vt_mode = 1;
+    r.vt_newline = 2;
+    r.vt_underline_color = 4;
+    r.vt_wraparound = 2;
+    r.vt_tab_count = 9;
+    for (int i = 0; i < 10; ++i) r.vt_tab_stops[i] = static_cast<int16_t>(i < 9 ? 9 + 8 * i : 0);
+    r.vt102 = 0;
+    set_text(r.answerback, "");
+    set_text(r.net_compunet, "");
+    set_text(r.net_genie, "");
+    set_text(r.net_telenet, "");
+    set_text(r.net_tymnet, "");
+    set_text(r.cis_account, "");
+    set_text(r.cis_password, "");
+    r.cis_network = 0;
+    set_text(r.dj_password, "");
+    r.dj_network = 1;
+    set_text(r.genie_user_id, "");
+    set_text(r.genie_password, "");
+    for (auto& m : r.macro_text) set_text(m, "");
+    std::memset(r.macro_is_script, 0, sizeof r.macro_is_script);
+    set_text(r.host_init_string, "ATS0=1V1X1&C1&D2");
+    set_text(r.host_path, dirs().help_dir.c_str());
+    set_text(r.host_password, "");
+    set_text(r.host_cd_password, "");
+    r.host_use_passwords = 0;
+    r.host_allow_uploads = 1;
+    r.host_lock_baud = 0;
+    r.host_lock_baud_index = 0;
+    std::memcpy(r.dialog_pos, kDialogPos, sizeof kDialogPos);
+    setup_apply();
+}
+
+int setup_load() {
+    int fd = open(setup_path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // Read at most one record; a short file leaves the tail as it was, a
+    // long one contributes its first 1690 bytes only.
+    auto* p = reinterpret_cast<unsigned char*>(&g_record);
+    size_t got = 0;
+    while (got < kSetupSize) {
+        ssize_t n = read(fd, p + got, kSetupSize - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    setup_apply();
+    return 1;
+}
+
+void setup_save() {
+    std::string path = setup_path();
+    g_record.tx_timeout = g_live.tx_timeout;
+    for (;;) {
+        int check = drive_check(path);
+        if (check == 0) {
+            // Write to a temporary file and rename it over the old one, so a
+            // failed write never leaves a truncated setup file behind.
+            std::string tmp = path + ".tmp";
+            int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                struct stat old {};
+                if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+                const auto* p = reinterpret_cast<const unsigned char*>(&g_record);
+                size_t put = 0;
+                while (put < kSetupSize) {
+                    ssize_t n = write(fd, p + put, kSetupSize - put);
+                    if (n <= 0) break;
+                    put += static_cast<size_t>(n);
+                }
+                bool ok = put == kSetupSize && fsync(fd) == 0;
+                ok = close(fd) == 0 && ok;
+                if (ok && rename(tmp.c_str(), path.c_str()) == 0) return;
+                unlink(tmp.c_str());
+            }
+        }
+        if (!g_main_screen_up) return;
+        if (check == 1 && g_hooks.confirm_retry) {
+            if (g_hooks.confirm_retry() == 1) continue;
+            return;
+        }
+        if (g_hooks.error) g_hooks.error("Disk Write Protected");
+        return;
+    }
+}

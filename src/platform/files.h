@@ -1,0 +1,43 @@
+// Files and drives: case-free name lookup, DOS wild cards, free space, the
+// data directories and the drive map used by the help-file search.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The entry of dir whose name equals name ignoring letter case (an exact
+// match wins); the full path, or nothing.
+std::optional<std::string> find_nocase(const std::string& dir, const std::string& name);
+
+// DOS wild-card match: "*" and "?" within the name and the extension,
+// "*.*" matches every name, letters compare without case.
+bool wild_match(const std::string& pattern, const std::string& name);
+bool has_wildcards(const std::string& name);
+
+// Free bytes on the file system holding path (statvfs), 0 when unknown.
+uint64_t free_bytes(const std::string& path);
+
+bool is_dir(const std::string& path);
+bool is_file(const std::string& path);
+std::string current_dir();
+bool change_dir(const std::string& path);
+
+// $XDG_DATA_HOME/korvex, else ~/.local/share/korvex (not created).
+std::string user_data_dir();
+// The installed data directory: the build's copy of data/ when it exists,
+// else the install prefix's share/korvex.
+std::string installed_data_dir();
+
+// Drives A: to E: mapped to directories ("" when unmapped): A: the user data
+// directory, B: the installed data directory.
+std::string drive_dir(char letter);
+
+// Copies every regular file of from into to (creating to), keeping files that
+// already exist in to. True when to exists afterwards.
+bool seed_dir(const std::string& from, const std::string& to);
+
+}  // namespace platform

@@ -36,8 +36,14 @@ dlg_dialog* msg_confirm_dialog();
 void about_box();
 // Opens the quick help panel; null when the window cannot be opened.
 wn_window* quick_help();
-// Bytes of memory still available to the program.
-uint32_t dos_free_bytes();
+// Bytes of memory the program can still obtain (available physical memory,
+// within the process's address-space limit).
+uint64_t dos_free_bytes();
+
+// The display adapter start-up found (the quick help panel names it).
+enum class Adapter { Mono, Cga, Ega, Vga, Hercules };
+void set_display_adapter(Adapter a);
+Adapter display_adapter();
 
 void dos_shell();
 // Run by dos_shell to leave and re-enter full-screen mode around the child;

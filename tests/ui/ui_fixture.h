@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/setup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -30,7 +31,11 @@ protected:
         rig::reset();
         wn_close_all();
         platform::console().mouse().present = true;
-        dlg_attrs_compute(2, 1, 7, 7);
+        live().monitor_type = 2;
+        live().color_fg = 1;
+        live().color_bg = 7;
+        live().color_hilite = 7;
+        dlg_attrs_update();
         ran_dry = 0;
         schedule.clear();
         platform::set_idle_hook([this](uint64_t deadline) { idle(deadline); });

@@ -94,4 +94,12 @@ std::unique_ptr<Console> make_headless_console();
 // The ncursesw back end on the process's terminal.
 std::unique_ptr<Console> make_curses_console();
 
+// The ncursesw back end on given descriptors (tests use a pty).
+struct CursesOptions {
+    int in_fd = 0;
+    int out_fd = 1;
+    const char* term = nullptr;  // terminal type; $TERM when null
+};
+std::unique_ptr<Console> make_curses_console(const CursesOptions& opt);
+
 }  // namespace platform

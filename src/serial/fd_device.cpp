@@ -66,6 +66,11 @@ void FdDevice::want_writable() {
     poke();
 }
 
+void FdDevice::arm_writable() {
+    want_write_ = true;
+    poke();
+}
+
 int FdDevice::read(uint8_t* buf, int max) {
     for (;;) {
         if (stop_) return -2;
@@ -91,6 +96,7 @@ int FdDevice::read(uint8_t* buf, int max) {
         short r = fds[1].revents;
         if ((r & POLLOUT) != 0) {
             want_write_ = false;
+            on_writable();
             platform::wake();
         }
         if ((r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;

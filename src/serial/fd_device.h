@@ -34,6 +34,10 @@ protected:
     // Closes the descriptor (the reader thread has stopped).
     void end();
     void mark_hung() { hung_.store(true); }
+    // Called on the reader thread when the descriptor became writable after
+    // arm_writable() (or want_writable()).
+    virtual void on_writable() {}
+    void arm_writable();
 
     int fd_ = -1;
 

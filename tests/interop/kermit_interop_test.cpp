@@ -25,6 +25,8 @@ struct Case {
     char parity;        // 'N' or 'E' on both sides
 };
 
+bool ckermit(const Case& c) { return c.peer == std::string("kermit"); }
+
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -43,16 +45,14 @@ Files make_files() {
     return f;
 }
 
-std::vector<std::string> ckermit_args(const Case& c) {
-    std::vector<std::string> a = {"kermit", "-Y", "-q", "-i", "-D", "0"};
-    std::string cmds = "set window " + std::to_string(c.window) + ", set block-check " + std::to_string(c.check);
-    a.push_back("-C");
-    a.push_back(cmds);
-    if (c.parity == 'E') {
-        a.push_back("-p");
-        a.push_back("e");
-    }
-    return a;
+// C-Kermit takes its settings from a command file; the action follows them.
+std::vector<std::string> ckermit_args(const Case& c, const std::string& dir, const std::string& action) {
+    std::string cmds = "set delay 0\nset transfer mode manual\nset file scan off\nset file type binary\nset window " + std::to_string(c.window) +
+                       "\nset block-check " + std::to_string(c.check) + "\n";
+    if (c.parity == 'E') cmds += "set parity even\n";
+    cmds += action + "\nexit\n";
+    kt::write_file(dir + "/peer.ksc", cmds);
+    return {"kermit", "peer.ksc", "-Y", "-q"};
 }
 
 std::vector<std::string> gkermit_args(const Case& c) {
@@ -86,13 +86,14 @@ protected:
 TEST_P(KermitInterop, PeerSendsBatchToUs) {
     const Case& c = GetParam();
     Files files = make_files();
-    std::vector<std::string> args = c.peer == std::string("kermit") ? ckermit_args(c) : gkermit_args(c);
+    std::vector<std::string> args = gkermit_args(c);
     args.push_back("-s");
     for (auto& [name, data] : files.list) {
         kt::write_file(theirs_->file(name), data);
         kt::set_mtime(theirs_->file(name), kStamp);
         args.push_back(name);
     }
+    if (ckermit(c)) args = ckermit_args(c, theirs_->path(), "msend text.txt binary.bin empty.dat small.bin");
     kt::Pty pty = kt::Pty::open();
     ASSERT_GE(pty.master, 0);
     kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));
@@ -104,7 +105,7 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
         kt::RecordingStatus status;
         rc = kermit_run(line, status, params, 1, c.parity, {}, &out);
         EXPECT_TRUE(status.shown("7:Finished"));
-        EXPECT_TRUE(status.shown(c.window > 1 && c.peer == std::string("kermit") ? "1:Super Kermit"
+        EXPECT_TRUE(status.shown(c.window > 1 && ckermit(c) ? "1:Super Kermit"
                                                                                   : "1:Kermit      "));
     }
     int peer_rc = peer.wait(10000);
@@ -116,7 +117,10 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
     for (auto& [name, data] : files.list) {
         std::string got = ours_->file(kermit::kermit_local_name(name));
         EXPECT_EQ(kt::read_file(got), data) << name;
-        EXPECT_EQ(kt::mtime_of(got), kStamp) << name;
+        // G-Kermit sends no date attribute.
+        if (ckermit(c)) {
+            EXPECT_EQ(kt::mtime_of(got), kStamp) << name;
+        }
     }
     EXPECT_EQ(params.chk_req, c.check);
 }
@@ -128,8 +132,9 @@ TEST_P(KermitInterop, WeSendBatchToPeer) {
         kt::write_file(ours_->file(name), data);
         kt::set_mtime(ours_->file(name), kStamp);
     }
-    std::vector<std::string> args = c.peer == std::string("kermit") ? ckermit_args(c) : gkermit_args(c);
+    std::vector<std::string> args = gkermit_args(c);
     args.push_back("-r");
+    if (ckermit(c)) args = ckermit_args(c, theirs_->path(), "receive");
     kt::Pty pty = kt::Pty::open();
     ASSERT_GE(pty.master, 0);
     kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));
@@ -148,11 +153,11 @@ TEST_P(KermitInterop, WeSendBatchToPeer) {
     EXPECT_FALSE(out.error) << out.error_text;
     EXPECT_EQ(out.files_done, static_cast<int>(files.list.size()));
     EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));
-    EXPECT_EQ(params.windows, c.window > 1 && c.peer == std::string("kermit"));
+    EXPECT_EQ(params.windows, c.window > 1 && ckermit(c));
     for (auto& [name, data] : files.list) {
         std::string got = theirs_->file(lower(kermit::kermit_remote_name(name)));
         EXPECT_EQ(kt::read_file(got), data) << name;
-        if (c.peer == std::string("kermit")) {
+        if (ckermit(c)) {
             EXPECT_EQ(kt::mtime_of(got), kStamp) << name;
         }
     }

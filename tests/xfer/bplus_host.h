@@ -21,6 +21,9 @@
 namespace bphost {
 
 // ---- a small awaitable coroutine -------------------------------------------
+// GCC 12 miscompiles some coroutine expressions, so the host keeps to plain
+// forms: co_return of a named value or a constant, no braced lists or
+// string literals as arguments of an awaited call, no co_await inside || or &&.
 
 template <class T>
 struct Co {
@@ -75,6 +78,8 @@ private:
 
 constexpr uint8_t ETX = 3, ENQ = 5, DLE = 16, NAK = 21;
 constexpr int TIMEOUT = -1;
+// Outcomes of Host::download besides the PC's failure reason letter.
+constexpr int kOk = 0, kDead = -1, kSentF = -2;
 
 class Wire : public XferLine {
 public:
@@ -221,6 +226,7 @@ struct HostOptions {
     std::set<int> lose_acks;          // upload packet numbers (from 1) whose first ack is lost
     std::set<int> ignore_packets;     // download packet numbers whose PC ack the host never hears
     uint64_t timeout_ms = 10000;      // host's wait for an answer
+    int fail_upload_after = 0;        // answer this upload packet with "F" "A"
 };
 
 class Host {
@@ -256,6 +262,16 @@ public:
         co_return false;
     }
 
+    // ENQ and, when asked, the "+" exchange. (GCC 12 miscompiles co_await
+    // inside || and &&, so scripts call this instead of chaining the two.)
+    Co<bool> open(bool with_params = true) {
+        bool ok = co_await start();
+        if (!ok) co_return false;
+        if (!with_params) co_return true;
+        ok = co_await negotiate();
+        co_return ok;
+    }
+
     // Host "+", then the PC's "+" which it acknowledges.
     Co<bool> negotiate() {
         send_packet('+', o_.params);  // answered by the PC's own "+"
@@ -276,7 +292,10 @@ public:
         auto p = co_await recv_packet();
         if (!p) co_return false;
         ack(p->seq);
-        co_return p->type == '?' && p->data.size() == 1 && p->data[0] == 1;
+        {
+            auto value = p->type == '?' && p->data.size() == 1 && p->data[0] == 1;
+            co_return value;
+        }
     }
 
     int block_size() const {
@@ -286,45 +305,54 @@ public:
         return bs * 128;
     }
 
-    // Download: T D, optional T I, the data in N packets, T C. Returns
-    // "ok", or what stopped it ("F<reason>" from the PC, "dead").
-    Co<std::string> download(const std::string& name, std::vector<uint8_t> data, long info_size = -1,
-                             std::optional<size_t> fail_after = std::nullopt, bool bogus_t = false) {
+    // Download: T D, optional T I, the data in N packets, T C. Returns kOk,
+    // kSentF, kDead, or the reason letter of the PC's "F" packet.
+    Co<int> download(const char* name, const std::vector<uint8_t>& data, long info_size = -1,
+                     std::optional<size_t> fail_after = std::nullopt, bool bogus_t = false) {
         std::vector<uint8_t> t = {'D', 'B'};
-        t.insert(t.end(), name.begin(), name.end());
-        std::string r = co_await send_checked('T', t);
-        if (r != "ok") co_return r;
+        for (const char* p = name; *p; ++p) t.push_back(static_cast<uint8_t>(*p));
+        int r = co_await send_checked('T', t);
+        if (r != kOk) co_return r;
         if (info_size >= 0) {
             std::vector<uint8_t> info = {'I', 'B', '0'};
             for (char c : std::to_string(info_size)) info.push_back(static_cast<uint8_t>(c));
             r = co_await send_checked('T', info);
-            if (r != "ok") co_return r;
+            if (r != kOk) co_return r;
         }
         size_t step = static_cast<size_t>(block_size());
         for (size_t off = 0; off < data.size(); off += step) {
             if (fail_after && off >= *fail_after) {
                 const std::vector<uint8_t> reason = {'A'};
                 r = co_await send_checked('F', reason);
-                co_return r == "ok" ? std::string("sent F") : r;
+                {
+                    auto value = r == kOk ? kSentF : r;
+                    co_return value;
+                }
             }
             if (bogus_t && off > 0) {
                 const std::vector<uint8_t> bogus = {'X'};
-                co_return co_await send_checked('T', bogus);
+                {
+                    auto value = co_await send_checked('T', bogus);
+                    co_return value;
+                }
             }
             std::vector<uint8_t> part(data.begin() + static_cast<long>(off),
                                       data.begin() + static_cast<long>(std::min(data.size(), off + step)));
             r = co_await send_checked('N', part);
-            if (r != "ok") co_return r;
+            if (r != kOk) co_return r;
         }
         const std::vector<uint8_t> complete = {'C'};
-        co_return co_await send_checked('T', complete);
+        {
+            auto value = co_await send_checked('T', complete);
+            co_return value;
+        }
     }
 
     // Upload: T U, then the PC's packets until T C or F. The result is the
     // file's bytes, or nothing when the PC sent F (its reason in fail_reason).
-    Co<std::optional<std::vector<uint8_t>>> upload(const std::string& name) {
+    Co<std::optional<std::vector<uint8_t>>> upload(const char* name) {
         std::vector<uint8_t> t = {'U', 'B'};
-        t.insert(t.end(), name.begin(), name.end());
+        for (const char* p = name; *p; ++p) t.push_back(static_cast<uint8_t>(*p));
         send_packet('T', t);
         std::vector<uint8_t> file;
         int count = 0;
@@ -343,6 +371,18 @@ public:
                 file.insert(file.end(), p->data.begin(), p->data.end());
                 n_sizes.push_back(p->data.size());
             }
+            if (count == o_.fail_upload_after) {
+                const std::vector<uint8_t> reason = {'A'};
+                send_packet('F', reason);
+                // The PC may still be sending; its acknowledgement follows.
+                int c = 0, prev = 0;
+                while (c != TIMEOUT && !(prev == DLE && c == '0' + seq)) {
+                    prev = c;
+                    c = co_await w_.host_recv(o_.timeout_ms);
+                }
+                log.push_back(c == TIMEOUT ? "F not acked" : "F acked");
+                co_return std::nullopt;
+            }
             if (o_.lose_acks.count(count)) {
                 log.push_back("lost ack");
             } else if (++unacked >= o_.ack_every || last) {
@@ -359,10 +399,15 @@ public:
         auto p = co_await recv_packet();
         if (!p) co_return 0;
         ack(p->seq);
-        co_return p->type == 'F' && !p->data.empty() ? p->data[0] : 0;
+        {
+            auto value = static_cast<uint8_t>(p->type == 'F' && !p->data.empty() ? p->data[0] : 0);
+            co_return value;
+        }
     }
 
-    void send_text(const std::string& s) { w_.host_send(s); }
+    void send_text(const char* s) {
+        for (; *s; ++s) w_.host_send(static_cast<uint8_t>(*s));
+    }
 
     // Sends one packet and forgets it.
     void send_packet(uint8_t type, const std::vector<uint8_t>& data) {
@@ -414,7 +459,7 @@ private:
 
     // Sends a packet and waits for its acknowledgement: NAK resends, a
     // silent line asks with ENQ, a PC "F" packet is acknowledged and ends it.
-    Co<std::string> send_checked(uint8_t type, const std::vector<uint8_t>& data_in) {
+    Co<int> send_checked(uint8_t type, const std::vector<uint8_t>& data_in) {
         const std::vector<uint8_t> data = data_in;
         send_packet(type, data);
         int mine = seq;
@@ -441,7 +486,10 @@ private:
                 if (p && p->type == 'F') {
                     fail_reason = p->data.empty() ? 0 : p->data[0];
                     ack(p->seq);
-                    co_return std::string("F") + static_cast<char>(fail_reason);
+                    {
+                        auto value = static_cast<int>(fail_reason);
+                        co_return value;
+                    }
                 }
                 continue;
             }
@@ -453,7 +501,7 @@ private:
                     log.push_back("deaf");
                     continue;
                 }
-                co_return std::string("ok");
+                co_return kOk;
             }
             if (d == (mine + 9) % 10) {
                 log.push_back("resend");
@@ -461,7 +509,7 @@ private:
                 emit(mine, type, data);
             }
         }
-        co_return std::string("dead");
+        co_return kDead;
     }
 
     int unq(int c) const { return c & 31; }

@@ -73,11 +73,13 @@ TEST(BplusDownload, ParametersAndSizes) {
         data.resize(c.size);
         bool negotiate = !c.params.empty();
         t.run(files, [&](Host& h) -> Co<bool> {
-            if (!co_await h.start()) co_return false;
-            if (negotiate && !co_await h.negotiate()) co_return false;
-            std::string r = co_await h.download("C:\\CIS\\DATA.BIN", data, static_cast<long>(c.size));
+            if (!co_await h.open(negotiate)) co_return false;
+            int r = co_await h.download("C:\\CIS\\DATA.BIN", data, static_cast<long>(c.size));
             h.send_text("\r\n");
-            co_return r == "ok";
+            {
+                auto value = r == bphost::kOk;
+                co_return value;
+            }
         });
         EXPECT_TRUE(t.script_ok);
         EXPECT_EQ(t.end, kBpEndText);
@@ -108,9 +110,12 @@ TEST(BplusDownload, UnquotesEveryControlAndTheHighFormBeforeParameters) {
         auto data = bptest::all_bytes(3);
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.start()) co_return false;
-            std::string r = co_await h.download("ALL.BIN", data);
+            int r = co_await h.download("ALL.BIN", data);
             h.send_text("\r");
-            co_return r == "ok";
+            {
+                auto value = r == bphost::kOk;
+                co_return value;
+            }
         });
         EXPECT_TRUE(t.script_ok);
         EXPECT_EQ(dir.read("ALL.BIN"), as_string(data)) << all_controls;
@@ -125,12 +130,12 @@ TEST(BplusDownload, SeveralTransfersInOneRun) {
     dir.write("UP.TXT", "uploaded text\r\n");
     std::optional<std::vector<uint8_t>> up;
     t.run(files, [&](Host& h) -> Co<bool> {
-        if (!co_await h.start() || !co_await h.negotiate()) co_return false;
-        if (co_await h.download("A.BIN", a) != "ok") co_return false;
+        if (!co_await h.open()) co_return false;
+        if (co_await h.download("A.BIN", a) != bphost::kOk) co_return false;
         up = co_await h.upload("UP.TXT");
         if (!co_await h.query()) co_return false;
-        if (!co_await h.start() || !co_await h.negotiate()) co_return false;  // a second ENQ renegotiates
-        if (co_await h.download("B.BIN", b) != "ok") co_return false;
+        if (!co_await h.open()) co_return false;  // a second ENQ renegotiates
+        if (co_await h.download("B.BIN", b) != bphost::kOk) co_return false;
         h.send_text("\r\n");
         co_return true;
     });
@@ -170,11 +175,13 @@ TEST(BplusUpload, SendsTheFileInDataSizedPackets) {
         std::optional<std::vector<uint8_t>> got;
         bool negotiate = !c.params.empty();
         t.run(files, [&](Host& h) -> Co<bool> {
-            if (!co_await h.start()) co_return false;
-            if (negotiate && !co_await h.negotiate()) co_return false;
+            if (!co_await h.open(negotiate)) co_return false;
             got = co_await h.upload("REPORT.DAT");  // case-free match
             h.send_text("\r\n");
-            co_return got.has_value();
+            {
+                auto value = got.has_value();
+                co_return value;
+            }
         });
         EXPECT_TRUE(t.script_ok);
         ASSERT_TRUE(got);
@@ -210,10 +217,13 @@ TEST(BplusUpload, HostCannotReachFilesOutsideTheTransferDirectory) {
         BplusDirFiles files(outer.file("xfer"));
         std::optional<std::vector<uint8_t>> got;
         t.run(files, [&](Host& h) -> Co<bool> {
-            if (!co_await h.start() || !co_await h.negotiate()) co_return false;
-            got = co_await h.upload(name);
+            if (!co_await h.open()) co_return false;
+            got = co_await h.upload(name.c_str());
             h.send_text("\r\n");
-            co_return !got.has_value();
+            {
+                auto value = !got.has_value();
+                co_return value;
+            }
         });
         EXPECT_TRUE(t.script_ok);
         EXPECT_EQ(t.host.fail_reason, 'E');
@@ -231,14 +241,19 @@ TEST(BplusDownload, NamesKeepOnlyTheirLastComponent) {
         {"C:\\DOS\\EVIL3.TXT", "EVIL3.TXT"},
         {"D:EVIL4.TXT", "EVIL4.TXT"},
     };
-    for (const auto& [host_name, kept] : cases) {
+    for (const auto& c : cases) {
+        const std::string& host_name = c.first;
+        const std::string& kept = c.second;
         Session t;
         BplusDirFiles files(outer.file("xfer"));
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.start()) co_return false;
-            auto r = co_await h.download(host_name, bptest::bytes_of("data"));
+            auto r = co_await h.download(host_name.c_str(), bptest::bytes_of("data"));
             h.send_text("\r");
-            co_return r == "ok";
+            {
+                auto value = r == bphost::kOk;
+                co_return value;
+            }
         });
         EXPECT_TRUE(t.script_ok) << host_name;
         EXPECT_EQ(outer.read("xfer/" + kept), "data") << host_name;
@@ -252,14 +267,14 @@ TEST(BplusDownload, NameWithNothingLeftIsRefused) {
         Session t;
         rig::TempDir dir;
         BplusDirFiles files(dir.path());
-        std::string r;
+        int r = 99;
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.start()) co_return false;
             r = co_await h.download(name, bptest::bytes_of("data"));
             h.send_text("\r");
             co_return true;
         });
-        EXPECT_EQ(r, "FE") << name;
+        EXPECT_EQ(r, 'E') << name;
         EXPECT_EQ(t.status.last(), "Cannot create file...") << name;
     }
 }
@@ -270,14 +285,14 @@ TEST(BplusDownload, UnwritableDirectoryGivesCannotCreate) {
     dir.write("notadir", "");
     BplusDirFiles files(dir.file("notadir"));
     Session t;
-    std::string r;
+    int r = 99;
     t.run(files, [&](Host& h) -> Co<bool> {
         if (!co_await h.start()) co_return false;
         r = co_await h.download("X.BIN", bptest::bytes_of("data"));
         h.send_text("\r");
         co_return true;
     });
-    EXPECT_EQ(r, "FE");
+    EXPECT_EQ(r, 'E');
     EXPECT_EQ(t.status.last(), "Cannot create file...");
 }
 
@@ -286,14 +301,14 @@ TEST(BplusDownload, WriteFailureSendsFileError) {
     bptest::FailingFiles files(dir.path());
     files.write_fail_at = 1000;
     Session t;
-    std::string r;
+    int r = 99;
     t.run(files, [&](Host& h) -> Co<bool> {
-        if (!co_await h.start() || !co_await h.negotiate()) co_return false;
+        if (!co_await h.open()) co_return false;
         r = co_await h.download("W.BIN", bptest::pattern(5000));
         h.send_text("\r");
         co_return true;
     });
-    EXPECT_EQ(r, "FE");
+    EXPECT_EQ(r, 'E');
     EXPECT_EQ(t.status.last(), "Write failure...");
     EXPECT_EQ(t.end, kBpEndText);
 }
@@ -306,7 +321,7 @@ TEST(BplusUpload, ReadFailureSendsFileError) {
     Session t;
     std::optional<std::vector<uint8_t>> got;
     t.run(files, [&](Host& h) -> Co<bool> {
-        if (!co_await h.start() || !co_await h.negotiate()) co_return false;
+        if (!co_await h.open()) co_return false;
         got = co_await h.upload("R.BIN");
         h.send_text("\r");
         co_return true;
@@ -346,14 +361,14 @@ TEST(BplusDownload, OtherTransferPacketAbortsWithRequestNotUnderstood) {
     rig::TempDir dir;
     BplusDirFiles files(dir.path());
     Session t;
-    std::string r;
+    int r = 99;
     t.run(files, [&](Host& h) -> Co<bool> {
-        if (!co_await h.start() || !co_await h.negotiate()) co_return false;
+        if (!co_await h.open()) co_return false;
         r = co_await h.download("Q.BIN", bptest::pattern(3000), -1, std::nullopt, true);
         h.send_text("\r");
         co_return true;
     });
-    EXPECT_EQ(r, "FN");
+    EXPECT_EQ(r, 'N');
     EXPECT_EQ(t.status.last(), "Error...aborting");
 }
 

@@ -192,6 +192,8 @@ protected:
         if (telnet_) telnet_free(telnet_);
         telnet_ = nullptr;
         out_.clear();
+        extra_.clear();
+        extra_off_ = 0;
         end();
     }
 
@@ -203,13 +205,27 @@ protected:
         if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
         std::lock_guard lock(mu_);
         if (!telnet_) return 0;
-        // Decoded data is never longer than the raw bytes it came in.
         in_ = buf;
+        in_cap_ = max;
         in_len_ = 0;
         telnet_recv(telnet_, raw, static_cast<size_t>(n));
         in_ = nullptr;
         flush_locked();
         return in_len_;
+    }
+
+    int take_pending(uint8_t* buf, int max) override {
+        std::lock_guard lock(mu_);
+        size_t left = extra_.size() - extra_off_;
+        if (left == 0) return 0;
+        size_t n = left < static_cast<size_t>(max) ? left : static_cast<size_t>(max);
+        std::memcpy(buf, extra_.data() + extra_off_, n);
+        extra_off_ += n;
+        if (extra_off_ == extra_.size()) {
+            extra_.clear();
+            extra_off_ = 0;
+        }
+        return static_cast<int>(n);
     }
 
     void on_writable() override {
@@ -221,12 +237,23 @@ private:
     static void event(telnet_t* t, telnet_event_t* ev, void* user) {
         auto* self = static_cast<TelnetDevice*>(user);
         switch (ev->type) {
-            case TELNET_EV_DATA:
-                if (self->in_) {
-                    std::memcpy(self->in_ + self->in_len_, ev->data.buffer, ev->data.size);
-                    self->in_len_ += static_cast<int>(ev->data.size);
+            case TELNET_EV_DATA: {
+                // A compressed stream (MCCP, which libtelnet starts on the
+                // host's word) decodes to more than was read: the rest
+                // waits in extra_.
+                const char* d = ev->data.buffer;
+                size_t n = ev->data.size;
+                if (self->in_ && self->extra_.empty()) {
+                    size_t room = static_cast<size_t>(self->in_cap_ - self->in_len_);
+                    size_t k = n < room ? n : room;
+                    std::memcpy(self->in_ + self->in_len_, d, k);
+                    self->in_len_ += static_cast<int>(k);
+                    d += k;
+                    n -= k;
                 }
+                self->extra_.append(d, n);
                 break;
+            }
             case TELNET_EV_SEND:
                 self->out_.append(ev->data.buffer, ev->data.size);
                 break;
@@ -258,7 +285,10 @@ private:
     std::mutex mu_;
     telnet_t* telnet_ = nullptr;
     std::string out_;
+    std::string extra_;  // decoded, not yet delivered, from extra_off_ on
+    size_t extra_off_ = 0;
     uint8_t* in_ = nullptr;
+    int in_cap_ = 0;
     int in_len_ = 0;
 };
 

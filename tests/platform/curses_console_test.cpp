@@ -156,6 +156,7 @@ public:
         ws.ws_col = static_cast<unsigned short>(cols);
         ioctl(master_, TIOCSWINSZ, &ws);
     }
+    void set_tty_modes(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
     termios tty_modes() const {
         termios t{};
         tcgetattr(master_, &t);
@@ -356,6 +357,25 @@ TEST(CursesConsole, SmallTerminalShowsNoticeUntilResized) {
     Vt vt(child.output());
     EXPECT_EQ(vt.ch(0, 0), 0x2554u);
     EXPECT_EQ(vt.ch(24, 79), static_cast<uint32_t>('Z'));
+    child.send("q");
+    EXPECT_TRUE(child.wait_for("stopped"));
+    child.finish();
+}
+
+// Stopped from outside and continued after a shell reset the modes: raw
+// input again, and the screen drawn again.
+TEST(CursesConsole, ContinueAfterStopRestoresModes) {
+    PtyChild child;
+    ASSERT_TRUE(child.wait_for("shown"));
+    termios raw = child.tty_modes();
+    kill(child.pid(), SIGSTOP);
+    termios cooked = raw;
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    child.set_tty_modes(cooked);
+    kill(child.pid(), SIGCONT);
+    child.send("x");  // in canonical mode this would wait for a newline
+    ASSERT_TRUE(child.wait_for("120:45"));
+    EXPECT_EQ(child.tty_modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
     child.send("q");
     EXPECT_TRUE(child.wait_for("stopped"));
     child.finish();

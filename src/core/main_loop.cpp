@@ -104,15 +104,21 @@ void main_receive_pass() {
     if (com_rx_count() <= 0) return;
     platform::Console& con = platform::console();
     con.mouse_hide();
-    while (com_rx_count() > 0) {
-        auto b = static_cast<uint8_t>(com_getc());
-        main_state().last_rx = b;
-        if (b == kBS) {
-            int row, col;
-            scr_get_cursor(&row, &col);
-            if (col == 0) continue;
+    // Drained in blocks: com_read applies the same release rule as com_getc,
+    // and bytes that arrive meanwhile are taken in the same pass.
+    uint8_t buf[512];
+    int n;
+    while ((n = com_read(buf, sizeof buf)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            const uint8_t b = buf[i];
+            if (b == kBS) {
+                int row, col;
+                scr_get_cursor(&row, &col);
+                if (col == 0) continue;
+            }
+            tty_receive(b);
         }
-        tty_receive(b);
+        main_state().last_rx = buf[n - 1];
     }
     con.mouse_show();
 }

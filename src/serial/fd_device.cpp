@@ -74,6 +74,10 @@ void FdDevice::arm_writable() {
 int FdDevice::read(uint8_t* buf, int max) {
     for (;;) {
         if (stop_) return -2;
+        if (max > 0) {
+            int n = take_pending(buf, max);
+            if (n > 0) return n;
+        }
         if (hung_) return -1;
         pollfd fds[2];
         nfds_t nf = 0;

@@ -10,18 +10,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "platform/idle.h"
 #include "serial/fd_device.h"
 #include "serial/port_spec.h"
 
 namespace serial {
 namespace {
 
-// How long com_open waits for a host to accept the connection.
-constexpr int kConnectMs = 10000;
+// How long com_open waits for a host to accept the connection, and how
+// often it looks while the program idles.
+constexpr uint64_t kConnectMs = 10000;
+constexpr uint64_t kConnectLookMs = 20;
 // Bytes taken from the program per write call; the encoded copy waits in
 // the device until the socket takes it.
 constexpr int kWriteChunk = 4096;
@@ -55,6 +59,27 @@ bool split_host_port(const std::string& s, const char* default_port, HostPort* o
     return true;
 }
 
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The connection attempt runs on real time (a test's virtual clock does
+// not move the network); the program idles between looks.
+bool wait_connected(int fd) {
+    uint64_t until = steady_ms() + kConnectMs;
+    for (;;) {
+        pollfd pfd{fd, POLLOUT, 0};
+        if (poll(&pfd, 1, 0) == 1) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        }
+        if (steady_ms() >= until) return false;
+        platform::idle_until(platform::millis() + kConnectLookMs);
+    }
+}
+
 int connect_to(const HostPort& hp) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -66,14 +91,7 @@ int connect_to(const HostPort& hp) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         int rc = connect(fd, a->ai_addr, a->ai_addrlen);
-        if (rc != 0 && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
-            int err = 0;
-            socklen_t len = sizeof err;
-            if (poll(&pfd, 1, kConnectMs) == 1 &&
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
-                rc = 0;
-        }
+        if (rc != 0 && errno == EINPROGRESS) rc = wait_connected(fd) ? 0 : -1;
         if (rc != 0) {
             ::close(fd);
             fd = -1;
@@ -192,6 +210,8 @@ protected:
         if (telnet_) telnet_free(telnet_);
         telnet_ = nullptr;
         out_.clear();
+        extra_.clear();
+        extra_off_ = 0;
         end();
     }
 
@@ -203,13 +223,27 @@ protected:
         if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
         std::lock_guard lock(mu_);
         if (!telnet_) return 0;
-        // Decoded data is never longer than the raw bytes it came in.
         in_ = buf;
+        in_cap_ = max;
         in_len_ = 0;
         telnet_recv(telnet_, raw, static_cast<size_t>(n));
         in_ = nullptr;
         flush_locked();
         return in_len_;
+    }
+
+    int take_pending(uint8_t* buf, int max) override {
+        std::lock_guard lock(mu_);
+        size_t left = extra_.size() - extra_off_;
+        if (left == 0) return 0;
+        size_t n = left < static_cast<size_t>(max) ? left : static_cast<size_t>(max);
+        std::memcpy(buf, extra_.data() + extra_off_, n);
+        extra_off_ += n;
+        if (extra_off_ == extra_.size()) {
+            extra_.clear();
+            extra_off_ = 0;
+        }
+        return static_cast<int>(n);
     }
 
     void on_writable() override {
@@ -221,12 +255,23 @@ private:
     static void event(telnet_t* t, telnet_event_t* ev, void* user) {
         auto* self = static_cast<TelnetDevice*>(user);
         switch (ev->type) {
-            case TELNET_EV_DATA:
-                if (self->in_) {
-                    std::memcpy(self->in_ + self->in_len_, ev->data.buffer, ev->data.size);
-                    self->in_len_ += static_cast<int>(ev->data.size);
+            case TELNET_EV_DATA: {
+                // A compressed stream (MCCP, which libtelnet starts on the
+                // host's word) decodes to more than was read: the rest
+                // waits in extra_.
+                const char* d = ev->data.buffer;
+                size_t n = ev->data.size;
+                if (self->in_ && self->extra_.empty()) {
+                    size_t room = static_cast<size_t>(self->in_cap_ - self->in_len_);
+                    size_t k = n < room ? n : room;
+                    std::memcpy(self->in_ + self->in_len_, d, k);
+                    self->in_len_ += static_cast<int>(k);
+                    d += k;
+                    n -= k;
                 }
+                self->extra_.append(d, n);
                 break;
+            }
             case TELNET_EV_SEND:
                 self->out_.append(ev->data.buffer, ev->data.size);
                 break;
@@ -258,7 +303,10 @@ private:
     std::mutex mu_;
     telnet_t* telnet_ = nullptr;
     std::string out_;
+    std::string extra_;  // decoded, not yet delivered, from extra_off_ on
+    size_t extra_off_ = 0;
     uint8_t* in_ = nullptr;
+    int in_cap_ = 0;
     int in_len_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // the wire (IAC doubled, options, terminal type) and what the program gets.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <libtelnet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -149,6 +150,55 @@ TEST_F(TelnetWire, DtrOffHangsUpAndTheNextOpenDialsAgain) {
     EXPECT_EQ(receive(5), "again");
     com_dtr_off();
     server.join();
+}
+
+// libtelnet inflates a compressed stream (MCCP) when the host starts one,
+// even unasked, so a read can decode to far more bytes than came in; they
+// must all arrive in order without overrunning the read buffer. (libtelnet
+// 0.21 keeps the last inflated output until more input comes, so only a
+// prefix is checked.)
+TEST_F(TelnetWire, CompressedStreamFromTheHostArrivesWhole) {
+    std::string payload;
+    for (int i = 0; i < 200000; ++i) payload.push_back(static_cast<char>(i % 251));
+    std::thread server([&] {
+        int fd = listener_.accept_one();
+        static const telnet_telopt_t opts[] = {{-1, 0, 0}};
+        telnet_t* t = telnet_init(
+            opts,
+            [](telnet_t*, telnet_event_t* ev, void* user) {
+                if (ev->type != TELNET_EV_SEND) return;
+                int sfd = *static_cast<int*>(user);
+                size_t off = 0;
+                while (off < ev->data.size) {
+                    ssize_t w = write(sfd, ev->data.buffer + off, ev->data.size - off);
+                    if (w <= 0) return;
+                    off += static_cast<size_t>(w);
+                }
+            },
+            0, &fd);
+        telnet_begin_compress2(t);
+        telnet_send(t, payload.data(), payload.size());
+        telnet_free(t);  // ends the compressed stream
+        read_until(fd, [](const std::string&) { return false; });
+        close(fd);
+    });
+    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+    std::string got;
+    wait_for([&] {
+        uint8_t buf[4096];
+        int n;
+        while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        return got.size() > payload.size() / 2;
+    }, 10000);
+    platform::idle_for(100);
+    uint8_t buf[4096];
+    int n;
+    while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    com_dtr_off();
+    server.join();
+    EXPECT_GT(got.size(), payload.size() / 2);
+    EXPECT_LE(got.size(), payload.size());
+    EXPECT_TRUE(payload.compare(0, got.size(), got) == 0);
 }
 
 }  // namespace

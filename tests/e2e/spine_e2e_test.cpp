@@ -28,7 +28,12 @@ TEST(SpineE2E, FirstRunTypeReceiveQuit) {
     e2e::Tmux tm(korvex() + " /s --com1=" + peer.slave_path(), dir.path(),
                  "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
 
-    // The modem init string goes out first.
+    // First run: the monitor question.
+    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
+    tm.text("c");
+    tm.keys("Enter");
+
+    // The modem init string goes out once the port is open.
     std::string init = peer.receive(5000, "S95=32\r");
     EXPECT_NE(init.find("AT&FW1&C1&D2S0=0S95=32\r"), std::string::npos) << init;
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();

@@ -146,7 +146,14 @@ std::string user_data_dir() {
     return "";
 }
 
+namespace {
+std::string g_installed_override;
+}
+
+void set_installed_data_dir(const std::string& dir) { g_installed_override = dir; }
+
 std::string installed_data_dir() {
+    if (!g_installed_override.empty()) return g_installed_override;
 #ifdef KX_SOURCE_DATA_DIR
     if (is_dir(KX_SOURCE_DATA_DIR)) return KX_SOURCE_DATA_DIR;
 #endif

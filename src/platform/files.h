@@ -31,6 +31,8 @@ std::string user_data_dir();
 // The installed data directory: the build's copy of data/ when it exists,
 // else the install prefix's share/korvex.
 std::string installed_data_dir();
+// Replaces the installed data directory (tests; "" restores the default).
+void set_installed_data_dir(const std::string& dir);
 
 // Drives A: to E: mapped to directories ("" when unmapped): A: the user data
 // directory, B: the installed data directory.

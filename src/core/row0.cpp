@@ -1,0 +1,35 @@
+#include "core/row0.h"
+
+#include <cstring>
+
+#include "core/setup.h"
+#include "dial/line_text.h"
+#include "platform/screen.h"
+#include "ui/attrs.h"
+#include "ui/menu.h"
+#include "ui/msg.h"
+
+namespace {
+
+void put_text(int col, const char* text, uint8_t attr, int width) {
+    auto& s = platform::screen();
+    int n = static_cast<int>(std::strlen(text));
+    for (int i = 0; i < width && col + i < platform::kCols; ++i)
+        s.put(0, col + i, {static_cast<uint8_t>(i < n ? text[i] : ' '), attr});
+}
+
+}  // namespace
+
+void row0_line_settings() {
+    const setup_block& l = live();
+    char buf[32];
+    line_settings_text(buf, sizeof buf, l.baud_code, l.data_bits, l.stop_bits,
+                       static_cast<char>(l.parity), l.emulation);
+    put_text(57, buf, attr_bar, 80 - 57);
+}
+
+void row0_draw() {
+    put_text(0, "", attr_bar, 80);
+    menu_draw_bar();
+    row0_line_settings();
+}

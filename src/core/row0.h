@@ -1,0 +1,7 @@
+// Row 0: the menu bar, the status area and the line-settings text.
+#pragma once
+
+// Fills row 0 in the bar attribute, draws the titles and the line settings.
+void row0_draw();
+// Redraws the line-settings text at column 57 from the live settings.
+void row0_line_settings();

@@ -1,0 +1,13 @@
+// The line-settings text shown on row 0 and in the phone list.
+#pragma once
+
+#include <cstddef>
+
+// Terminal name of an emulation number: "ANSI", "TTY", "VT100", "VT52",
+// "VT102", "FAX"; "" for any other value.
+const char* terminal_name(int emulation);
+
+// "%8s %6ld-%d-%c-%d": terminal name, baud rate, data bits, parity, stop bits.
+// buf holds at least 24 bytes.
+void line_settings_text(char* buf, size_t size, int baud_code, int data_bits, int stop_bits,
+                        char parity, int emulation);

@@ -52,7 +52,7 @@ def main():
             os.environ["HOME"] = work
             os.execv(binary, [binary, "/s", "--com1=" + line_path])
         fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        ok, _ = read_until(con, b"Alt-H for help", 10)
+        ok, _ = read_until(con, b"19200-8-N-1", 10)
         t1 = time.monotonic()
         if not ok:
             print("program did not draw its screen", file=sys.stderr)

@@ -12,3 +12,6 @@ bool main_pass();
 // TTY and FAX display of one received byte (TAB to the next TTY tab column,
 // BS with the destructive option, everything else through scr_putc).
 void tty_receive(uint8_t b);
+
+// The receive half of a pass: drains the ring through the live emulation.
+void main_receive_pass();

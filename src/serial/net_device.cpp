@@ -10,18 +10,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "platform/idle.h"
 #include "serial/fd_device.h"
 #include "serial/port_spec.h"
 
 namespace serial {
 namespace {
 
-// How long com_open waits for a host to accept the connection.
-constexpr int kConnectMs = 10000;
+// How long com_open waits for a host to accept the connection, and how
+// often it looks while the program idles.
+constexpr uint64_t kConnectMs = 10000;
+constexpr uint64_t kConnectLookMs = 20;
 // Bytes taken from the program per write call; the encoded copy waits in
 // the device until the socket takes it.
 constexpr int kWriteChunk = 4096;
@@ -55,6 +59,27 @@ bool split_host_port(const std::string& s, const char* default_port, HostPort* o
     return true;
 }
 
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The connection attempt runs on real time (a test's virtual clock does
+// not move the network); the program idles between looks.
+bool wait_connected(int fd) {
+    uint64_t until = steady_ms() + kConnectMs;
+    for (;;) {
+        pollfd pfd{fd, POLLOUT, 0};
+        if (poll(&pfd, 1, 0) == 1) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        }
+        if (steady_ms() >= until) return false;
+        platform::idle_until(platform::millis() + kConnectLookMs);
+    }
+}
+
 int connect_to(const HostPort& hp) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -66,14 +91,7 @@ int connect_to(const HostPort& hp) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         int rc = connect(fd, a->ai_addr, a->ai_addrlen);
-        if (rc != 0 && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
-            int err = 0;
-            socklen_t len = sizeof err;
-            if (poll(&pfd, 1, kConnectMs) == 1 &&
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
-                rc = 0;
-        }
+        if (rc != 0 && errno == EINPROGRESS) rc = wait_connected(fd) ? 0 : -1;
         if (rc != 0) {
             ::close(fd);
             fd = -1;

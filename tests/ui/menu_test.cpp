@@ -196,6 +196,7 @@ int g_windows_at_run = -1;
 
 TEST_F(Menu, AcceleratorInAPullDownClosesMenusThenRuns) {
     g_ran = 0;
+    bios_show_cursor();
     menu_hooks().dispatch = nullptr;
     menu_bar* bar = menu_bar_create();
     menu* m = menu_create();

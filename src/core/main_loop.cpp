@@ -2,12 +2,14 @@
 
 #include "core/main_state.h"
 #include "core/setup.h"
-#include "core/startup.h"
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
+#include "ui/menu.h"
 
 MainState& main_state() {
     static MainState s;
@@ -31,27 +33,52 @@ void send_typed(uint8_t c) {
     if (crlf_out) com_putc(kLF);
     if (l.local_echo) {
         scr_putc(c);
-        if (c == kCR && l.cr_to_crlf) scr_putc(kLF);
+        lb_addc(c);
+        if (c == kCR && l.cr_to_crlf) {
+            scr_putc(kLF);
+            lb_addc(kLF);
+        }
     }
+}
+
+void extended_key(uint8_t scan) {
+    MainState& m = main_state();
+    int title = menu_title_for_scan(scan);
+    if (title >= 0) {
+        menu_run(title, MenuOpen::ByAlt);
+        m.alt_latch = false;
+        m.menu_requested = false;
+        return;
+    }
+    if (menu_hotkey(scan)) return;
 }
 
 bool keyboard_pass() {
     platform::Console& con = platform::console();
     if (!con.key_waiting()) return false;
     platform::Key k = con.read_key();
-    MainState& m = main_state();
     if (k.ch == 0) {
-        // An extended key used with Alt is a shortcut: its release must not
-        // open the bar. The one accelerator wired so far: Alt-Q quits.
-        m.alt_latch = true;
-        m.alt_consumed = true;
-        if (k.scan == platform::alt_letter_scan('q')) shutdown();
+        extended_key(k.scan);
         return true;
     }
     con.mouse_hide();
     send_typed(k.ch);
     con.mouse_show();
     return true;
+}
+
+// A single press of the left button on a menu title opens the bar there.
+void mouse_pass() {
+    platform::Console& con = platform::console();
+    if (!con.mouse().present) return;
+    int x, y;
+    con.mouse_releases(&x, &y);
+    if (con.mouse_presses(&x, &y) != 1) return;
+    if (y / 8 != 0) return;
+    int title = menu_title_at(x / 8);
+    if (title < 0) return;
+    main_state().menu_title = title;
+    main_state().mouse_menu = true;
 }
 
 void alt_pass() {
@@ -116,7 +143,10 @@ void main_receive_pass() {
                 scr_get_cursor(&row, &col);
                 if (col == 0) continue;
             }
+            lb_addc(b);
             tty_receive(b);
+            // TTY and FAX offer every byte to capture.
+            if (cap_is_on()) cap_putc(b);
         }
         main_state().last_rx = buf[n - 1];
     }
@@ -125,8 +155,10 @@ void main_receive_pass() {
 
 bool main_pass() {
     MainState& m = main_state();
+    mouse_pass();
     alt_pass();
     if (m.mouse_menu || m.menu_requested) {
+        menu_run(m.menu_title, m.mouse_menu ? MenuOpen::Mouse : MenuOpen::Bar);
         m.menu_requested = false;
         m.mouse_menu = false;
     }

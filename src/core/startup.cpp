@@ -16,7 +16,13 @@
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
+#include "ui/attrs.h"
+#include "ui/menu.h"
+#include "core/menu_tree.h"
+#include "ui/msg.h"
 #include "ui/wn.h"
 
 namespace {
@@ -65,15 +71,20 @@ int korvex_main(int argc, char** argv) {
         return 1;
     }
     wn_begin();
+    menu_build();
     wn_frame_chars(218, 191, 196, 179, 192, 217);
 
     live().tx_timeout = 3;
     bool loaded = setup_load() == 1;
-    if (!loaded) {
-        live().monitor_type = setup_record().monitor_type = 2;
-        setup_record().color_fg = 1;
-        setup_record().color_bg = 7;
-        setup_record().color_hilite = 7;
+    if (loaded) {
+        dlg_attrs_update();
+    } else {
+        // First run: the monitor question (which sets the colours and
+        // saves), then the defaults, saved at once.
+        live().monitor_type = 3;
+        platform::screen().fill({' ', 0x07});
+        dlg_attrs_update();
+        ask_monitor_type();
         setup_defaults();
         setup_save();
     }
@@ -88,19 +99,21 @@ int korvex_main(int argc, char** argv) {
     wn_sync(g_term_window, true);
     platform::screen().set_cursor_shape(6, 12);
 
-    platform::MouseState& mouse = platform::console().mouse();
-    if (mouse.present) platform::console().mouse_show();
+    if (platform::console().mouse().present) platform::console().mouse_show();
+
+    lb_init();
 
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
     if (open_live_port() != 0) {
-        row0_error("Invalid COM port");
+        msg_error("Invalid COM port");
     } else {
         send_init_string();
     }
     scr_set_cursor(2, 0);
     m.alt_latch = m.alt_consumed = m.menu_requested = m.mouse_menu = false;
-    row0_status("Alt-H for help");
+    status_message("Alt-H for help");
+    if (m.show_about) about_box();
     main_loop();
 }
 
@@ -112,6 +125,7 @@ void shutdown() {
         if (!com_carrier()) com_dtr_off();
     }
     com_close();
+    cap_close();
     if (g_term_window) wn_close(g_term_window);
     wn_end();
     platform::console().stop();

@@ -16,7 +16,10 @@
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
+#include "config/cfg.h"
 #include "ui/attrs.h"
 #include "ui/menu.h"
 #include "core/menu_tree.h"
@@ -98,6 +101,10 @@ int korvex_main(int argc, char** argv) {
     platform::screen().set_cursor_shape(6, 12);
 
     if (platform::console().mouse().present) platform::console().mouse_show();
+    // First run: which COM port the modem is on (saved with the setup).
+    if (!loaded) cfg_modem_port_init();
+
+    lb_init();
 
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
@@ -121,6 +128,7 @@ void shutdown() {
         if (!com_carrier()) com_dtr_off();
     }
     com_close();
+    cap_close();
     if (g_term_window) wn_close(g_term_window);
     wn_end();
     platform::console().stop();

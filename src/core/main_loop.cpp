@@ -6,6 +6,8 @@
 #include "platform/idle.h"
 #include "platform/keys.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
 #include "ui/menu.h"
 
@@ -31,7 +33,11 @@ void send_typed(uint8_t c) {
     if (crlf_out) com_putc(kLF);
     if (l.local_echo) {
         scr_putc(c);
-        if (c == kCR && l.cr_to_crlf) scr_putc(kLF);
+        lb_addc(c);
+        if (c == kCR && l.cr_to_crlf) {
+            scr_putc(kLF);
+            lb_addc(kLF);
+        }
     }
 }
 
@@ -137,7 +143,10 @@ void main_receive_pass() {
                 scr_get_cursor(&row, &col);
                 if (col == 0) continue;
             }
+            lb_addc(b);
             tty_receive(b);
+            // TTY and FAX offer every byte to capture.
+            if (cap_is_on()) cap_putc(b);
         }
         main_state().last_rx = buf[n - 1];
     }

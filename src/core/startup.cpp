@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
 #include "ui/attrs.h"
 #include "ui/menu.h"
@@ -99,6 +101,8 @@ int korvex_main(int argc, char** argv) {
 
     if (platform::console().mouse().present) platform::console().mouse_show();
 
+    lb_init();
+
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
     if (open_live_port() != 0) {
@@ -121,6 +125,7 @@ void shutdown() {
         if (!com_carrier()) com_dtr_off();
     }
     com_close();
+    cap_close();
     if (g_term_window) wn_close(g_term_window);
     wn_end();
     platform::console().stop();

@@ -70,6 +70,7 @@ uint8_t Console::shift_flags() {
         return flags;
     }
     if (e.with_alt) flags |= kAlt;
+    if (e.with_shift) flags |= kShiftLeft;
     return flags;
 }
 

@@ -31,6 +31,7 @@ struct InputEvent {
     Key key{};
     bool with_alt = false;  // the key came with Alt held
     int x = 0, y = 0;       // cells, for mouse events
+    bool with_shift = false;  // the terminal reported Shift held (not for plain capitals)
 };
 
 class Console {

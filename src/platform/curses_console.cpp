@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ constexpr int kEscWaitMs = 50;
 constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 constexpr const char* kPasteOff = "\033[?2004l";
+constexpr const char* kModifyKeysOn = "\033[>4;1m";
+constexpr const char* kModifyKeysOff = "\033[>4m";
 
 // SIGWINCH and SIGCONT reach the wait through this pipe: 'w' for a resize,
 // 'c' for a continue after the process was stopped from outside.
@@ -188,12 +191,16 @@ bool CursesConsole::start() {
 
     erase();
     refresh();
+    const char* term_name = opt_.term ? opt_.term : std::getenv("TERM");
+    flags_.modify_other_keys = term_name && std::strncmp(term_name, "xterm", 5) == 0;
     modes_on_ = kPasteOff;
     if (flags_.mouse) modes_on_ += kMouseOn;
+    if (flags_.modify_other_keys) modes_on_ += kModifyKeysOn;
     write_all(opt_.out_fd, modes_on_);
 
     std::string restore;
     if (flags_.mouse) restore += kMouseOff;
+    if (flags_.modify_other_keys) restore += kModifyKeysOff;
     restore += cursor_style_reset_ + cap("rmkx") + cap("sgr0") + cap("cnorm") + cap("rmcup");
     terminal_restore_arm(opt_.out_fd, restore, opt_.in_fd, saved_);
 
@@ -239,6 +246,7 @@ void CursesConsole::stop() {
     terminal_restore_disarm();
     std::string off;
     if (flags_.mouse) off += kMouseOff;
+    if (flags_.modify_other_keys) off += kModifyKeysOff;
     if (cursor_style_ >= 0) off += cursor_style_reset_;
     fflush(out_);
     write_all(opt_.out_fd, off);

@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "rig/program.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
 
 namespace {
@@ -80,6 +82,18 @@ TEST(ReceivePass, ALongBurstIsDrainedInOnePass) {
     p.far().send(burst);
     EXPECT_TRUE(main_pass());
     EXPECT_EQ(com_rx_count(), 0);
+}
+
+TEST(ReceivePass, FeedsTheLineBufferAndCapture) {
+    Program p;
+    ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+    scr_set_cursor(5, 0);
+    p.host_sends("\bab\r\ncd");  // the BS at column 0 is neither stored nor captured
+    cap_close();
+    EXPECT_EQ(p.dir().read("cap.txt"), "ab\r\ncd");
+    int len = 0;
+    EXPECT_STREQ(lb_line_text(198, &len), "ab");
+    EXPECT_STREQ(lb_line_text(199, &len), "cd");
 }
 
 TEST(Typing, GoesOutOnTheLine) {

@@ -1,6 +1,7 @@
 // The real program in tmux, its serial line a pty whose far end the test holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -51,6 +52,41 @@ TEST(SpineE2E, FirstRunTypeReceiveQuit) {
     struct stat st {};
     ASSERT_EQ(stat(dir.file("kxsetup.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1690);
+}
+
+}  // namespace
+
+namespace {
+
+// The line is a pty whose far end is a real shell (through socat): what the
+// user types runs there and its output shows in the terminal window.
+TEST(SpineE2E, TalksToAShellOverAPty) {
+    rig::TempDir dir;
+    ship_data(dir);
+    // A setup file from an earlier run: no first-run questions.
+    {
+        e2e::Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(),
+                        "HOME=" + dir.path() + " ");
+        ASSERT_TRUE(first.wait_for("(C)olor")) << first.screen();
+        first.text("c");
+        first.keys("Enter");
+        ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
+        first.keys("Enter");
+        first.keys("M-q");
+        ASSERT_TRUE(first.wait_exit()) << first.screen();
+    }
+    std::string link = dir.file("line");
+    e2e::Tmux shell("socat pty,link=" + link + ",raw,echo=0 exec:/bin/sh,pty,stderr,setsid",
+                    dir.path(), "PS1='sh$ ' ");
+    for (int i = 0; i < 100 && !fs::exists(link); ++i) usleep(20000);
+    ASSERT_TRUE(fs::exists(link));
+    e2e::Tmux tm(korvex() + " /s --com1=" + link, dir.path(), "HOME=" + dir.path() + " ");
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    tm.text("echo korvex$((6*7))");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("korvex42")) << tm.screen();
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
 }  // namespace

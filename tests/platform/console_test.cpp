@@ -40,6 +40,16 @@ TEST(ConsoleModel, AltKeyShowsAltWhileWaiting) {
     EXPECT_EQ(con->shift_flags() & kAlt, 0);
 }
 
+TEST(ConsoleModel, ShiftReportedWithTheKey) {
+    auto con = platform::make_headless_console();
+    InputEvent e{InputEvent::KeyPress, {13, 28}, false, 0, 0};
+    e.with_shift = true;
+    con->push(e);
+    EXPECT_EQ(con->shift_flags() & platform::kShiftLeft, platform::kShiftLeft);
+    con->read_key();
+    EXPECT_EQ(con->shift_flags() & platform::kShiftLeft, 0);
+}
+
 TEST(ConsoleModel, ScrollLockIsAToggledState) {
     auto con = platform::make_headless_console();
     EXPECT_EQ(con->shift_flags() & platform::kScrollLock, 0);

@@ -278,6 +278,7 @@ TEST(CursesConsole, PresentsCellsAndStopRestores) {
         EXPECT_EQ(vt.cursor().col, 10);
     }
     EXPECT_NE(child.output().find("\033[?1006h"), std::string::npos);  // SGR mouse on
+    EXPECT_NE(child.output().find("\033[>4;1m"), std::string::npos);   // modified keys reported
     child.send("q");
     ASSERT_TRUE(child.wait_for("stopped"));
     termios back = child.tty_modes();
@@ -287,6 +288,7 @@ TEST(CursesConsole, PresentsCellsAndStopRestores) {
     Vt vt(child.output());
     EXPECT_FALSE(vt.alt());
     EXPECT_NE(child.output().rfind("\033[?1006l"), std::string::npos);
+    EXPECT_NE(child.output().rfind("\033[>4m"), std::string::npos);
 }
 
 // Terminal differences: 8 colours show intensity as bold; without colours a

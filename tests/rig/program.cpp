@@ -8,6 +8,7 @@
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "serial/port_spec.h"
+#include "term/linebuf.h"
 #include "term/scr.h"
 
 namespace rig {
@@ -24,6 +25,7 @@ Program::Program() {
     far().reset();
     far().install_idle_hook();
     scr_init();
+    lb_init();
     scr_set_cursor(2, 0);
     open_live_port();
 }

@@ -19,6 +19,7 @@
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "config/cfg.h"
 #include "ui/attrs.h"
 #include "ui/menu.h"
 #include "core/menu_tree.h"
@@ -100,6 +101,8 @@ int korvex_main(int argc, char** argv) {
     platform::screen().set_cursor_shape(6, 12);
 
     if (platform::console().mouse().present) platform::console().mouse_show();
+    // First run: which COM port the modem is on (saved with the setup).
+    if (!loaded) cfg_modem_port_init();
 
     lb_init();
 

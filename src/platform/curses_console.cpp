@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,13 +37,17 @@ constexpr int kEscWaitMs = 50;
 constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 constexpr const char* kPasteOff = "\033[?2004l";
+constexpr const char* kModifyKeysOn = "\033[>4;1m";
+constexpr const char* kModifyKeysOff = "\033[>4m";
 
-int g_winch_pipe[2] = {-1, -1};
+// SIGWINCH and SIGCONT reach the wait through this pipe: 'w' for a resize,
+// 'c' for a continue after the process was stopped from outside.
+int g_signal_pipe[2] = {-1, -1};
 
-void on_winch(int) {
+void on_signal(int sig) {
     int saved = errno;
-    char c = 1;
-    [[maybe_unused]] ssize_t n = write(g_winch_pipe[1], &c, 1);
+    char c = sig == SIGCONT ? 'c' : 'w';
+    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
     errno = saved;
 }
 
@@ -89,6 +94,7 @@ private:
     void init_colors();
     void read_size();
     void handle_resize();
+    void handle_continue();
     void show_notice(const Screen& s);
     void draw_row(const Screen& s, int r);
     void place_cursor(const Screen& s);
@@ -102,6 +108,9 @@ private:
     SCREEN* scr_ = nullptr;
     termios saved_{};
     struct sigaction old_winch_{};
+    struct sigaction old_cont_{};
+    termios raw_{};
+    std::string modes_on_;  // private modes set at start, set again after a stop
     int epoll_fd_ = -1;
     bool input_open_ = false;
     TermFlags flags_;
@@ -125,12 +134,13 @@ bool CursesConsole::start() {
     flags_.utf8 = locale_is_utf8();
 
     install_terminal_restore();
-    if (g_winch_pipe[0] < 0 && pipe2(g_winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction sa{};
-    sa.sa_handler = on_winch;
+    sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &old_winch_);
+    sigaction(SIGCONT, &sa, &old_cont_);
 
     int out_copy = dup(opt_.out_fd);
     int in_copy = dup(opt_.in_fd);
@@ -144,6 +154,7 @@ bool CursesConsole::start() {
         else if (in_copy >= 0) close(in_copy);
         out_ = in_ = nullptr;
         sigaction(SIGWINCH, &old_winch_, nullptr);
+        sigaction(SIGCONT, &old_cont_, nullptr);
         return false;
     }
     set_term(scr_);
@@ -175,16 +186,21 @@ bool CursesConsole::start() {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(opt_.in_fd, TCSADRAIN, &t);
+    raw_ = t;
     def_prog_mode();
 
     erase();
     refresh();
-    std::string on = kPasteOff;
-    if (flags_.mouse) on += kMouseOn;
-    write_all(opt_.out_fd, on);
+    const char* term_name = opt_.term ? opt_.term : std::getenv("TERM");
+    flags_.modify_other_keys = term_name && std::strncmp(term_name, "xterm", 5) == 0;
+    modes_on_ = kPasteOff;
+    if (flags_.mouse) modes_on_ += kMouseOn;
+    if (flags_.modify_other_keys) modes_on_ += kModifyKeysOn;
+    write_all(opt_.out_fd, modes_on_);
 
     std::string restore;
     if (flags_.mouse) restore += kMouseOff;
+    if (flags_.modify_other_keys) restore += kModifyKeysOff;
     restore += cursor_style_reset_ + cap("rmkx") + cap("sgr0") + cap("cnorm") + cap("rmcup");
     terminal_restore_arm(opt_.out_fd, restore, opt_.in_fd, saved_);
 
@@ -194,8 +210,8 @@ bool CursesConsole::start() {
     ev.data.fd = opt_.in_fd;
     epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, opt_.in_fd, &ev);
     input_open_ = true;
-    ev.data.fd = g_winch_pipe[0];
-    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, g_winch_pipe[0], &ev);
+    ev.data.fd = g_signal_pipe[0];
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, g_signal_pipe[0], &ev);
 
     mouse_.present = flags_.mouse;
     active_ = true;
@@ -230,6 +246,7 @@ void CursesConsole::stop() {
     terminal_restore_disarm();
     std::string off;
     if (flags_.mouse) off += kMouseOff;
+    if (flags_.modify_other_keys) off += kModifyKeysOff;
     if (cursor_style_ >= 0) off += cursor_style_reset_;
     fflush(out_);
     write_all(opt_.out_fd, off);
@@ -242,6 +259,7 @@ void CursesConsole::stop() {
     out_ = in_ = nullptr;
     tcsetattr(opt_.in_fd, TCSADRAIN, &saved_);
     sigaction(SIGWINCH, &old_winch_, nullptr);
+    sigaction(SIGCONT, &old_cont_, nullptr);
     if (epoll_fd_ >= 0) close(epoll_fd_);
     epoll_fd_ = -1;
 }
@@ -266,6 +284,17 @@ void CursesConsole::handle_resize() {
     notice_shown_ = false;
     drawn_rows_ = 0;
     screen().mark_all_dirty();
+}
+
+// Whoever ran while we were stopped may have changed the terminal modes
+// and the screen.
+void CursesConsole::handle_continue() {
+    tcsetattr(opt_.in_fd, TCSADRAIN, &raw_);
+    std::string again = cap("smcup") + cap("smkx") + modes_on_;
+    fflush(out_);
+    write_all(opt_.out_fd, again);
+    cursor_vis_ = cursor_style_ = -1;
+    handle_resize();
 }
 
 void CursesConsole::show_notice(const Screen& s) {
@@ -307,7 +336,13 @@ void CursesConsole::place_cursor(const Screen& s) {
 }
 
 void CursesConsole::present(Screen& s) {
-    if (!active_) return;
+    if (!active_) {
+        // Not started: nothing to show, and nothing the wait should keep
+        // coming back for (start() marks everything dirty again).
+        s.row_dirty.fill(false);
+        s.cursor_dirty = false;
+        return;
+    }
     int rows = s.rows;
     if (term_rows_ < rows || term_cols_ < kCols) {
         show_notice(s);
@@ -385,10 +420,13 @@ void CursesConsole::deliver(const std::vector<DecodedInput>& ds) {
 
 void CursesConsole::pump() {
     if (!active_) return;
-    char junk[64];
-    bool resized = false;
-    while (read(g_winch_pipe[0], junk, sizeof junk) > 0) resized = true;
-    if (resized) handle_resize();
+    char got[64];
+    bool resized = false, continued = false;
+    for (ssize_t n; (n = read(g_signal_pipe[0], got, sizeof got)) > 0;) {
+        for (ssize_t i = 0; i < n; ++i) (got[i] == 'c' ? continued : resized) = true;
+    }
+    if (continued) handle_continue();
+    else if (resized) handle_resize();
 
     std::vector<DecodedInput> ds;
     read_input();

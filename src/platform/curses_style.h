@@ -15,6 +15,7 @@ struct TermFlags {
     bool utf8 = false;          // the locale can show the Unicode glyphs
     bool mouse = false;         // xterm mouse reports
     bool cursor_style = false;  // can set the cursor's shape (DECSCUSR)
+    bool modify_other_keys = false;  // xterm reports Shift+Enter and the like (CSI 27;m;c ~)
 };
 
 // Curses colour number of PC colour index 0..15 (the PC order is blue,

@@ -134,7 +134,11 @@ DecodedInput csi_meaning(const Csi& c, unsigned extra) {
             return named_key(k, mods, len);
         }
         case 'u': return char_key(c.param(0, 0), mods_of(c.param(1, 1)) | extra, len);
-        case 'Z': return key_event({0, 15}, ((mods_of(c.param(1, 1)) | extra) & (kModAlt | kModMeta)) != 0, len);
+        case 'Z': {  // Shift-Tab
+            DecodedInput d = key_event({0, scan::Tab}, ((mods_of(c.param(1, 1)) | extra) & (kModAlt | kModMeta)) != 0, len);
+            d.event.with_shift = true;
+            return d;
+        }
         case 'a': case 'b': case 'c': case 'd': {  // rxvt Shift-arrows
             Named arrows[] = {Up, Down, Right, Left};
             return named_key(arrows[c.final - 'a'], kModShift | extra, len);

@@ -32,6 +32,12 @@ constexpr Codes kCodes[NamedCount] = {
 
 bool has_alt(unsigned mods) { return (mods & (kModAlt | kModMeta)) != 0; }
 
+DecodedInput with_shift(DecodedInput d, unsigned mods) {
+    if (d.action == DecodedInput::Event && d.event.kind == InputEvent::KeyPress)
+        d.event.with_shift = (mods & kModShift) != 0;
+    return d;
+}
+
 }  // namespace
 
 DecodedInput named_key(Named k, unsigned mods, size_t length) {
@@ -49,7 +55,7 @@ DecodedInput named_key(Named k, unsigned mods, size_t length) {
     }
     const Codes& c = kCodes[k];
     uint8_t s = alt ? c.alt : (mods & kModCtrl) ? c.ctrl : (mods & kModShift) ? c.shift : c.plain;
-    return key_event({0, s}, alt, length);
+    return with_shift(key_event({0, s}, alt, length), mods);
 }
 
 DecodedInput alt_byte(uint8_t b, size_t length) {
@@ -78,7 +84,9 @@ DecodedInput plain_byte(uint8_t b, size_t length) {
     return key_event({b, scan_of_char(b)}, false, length);
 }
 
-DecodedInput char_key(uint32_t code, unsigned mods, size_t length) {
+namespace {
+
+DecodedInput unshifted_char_key(uint32_t code, unsigned mods, size_t length) {
     if (code > 127) return ignored(length);  // not for the PC keyboard's keys
     auto b = static_cast<uint8_t>(code);
     if (has_alt(mods)) return alt_byte(b, length);
@@ -101,6 +109,12 @@ DecodedInput char_key(uint32_t code, unsigned mods, size_t length) {
     if ((mods & kModShift) && b == 9) return key_event({0, scan::Tab}, false, length);
     if (b == 27) return key_event({27, scan::Esc}, false, length);
     return plain_byte(b, length);
+}
+
+}  // namespace
+
+DecodedInput char_key(uint32_t code, unsigned mods, size_t length) {
+    return with_shift(unshifted_char_key(code, mods, length), mods);
 }
 
 }  // namespace platform::keydecode

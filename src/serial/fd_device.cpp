@@ -66,9 +66,18 @@ void FdDevice::want_writable() {
     poke();
 }
 
+void FdDevice::arm_writable() {
+    want_write_ = true;
+    poke();
+}
+
 int FdDevice::read(uint8_t* buf, int max) {
     for (;;) {
         if (stop_) return -2;
+        if (max > 0) {
+            int n = take_pending(buf, max);
+            if (n > 0) return n;
+        }
         if (hung_) return -1;
         pollfd fds[2];
         nfds_t nf = 0;
@@ -91,6 +100,7 @@ int FdDevice::read(uint8_t* buf, int max) {
         short r = fds[1].revents;
         if ((r & POLLOUT) != 0) {
             want_write_ = false;
+            on_writable();
             platform::wake();
         }
         if ((r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;

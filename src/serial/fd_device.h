@@ -27,6 +27,9 @@ protected:
     // Reads what the descriptor has: >0 bytes for the ring, 0 nothing for
     // the ring (would block, or only protocol bytes), -1 the far end is gone.
     virtual int read_fd(uint8_t* buf, int max);
+    // Bytes for the ring already decoded but not yet delivered (a telnet
+    // stream can decode to more than was read); taken before polling.
+    virtual int take_pending(uint8_t*, int) { return 0; }
     // Writes raw bytes: count written, 0 would block, -1 the far end is gone.
     int write_fd(const uint8_t* p, int n);
     // Called at open: a fresh descriptor, nothing stopped or hung.
@@ -34,6 +37,10 @@ protected:
     // Closes the descriptor (the reader thread has stopped).
     void end();
     void mark_hung() { hung_.store(true); }
+    // Called on the reader thread when the descriptor became writable after
+    // arm_writable() (or want_writable()).
+    virtual void on_writable() {}
+    void arm_writable();
 
     int fd_ = -1;
 

@@ -36,9 +36,9 @@ void report(int fd, const std::string& s) {
 
 // The child: starts the console, draws a few cells, then reports every
 // key, mouse press and state change until 'q' (stop) or 's' / 'a' (crash).
-[[noreturn]] void child_main(int rep) {
+[[noreturn]] void child_main(int rep, const char* term) {
     setenv("LANG", "C.UTF-8", 1);
-    auto con = platform::make_curses_console({0, 1, "xterm-256color"});
+    auto con = platform::make_curses_console({0, 1, term});
     if (!con->start()) {
         report(rep, "start failed");
         _exit(2);
@@ -52,6 +52,7 @@ void report(int fd, const std::string& s) {
     s.put(1, 0, {0x01, 0x4E});  // smiling face, yellow on red
     s.put(1, 1, {0x82, 0x07});  // e acute
     s.put(24, 79, {'Z', 0x70});  // bottom-right cell, black on grey
+    s.put(2, 0, {'b', 0x87});    // blinking grey on black
     s.set_cursor(5, 10);
     con->present(s);
     report(rep, "shown");
@@ -85,6 +86,11 @@ void report(int fd, const std::string& s) {
             }
             if (k.ch == 's') raise(SIGSEGV);
             if (k.ch == 'a') abort();
+            if (k.ch == 'b') {
+                con->bell();
+                report(rep, "bell");
+                continue;
+            }
             report(rep, std::to_string(k.ch) + ":" + std::to_string(k.scan) + (alt ? "+alt" : ""));
         }
     }
@@ -93,7 +99,7 @@ void report(int fd, const std::string& s) {
 
 class PtyChild {
 public:
-    PtyChild() {
+    explicit PtyChild(const char* term = "xterm-256color") {
         int rep[2];
         EXPECT_EQ(pipe(rep), 0);
         winsize ws{};
@@ -102,7 +108,7 @@ public:
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
             close(rep[0]);
-            child_main(rep[1]);
+            child_main(rep[1], term);
         }
         close(rep[1]);
         report_ = rep[0];
@@ -155,6 +161,7 @@ public:
         ws.ws_col = static_cast<unsigned short>(cols);
         ioctl(master_, TIOCSWINSZ, &ws);
     }
+    void set_tty_modes(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
     termios tty_modes() const {
         termios t{};
         tcgetattr(master_, &t);
@@ -268,10 +275,15 @@ TEST(CursesConsole, PresentsCellsAndStopRestores) {
         EXPECT_EQ(indexed(vt.cell(1, 0).fg), 11);
         EXPECT_EQ(indexed(vt.cell(1, 0).bg), 1);
         EXPECT_EQ(indexed(vt.cell(24, 79).bg), 7);
+        EXPECT_EQ(indexed(vt.cell(5, 5).fg), 7);  // grey on black, not the terminal's default
+        EXPECT_EQ(indexed(vt.cell(5, 5).bg), 0);
+        EXPECT_TRUE(vt.cell(2, 0).attrs.blink);
+        EXPECT_FALSE(vt.cell(0, 0).attrs.bold);
         EXPECT_EQ(vt.cursor().row, 5);
         EXPECT_EQ(vt.cursor().col, 10);
     }
     EXPECT_NE(child.output().find("\033[?1006h"), std::string::npos);  // SGR mouse on
+    EXPECT_NE(child.output().find("\033[>4;1m"), std::string::npos);   // modified keys reported
     child.send("q");
     ASSERT_TRUE(child.wait_for("stopped"));
     termios back = child.tty_modes();
@@ -281,6 +293,39 @@ TEST(CursesConsole, PresentsCellsAndStopRestores) {
     Vt vt(child.output());
     EXPECT_FALSE(vt.alt());
     EXPECT_NE(child.output().rfind("\033[?1006l"), std::string::npos);
+    EXPECT_NE(child.output().rfind("\033[>4m"), std::string::npos);
+}
+
+// Terminal differences: 8 colours show intensity as bold; without colours a
+// light background is reverse video.
+TEST(CursesConsole, FewerColoursAndMonochrome) {
+    {
+        PtyChild child("xterm");
+        ASSERT_TRUE(child.wait_for("shown"));
+        Vt vt(child.output());
+        EXPECT_EQ(vt.ch(0, 0), 0x2554u);
+        EXPECT_EQ(indexed(vt.cell(0, 0).fg), 7);
+        EXPECT_TRUE(vt.cell(0, 0).attrs.bold);
+        EXPECT_EQ(indexed(vt.cell(0, 0).bg), 4);
+        EXPECT_EQ(indexed(vt.cell(1, 0).fg), 3);
+        EXPECT_EQ(indexed(vt.cell(5, 5).bg), 0);
+        child.send("q");
+        EXPECT_TRUE(child.wait_for("stopped"));
+        child.finish();
+    }
+    {
+        PtyChild child("vt100");
+        ASSERT_TRUE(child.wait_for("shown"));
+        Vt vt(child.output());
+        EXPECT_EQ(vt.ch(0, 0), 0x2554u);
+        EXPECT_TRUE(vt.cell(0, 0).attrs.reverse);
+        EXPECT_TRUE(vt.cell(0, 0).attrs.bold);
+        EXPECT_FALSE(vt.cell(5, 5).attrs.reverse);
+        EXPECT_TRUE(vt.cell(24, 79).attrs.reverse);
+        child.send("q");
+        EXPECT_TRUE(child.wait_for("stopped"));
+        child.finish();
+    }
 }
 
 TEST(CursesConsole, KeysAndMouseArriveDecoded) {
@@ -299,6 +344,10 @@ TEST(CursesConsole, KeysAndMouseArriveDecoded) {
     EXPECT_TRUE(child.wait_for("scroll on"));
     child.send("\xc3\xa9");
     EXPECT_TRUE(child.wait_for("130:0"));
+    size_t before = child.output().size();
+    child.send("b");
+    EXPECT_TRUE(child.wait_for("bell"));
+    EXPECT_NE(child.output().find('\a', before), std::string::npos);
     child.send("q");
     EXPECT_TRUE(child.wait_for("stopped"));
     child.finish();
@@ -319,6 +368,25 @@ TEST(CursesConsole, SmallTerminalShowsNoticeUntilResized) {
     Vt vt(child.output());
     EXPECT_EQ(vt.ch(0, 0), 0x2554u);
     EXPECT_EQ(vt.ch(24, 79), static_cast<uint32_t>('Z'));
+    child.send("q");
+    EXPECT_TRUE(child.wait_for("stopped"));
+    child.finish();
+}
+
+// Stopped from outside and continued after a shell reset the modes: raw
+// input again, and the screen drawn again.
+TEST(CursesConsole, ContinueAfterStopRestoresModes) {
+    PtyChild child;
+    ASSERT_TRUE(child.wait_for("shown"));
+    termios raw = child.tty_modes();
+    kill(child.pid(), SIGSTOP);
+    termios cooked = raw;
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    child.set_tty_modes(cooked);
+    kill(child.pid(), SIGCONT);
+    child.send("x");  // in canonical mode this would wait for a newline
+    ASSERT_TRUE(child.wait_for("120:45"));
+    EXPECT_EQ(child.tty_modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
     child.send("q");
     EXPECT_TRUE(child.wait_for("stopped"));
     child.finish();

@@ -29,7 +29,8 @@ std::string describe(const DecodedInput& d) {
         case InputEvent::MouseMove: return "move " + at();
         case InputEvent::KeyPress: break;
     }
-    return std::to_string(e.key.ch) + ":" + std::to_string(e.key.scan) + (e.with_alt ? "+alt" : "");
+    return std::to_string(e.key.ch) + ":" + std::to_string(e.key.scan) + (e.with_alt ? "+alt" : "") +
+           (e.with_shift ? "+shift" : "");
 }
 
 std::string join(const std::vector<DecodedInput>& ds) {
@@ -69,7 +70,7 @@ const Case kCases[] = {
     {"\x7f", "8:14"},
     {"\x08", "8:14"},
     {"\t", "9:15"},
-    {"\x1b[Z", "0:15"},
+    {"\x1b[Z", "0:15+shift"},
     {"a", "97:30"},
     {"A", "65:30"},
     {"1", "49:2"},
@@ -84,28 +85,28 @@ const Case kCases[] = {
     {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", "0:59 0:60 0:61 0:62 0:63"},
     {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "0:64 0:65 0:66 0:67 0:68"},
     {"\x1b[[A\x1b[[E", "0:59 0:63"},
-    {"\x1b[1;2P\x1b[1;5P\x1b[1;3P", "0:84 0:94 0:104+alt"},
-    {"\x1b[21;2~\x1b[21;5~\x1b[21;3~", "0:93 0:103 0:113+alt"},
-    {"\x1b[15;2~\x1b[25~\x1b[34~", "0:88 0:86 0:93"},
-    {"\x1bO2P\x1bO5Q", "0:84 0:95"},
+    {"\x1b[1;2P\x1b[1;5P\x1b[1;3P", "0:84+shift 0:94 0:104+alt"},
+    {"\x1b[21;2~\x1b[21;5~\x1b[21;3~", "0:93+shift 0:103 0:113+alt"},
+    {"\x1b[15;2~\x1b[25~\x1b[34~", "0:88+shift 0:86+shift 0:93+shift"},
+    {"\x1bO2P\x1bO5Q", "0:84+shift 0:95"},
     {"\x1b\x1bOP", "0:104+alt"},
-    {"\x1b[23~\x1b[23;2~", "0:133 0:135"},
+    {"\x1b[23~\x1b[23;2~", "0:133 0:135+shift"},
     // F12 is the lone-Alt gesture; Alt-F12 toggles Scroll Lock.
     {"\x1b[24~", "alttap"},
     {"\x1b[24;3~", "scroll"},
     {"\x1b\x1b[24~", "scroll"},
-    {"\x1b[24;2~\x1b[24;5~", "0:136 0:138"},
+    {"\x1b[24;2~\x1b[24;5~", "0:136+shift 0:138"},
     // Cursor and editing keys.
     {"\x1b[A\x1b[B\x1b[C\x1b[D", "0:72 0:80 0:77 0:75"},
     {"\x1bOA\x1bOB\x1bOC\x1bOD", "0:72 0:80 0:77 0:75"},
     {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "0:71 0:79 0:71 0:79 0:71 0:79 0:71 0:79"},
     {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~", "0:73 0:81 0:82 0:83"},
     {"\x1b[E\x1b[G\x1bOE", "0:76 0:76 0:76"},
-    {"\x1b[1;2A\x1b[a", "0:72 0:72"},
+    {"\x1b[1;2A\x1b[a", "0:72+shift 0:72+shift"},
     {"\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5B", "0:115 0:116 0:141 0:145"},
     {"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~", "0:119 0:117 0:132 0:118"},
     {"\x1b[2;5~\x1b[3;5~", "0:146 0:147"},
-    {"\x1bOd\x1bOc\x1b[5^\x1b[3$", "0:115 0:116 0:132 0:83"},
+    {"\x1bOd\x1bOc\x1b[5^\x1b[3$", "0:115 0:116 0:132 0:83+shift"},
     {"\x1b[1;3A\x1b\x1b[A\x1b[3;3~", "0:152+alt 0:152+alt 0:163+alt"},
     {"\x1b[5D", "0:115"},
     // Alt as ESC prefix and as 8-bit meta.
@@ -124,6 +125,7 @@ const Case kCases[] = {
     {"\x1bOk\x1bOj\x1bOo", "43:78 42:55 47:224"},
     // kitty / fixterms and modifyOtherKeys forms.
     {"\x1b[97;3u\x1b[27;5;97~\x1b[13;5u", "0:30+alt 1:30 10:28"},
+    {"\x1b[13;2u\x1b[27;2;13~", "13:28+shift 13:28+shift"},  // Shift+Enter
     // UTF-8 characters become CP437; those the PC lacks are ignored.
     {"\xc3\xa9", "130:0"},
     {"\xe2\x95\x94", "201:0"},
@@ -220,7 +222,7 @@ TEST(KeyDecode, RoundTripNamedKeys) {
             char buf[32];
             if (m == 0) std::snprintf(buf, sizeof buf, "%s", k.plain);
             else std::snprintf(buf, sizeof buf, k.modified, mod_param[m]);
-            std::string want = "0:" + std::to_string(k.codes[m]) + (m == 3 ? "+alt" : "");
+            std::string want = "0:" + std::to_string(k.codes[m]) + (m == 3 ? "+alt" : m == 1 ? "+shift" : "");
             EXPECT_EQ(decode_all(buf), want) << k.name << " modifier " << m << " " << printable(buf);
             if (m == 3) {
                 // The same key with Alt as an ESC prefix.

@@ -76,6 +76,28 @@ TEST_F(Flow, FlushLeavesNothingPending) {
     EXPECT_EQ(far().take_sent(), "\x11");
 }
 
+// A close empties the ring; the stopped peer is released then, and the next
+// open stops it again at the mark.
+TEST_F(Flow, CloseReleasesAStoppedPeer) {
+    ASSERT_EQ(open({.xon_xoff = 1}), 0);
+    send_n(3073);
+    ASSERT_EQ(far().take_sent(), "\x13");
+    com_close();
+    EXPECT_EQ(far().take_sent(), "\x11");
+    ASSERT_EQ(open({.xon_xoff = 1}), 0);
+    send_n(3073);
+    EXPECT_EQ(far().take_sent(), "\x13");
+}
+
+TEST_F(Flow, PutsStopsAtNulOr4096Bytes) {
+    ASSERT_EQ(open({.xon_xoff = 0}), 0);
+    EXPECT_EQ(com_puts("ab\0cd"), 2);
+    std::string big(5000, 'x');
+    EXPECT_EQ(com_puts(big.c_str()), 4096);
+    EXPECT_EQ(far().take_sent().size(), 2u + 4096u);
+    EXPECT_EQ(com_puts(""), 0);
+}
+
 TEST_F(Flow, GetcOnEmptyRingReturnsZeroAndChangesNothing) {
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(com_getc(), 0);

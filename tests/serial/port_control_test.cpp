@@ -125,8 +125,11 @@ TEST_F(Port, MissingDeviceGivesTwo) {
     EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2);
     com_set_port_spec(2, "/dev/null");  // not a tty
     EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2);
-    com_set_port_spec(2, "tcp:127.0.0.1:1");  // nothing listens there
-    EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2);
+    for (const char* spec : {"tcp:127.0.0.1:1", "telnet:127.0.0.1:1", "tcp:127.0.0.1", "telnet:",
+                             "tcp:[::1"}) {
+        com_set_port_spec(2, spec);  // nothing listens there, or no host or port
+        EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2) << spec;
+    }
     EXPECT_FALSE(com_is_open());
     com_set_port_spec(2, "");
     EXPECT_EQ(com_port_spec(2), "/dev/ttyS1");

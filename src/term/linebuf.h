@@ -23,6 +23,11 @@ void lb_addc(uint8_t b);
 // NUL-terminated; an index outside 0..199 gives an empty line.
 const char* lb_line_text(int v, int* length);
 
+// The Line Buffer viewer (Edit menu, Alt-L) and the view index of its first
+// row (181 shows the last 19 lines).
+void lb_view();
+extern int lb_top;
+
 // Ring state, for the viewer and tests.
 int lb_current();
 int lb_used();

@@ -91,6 +91,10 @@ int korvex_main(int argc, char** argv) {
         setup_save();
     }
 
+    // The screen is cleared in attribute 7 before the terminal screen takes
+    // its initial attribute from it; then row 0 is drawn.
+    platform::screen().fill({' ', 0x07});
+    platform::screen().set_cursor(0, 0);
     scr_init();
     scr_set_monochrome(live().monitor_type == 3);
     row0_draw();

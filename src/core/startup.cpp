@@ -12,10 +12,12 @@
 #include "core/row0.h"
 #include "core/setup.h"
 #include "core/switches.h"
+#include "dial/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "serial/com.h"
+#include "serial/port_spec.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
@@ -112,6 +114,8 @@ int korvex_main(int argc, char** argv) {
     lb_init();
     help_init();
 
+    // A telnet host that asks is told the live emulation.
+    com_set_terminal_type(terminal_name(live().emulation));
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
     if (open_live_port() != 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "platform/printer.h"
 #include "serial/com.h"
 
 namespace {
@@ -30,14 +31,9 @@ TermIo& term_program_io() {
     static TermIo io{
         term_rx_next_byte,
         [](const char* text) { com_puts(text); },
-        [](int, uint8_t) -> uint8_t { return kPrnIoError; },
-        [](int) -> uint8_t { return kPrnIoError; },
+        platform::printer_write,
+        platform::printer_status,
+        platform::printer_end_job,
     };
     return io;
-}
-
-void term_set_printer(std::function<uint8_t(int port, uint8_t byte)> print,
-                      std::function<uint8_t(int port)> status) {
-    term_program_io().print = std::move(print);
-    term_program_io().printer_status = std::move(status);
 }

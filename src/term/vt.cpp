@@ -59,6 +59,7 @@ void VtInterp::send(const std::string& s) {
 bool VtInterp::print(uint8_t b) {
     uint8_t status = io_.print ? io_.print(printer_port_, b) : kPrnIoError;
     if (status & kPrnFailed) {
+        if (print_ctrl_ || auto_print_) end_job();
         print_ctrl_ = false;
         auto_print_ = false;
         return false;
@@ -360,13 +361,18 @@ void VtInterp::delete_lines(int n) {
     scr_set_cursor(r, c);
 }
 
+void VtInterp::end_job() {
+    if (io_.print_done) io_.print_done(printer_port_);
+}
+
 void VtInterp::print_rows(int first, int last) {
     for (int row = first; row <= last; ++row) {
         for (int col = 0; col <= kLastCol; ++col)
-            if (!print(scr_char_at(row, col))) return;
-        if (!print(13) || !print(10)) return;
+            if (!print(scr_char_at(row, col))) return end_job();
+        if (!print(13) || !print(10)) return end_job();
     }
     if (print_ff_) print(12);
+    end_job();
 }
 
 void VtInterp::print_screen(bool whole_area) {
@@ -380,7 +386,10 @@ void VtInterp::printer_control(int what, bool priv) {
     int r, c;
     switch (what) {
         case 5: (priv ? auto_print_ : print_ctrl_) = true; break;   // MC
-        case 4: (priv ? auto_print_ : print_ctrl_) = false; break;
+        case 4:
+            (priv ? auto_print_ : print_ctrl_) = false;
+            if (!print_ctrl_ && !auto_print_) end_job();
+            break;
         case 0:
             if (!priv) print_screen(false);
             break;
@@ -390,6 +399,7 @@ void VtInterp::printer_control(int what, bool priv) {
                 for (int col = 0; col <= kLastCol; ++col)
                     if (!print(scr_char_at(r, col))) return;
                 if (print(13)) print(10);
+                end_job();
             }
             break;
         default: break;

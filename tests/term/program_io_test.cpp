@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "platform/printer.h"
+#include "rig/tempdir.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"
@@ -112,6 +114,19 @@ TEST_F(ProgramIo, RepliesAndKeysGoOnTheLine) {
     receive(vt_put);
     EXPECT_EQ(vt_key(72), 0);
     EXPECT_EQ(far().take_sent(), "\x1b[?6cid\x1b[A");
+}
+
+TEST_F(ProgramIo, PrinterControllerWritesThePrinterPort) {
+    rig::TempDir dir;
+    platform::printer_set_directory(dir.path());
+    platform::printer_set_destination(1, "out.prn");
+    vt_reset(1, 1, VtSettings{}, "");
+    far().send("\x1b[5iHello\r\n\x1b[4iseen");
+    receive(vt_put);
+    platform::printer_close_all();
+    EXPECT_EQ(dir.read("out.prn"), "Hello\r\n");
+    EXPECT_EQ(rig::row_text(2, 0, 4), "seen");  // controls still act on the screen
+    platform::printer_set_destination(1, "");
 }
 
 }  // namespace

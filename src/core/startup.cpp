@@ -21,6 +21,7 @@
 #include "term/scr.h"
 #include "config/cfg.h"
 #include "ui/attrs.h"
+#include "ui/help.h"
 #include "ui/menu.h"
 #include "core/menu_tree.h"
 #include "ui/msg.h"
@@ -105,6 +106,7 @@ int korvex_main(int argc, char** argv) {
     if (!loaded) cfg_modem_port_init();
 
     lb_init();
+    help_init();
 
     m.main_screen_up = true;
     setup_set_main_screen_up(true);

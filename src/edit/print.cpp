@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/printer.h"
+#include "term/printer_echo.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"
 #include "ui/fsel_list.h"
@@ -19,7 +20,6 @@ constexpr uint8_t kErrorBits = platform::kPrinterIoError | platform::kPrinterOut
 // file has no line feeds.
 constexpr int kPollEvery = 512;
 
-bool g_echo = false;
 void (*g_set_check)(bool) = nullptr;
 
 int port() {
@@ -105,18 +105,22 @@ int prn_ready() {
     return failed(status) ? error_box(status, -1) : 1;
 }
 
-bool prn_echo_on() { return g_echo; }
+bool prn_echo_on() { return prn_echo; }
 void prn_set_check_hook(void (*set_check)(bool on)) { g_set_check = set_check; }
 
+// The echo's check: the box on a printer error; the echo prints c itself.
+static int echo_check(uint8_t) { return prn_ready(); }
+
 void prn_toggle() {
-    if (g_echo) {
-        g_echo = false;
+    if (prn_echo) {
+        prn_echo = false;
         platform::printer_end_job(port());
         if (g_set_check) g_set_check(false);
         return;
     }
     if (prn_ready()) {
-        g_echo = true;
+        prn_set_echo_check(echo_check);
+        prn_echo = true;
         if (g_set_check) g_set_check(true);
     }
 }

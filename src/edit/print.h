@@ -24,7 +24,8 @@ void prn_print_file();
 // The menu command "Toggle Printer": printer echo off, or (after a printer
 // check) on.
 void prn_toggle();
-// Printer echo state (read by the line buffer for every stored character).
+// Printer echo state (prn_echo of term/printer_echo.h, which prints each
+// character the line buffer stores through this module's check).
 bool prn_echo_on();
 // The File menu's check mark follows the echo state through this hook.
 void prn_set_check_hook(void (*set_check)(bool on));

@@ -39,6 +39,10 @@ void fsel_set_wildcards_are_names();
 // only the row.
 void fsel_apply_setup();
 
+// The capture command's chooser: a new file name in the dialog titled
+// " Capture Text " (the place must be writable); the full path.
+bool fsel_choose_capture_file(std::string* path);
+
 // Reads the edit field and applies it as fsel_apply_text does; the edit
 // field then shows fsel_pattern again.
 int fsel_apply(int as_file);

@@ -153,6 +153,14 @@ void fsel_set_needs_write() { fsel_state().needs_write = true; }
 void fsel_set_wildcards_are_names() { fsel_state().wildcards_are_names = true; }
 std::string fsel_last_path() { return path_join(dirs().work_dir, g_last_name); }
 
+bool fsel_choose_capture_file(std::string* path) {
+    std::string name;
+    fsel_set_needs_write();
+    if (!fsel_file(kFselNewFile, name, " Capture Text ", "Capture Text")) return false;
+    if (path) *path = fsel_last_path();
+    return true;
+}
+
 int fsel_apply(int as_file) {
     dlg_dialog* d = build();
     FselDialogView view;

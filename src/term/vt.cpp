@@ -121,8 +121,6 @@ int VtInterp::put(uint8_t b) {
         return b == 13 || b == 10 || b == 8 ? kTermText : kTermNotText;
     }
     if (b == 127) return kTermNotText;
-    int r, c;
-    cursor(r, c);
     if (b >= 95 && ansi_ && graphics_in_use()) {
         const uint8_t g = vt_special_graphic(b);
         if (vt102_ && print_ctrl_) {
@@ -130,22 +128,30 @@ int VtInterp::put(uint8_t b) {
             return kTermNotText;
         }
         if (vt102_ && auto_print_) print(g);
-        if (c < kLastCol || wrap_) scr_putc(g);
+        if (wrap_ || !at_last_column()) scr_putc(g);
         else scr_put_raw(g);
         return kTermNotText;
     }
-    if (vt102_ && print_ctrl_) {
-        print(b);
-        return kTermNotText;
+    if (vt102_) {
+        if (print_ctrl_) {
+            print(b);
+            return kTermNotText;
+        }
+        if (auto_print_) print(b);
     }
-    if (vt102_ && auto_print_) print(b);
-    if (ansi_ && !wrap_ && c >= kLastCol) {
+    if (ansi_ && !wrap_ && at_last_column()) {
         scr_put_raw(b);
         return kTermText;
     }
     if (vt102_ && insert_) scr_shift_right();
     scr_putc(b);
     return kTermText;
+}
+
+bool VtInterp::at_last_column() const {
+    int r, c;
+    cursor(r, c);
+    return c >= kLastCol;
 }
 
 void VtInterp::line_feed() {

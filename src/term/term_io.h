@@ -35,7 +35,16 @@ struct TermIo {
 // com_puts, and the parallel ports of platform/printer.h.
 TermIo& term_program_io();
 
-// The receive-ring byte source of the program: starts the transmit timer and
-// waits (through idle_until) for a byte; NULs are skipped and the top bit is
-// cleared; -1 on the time-out.
+// The receive path's block: the main loop's receive pass takes bytes with
+// term_rx_getc, which reads the ring a block at a time (com_read). The
+// interpreters' byte source takes the rest of a sequence from the same
+// block first, so no byte of a sequence is skipped or taken twice.
+//   while ((b = term_rx_getc()) >= 0) { lb_addc(b); ... vt_put(b) ... }
+int term_rx_getc();     // next received byte, -1 when none waits (no wait)
+int term_rx_waiting();  // bytes in the block and in the ring
+void term_rx_flush();   // drops the block (with com_flush_rx)
+
+// The program's byte source: starts the transmit timer and waits (through
+// idle_until) for a byte; NULs are skipped and the top bit is cleared; -1 on
+// the time-out.
 int term_rx_next_byte();

@@ -14,6 +14,7 @@
 #include "serial/port_spec.h"
 #include "term/ansi.h"
 #include "term/scr.h"
+#include "term/term_io.h"
 #include "term/vt.h"
 #include "term_fixture.h"
 
@@ -44,7 +45,7 @@ protected:
         std::vector<int> results;
         int waits = 0;
         for (;;) {
-            while (com_rx_count() > 0) results.push_back(put(static_cast<uint8_t>(com_getc())));
+            for (int b; (b = term_rx_getc()) >= 0;) results.push_back(put(static_cast<uint8_t>(b)));
             if (far().pending_actions() == 0) break;
             if (++waits > 1000) {
                 ADD_FAILURE() << "the far end never finished";

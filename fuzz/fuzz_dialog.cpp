@@ -65,6 +65,7 @@ void check_screen() {
         for (int c = 0; c < 80; ++c)
             if (!(s.at(r, c) == g_before.at(r, c))) std::abort();
     if (wn_open_count() != 0) std::abort();
+    if (platform::console().mouse().visible != 0) std::abort();  // hides and shows pair up
 }
 
 dlg_dialog* make_dialog() {

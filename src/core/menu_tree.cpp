@@ -5,7 +5,10 @@
 #include "config/cfg.h"
 #include "core/setup.h"
 #include "core/startup.h"
+#include "edit/print.h"
 #include "serial/com.h"
+#include "ui/fsel.h"
+#include "ui/help.h"
 #include "ui/msg.h"
 
 namespace {
@@ -13,10 +16,8 @@ namespace {
 MenuTree g_tree;
 
 // Placeholders for owners still to come.
-void help_index() {}
+void help_index() { help_show(nullptr); }
 void capture_toggle() {}
-void print_file() {}
-void printer_toggle() {}
 void send_ascii() {}
 void send_kermit() {}
 void send_xmodem() {}
@@ -83,6 +84,8 @@ menu* transfer_menu(menu_proc ascii, menu_proc kermit, menu_proc xmodem, menu_pr
 void setup_applied() {
     msg_apply_setup();
     cfg_apply_setup();
+    fsel_apply_setup();
+    help_apply_setup();
 }
 
 }  // namespace
@@ -120,8 +123,8 @@ void menu_build() {
     menu_add_item(t.file, kSep, false, false, 0, nullptr);
     menu_add_item(t.file, "Capture Text", true, false, 0, capture_toggle);
     menu_add_item(t.file, kSep, false, false, 0, nullptr);
-    menu_add_item(t.file, "Print File...", true, false, 0, print_file);
-    menu_add_item(t.file, "Toggle Printer", true, false, 0, printer_toggle);
+    menu_add_item(t.file, "Print File...", true, false, 0, prn_print_file);
+    menu_add_item(t.file, "Toggle Printer", true, false, 0, prn_toggle);
     menu_add_item(t.file, kSep, false, false, 0, nullptr);
     menu_add_item(t.file, "DOS Shell", true, false, 0, dos_shell);
     menu_add_item(t.file, "Quit", true, false, 0, quit);
@@ -213,6 +216,7 @@ void menu_build() {
     // The long-lived dialogs.
     msg_build();
     cfg_build();
+    prn_set_check_hook([](bool on) { menu_tree_check(MenuCheck::Printer, on); });
 
     SetupUiHooks& s = setup_ui_hooks();
     s.confirm_retry = msg_drive_retry;

@@ -12,15 +12,18 @@
 #include "core/row0.h"
 #include "core/setup.h"
 #include "core/switches.h"
+#include "dial/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "serial/com.h"
+#include "serial/port_spec.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
 #include "config/cfg.h"
 #include "ui/attrs.h"
+#include "ui/help.h"
 #include "ui/menu.h"
 #include "core/menu_tree.h"
 #include "ui/msg.h"
@@ -90,6 +93,10 @@ int korvex_main(int argc, char** argv) {
         setup_save();
     }
 
+    // The screen is cleared in attribute 7 before the terminal screen takes
+    // its initial attribute from it; then row 0 is drawn.
+    platform::screen().fill({' ', 0x07});
+    platform::screen().set_cursor(0, 0);
     scr_init();
     scr_set_monochrome(live().monitor_type == 3);
     row0_draw();
@@ -105,7 +112,10 @@ int korvex_main(int argc, char** argv) {
     if (!loaded) cfg_modem_port_init();
 
     lb_init();
+    help_init();
 
+    // A telnet host that asks is told the live emulation.
+    com_set_terminal_type(terminal_name(live().emulation));
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
     if (open_live_port() != 0) {

@@ -123,6 +123,15 @@ std::string fsel_line(const fsel_entry& e) {
     return "  " + fit(shown, 13) + " " + size_text(e.size, 7) + "  ";
 }
 
+std::string fsel_selected_line(const std::string& name) {
+    std::string shown = fsel_display_name(name);
+    auto dot = shown.rfind('.');
+    std::string base = dot == std::string::npos || dot == 0 ? shown : shown.substr(0, dot);
+    std::string ext = base.size() == shown.size() ? "" : shown.substr(dot + 1);
+    if (base.size() <= 8 && ext.size() <= 3) return " " + fit(base, 8) + " " + fit(ext, 3) + "        ";
+    return " " + fit(shown, 19) + " ";
+}
+
 std::string fsel_path_text(const std::string& path) {
     std::string shown = fsel_display_name(path);
     if (shown.size() > static_cast<size_t>(kFselPathWidth)) {

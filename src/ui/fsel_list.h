@@ -36,6 +36,11 @@ std::string fsel_display_name(const std::string& name);
 // the 8 + 3 layout are shown whole or cut with "~" at the end).
 std::string fsel_line(const fsel_entry& e);
 
+// The 21-column line of a chosen file in the multi-file dialog: base name
+// and extension, or the whole name (cut with "~") when it does not fit.
+inline constexpr int kFselSelectedWidth = 21;
+std::string fsel_selected_line(const std::string& name);
+
 // The 40 columns of the current-path display: the path, or for a longer one
 // its tail from a "/" so that it fits.
 std::string fsel_path_text(const std::string& path);

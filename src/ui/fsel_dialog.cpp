@@ -132,8 +132,10 @@ void fsel_reset_list(dlg_list* list) {
     list->cursor = 0;
 }
 
-std::string fsel_edit_text(dlg_dialog* d) { return dlg_edit_text(d, 0); }
-void fsel_edit_show_pattern(dlg_dialog* d) { dlg_edit_set(d, 0, fsel_state().pattern.c_str()); }
+std::string fsel_edit_text(dlg_dialog* d) { return fsel_typed_name(dlg_edit_text(d, 0)); }
+void fsel_edit_show_pattern(dlg_dialog* d) {
+    dlg_edit_set(d, 0, fsel_display_name(fsel_state().pattern).c_str());
+}
 void fsel_copy_edit(dlg_dialog* from, dlg_dialog* to) { dlg_edit_set(to, 0, dlg_edit_text(from, 0)); }
 
 dlg_dialog* fsel_file_dialog() { return build(); }

@@ -112,6 +112,30 @@ std::string fsel_display_name(const std::string& name) {
     return out;
 }
 
+std::string fsel_typed_name(const std::string& typed) {
+    std::string out;
+    for (char ch : typed) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+            continue;
+        }
+#ifdef KX_HAVE_CP437
+        auto u = static_cast<uint32_t>(platform::cp437_to_unicode(b));
+#else
+        uint32_t u = 0xFFFD;
+#endif
+        if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+    return out;
+}
+
 std::string fsel_line(const fsel_entry& e) {
     std::string shown = fsel_display_name(e.name);
     if (e.is_dir()) return "  " + fit(shown, 13) + "<DIR>     ";

@@ -31,6 +31,10 @@ int fsel_scan(const std::string& dir, const std::string& pattern, std::vector<fs
 // has become that character, others (and bytes that are not UTF-8) "?".
 std::string fsel_display_name(const std::string& name);
 
+// Typed text (PC characters, as the edit field holds them) as a file name
+// of this system (UTF-8): the way back from fsel_display_name.
+std::string fsel_typed_name(const std::string& typed);
+
 // The 25-character listing line of an entry: a directory as its name and
 // "<DIR>", a file as base name, extension and size (names that do not fit
 // the 8 + 3 layout are shown whole or cut with "~" at the end).

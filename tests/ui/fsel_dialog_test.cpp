@@ -76,6 +76,26 @@ TEST_F(FselDialog, ExistingFileByNameOrFromTheList) {
     EXPECT_EQ(name_, "b.c");
 }
 
+TEST_F(FselDialog, NamesWithSpacesAndNonAsciiCharacters) {
+    const std::string ete = "\xC3\xA9t\xC3\xA9 d'hiver.txt";  // UTF-8 on disk
+    t_.write(ete, "x");
+    t_.write("raw\xFF.txt", "x");  // not UTF-8: shown with "?", chosen from the list
+    type("\x82t\x82 d'hiver.txt");  // typed as PC characters
+    rig::press(enter());
+    EXPECT_EQ(fsel_file(kFselOldFile, name_, " Print File ", "Print File"), 1);
+    EXPECT_EQ(name_, ete);
+    // "..", "data", "sub", "a.txt", "b.c", "raw?.txt", the accented name.
+    keys({tab()});
+    for (int i = 0; i < 5; ++i) rig::press(rig::key(sc::Down));
+    later(10, [&] {
+        EXPECT_EQ(list_line(5), "  raw?     txt        1  ");
+        EXPECT_EQ(list_line(6).substr(0, 15), "  \x82t\x82 d'hiver.~");
+        rig::press(enter());
+    });
+    EXPECT_EQ(fsel_file(kFselOldFile, name_, " Print File ", "Print File"), 1);
+    EXPECT_EQ(name_, "raw\xFF.txt");
+}
+
 TEST_F(FselDialog, ListingAndPathAreDrawn) {
     later(10, [&] {
         EXPECT_EQ(list_line(0), "  ..           <DIR>     ");

@@ -21,20 +21,30 @@ struct TermIo {
     std::function<int()> next_byte;
     // Sends a reply or a key sequence on the line.
     std::function<void(const char* text)> reply;
-    // Prints one byte on a printer port (1..3); returns the printer status.
+    // Prints one byte on a printer port (0 LPT1 .. 2 LPT3); returns the
+    // printer status.
     std::function<uint8_t(int port, uint8_t byte)> print;
     // Printer status of a port without printing.
     std::function<uint8_t(int port)> printer_status;
+    // A print job ended (a print screen done, printer controller or auto
+    // print switched off): a spooling destination may hand it on.
+    std::function<void(int port)> print_done;
 };
 
 // The program's instance: the receive ring with the live transmit time-out,
-// com_puts, and the printer installed with term_set_printer (until one is
-// installed every print reports an I/O error).
+// com_puts, and the parallel ports of platform/printer.h.
 TermIo& term_program_io();
-void term_set_printer(std::function<uint8_t(int port, uint8_t byte)> print,
-                      std::function<uint8_t(int port)> status);
 
-// The receive-ring byte source of the program: starts the transmit timer and
-// waits (through idle_until) for a byte; NULs are skipped and the top bit is
-// cleared; -1 on the time-out.
+// The receive path's block: the main loop's receive pass takes bytes with
+// term_rx_getc, which reads the ring a block at a time (com_read). The
+// interpreters' byte source takes the rest of a sequence from the same
+// block first, so no byte of a sequence is skipped or taken twice.
+//   while ((b = term_rx_getc()) >= 0) { lb_addc(b); ... vt_put(b) ... }
+int term_rx_getc();     // next received byte, -1 when none waits (no wait)
+int term_rx_waiting();  // bytes in the block and in the ring
+void term_rx_flush();   // drops the block (with com_flush_rx)
+
+// The program's byte source: starts the transmit timer and waits (through
+// idle_until) for a byte; NULs are skipped and the top bit is cleared; -1 on
+// the time-out.
 int term_rx_next_byte();

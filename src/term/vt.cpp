@@ -59,6 +59,7 @@ void VtInterp::send(const std::string& s) {
 bool VtInterp::print(uint8_t b) {
     uint8_t status = io_.print ? io_.print(printer_port_, b) : kPrnIoError;
     if (status & kPrnFailed) {
+        if (print_ctrl_ || auto_print_) end_job();
         print_ctrl_ = false;
         auto_print_ = false;
         return false;
@@ -120,8 +121,6 @@ int VtInterp::put(uint8_t b) {
         return b == 13 || b == 10 || b == 8 ? kTermText : kTermNotText;
     }
     if (b == 127) return kTermNotText;
-    int r, c;
-    cursor(r, c);
     if (b >= 95 && ansi_ && graphics_in_use()) {
         const uint8_t g = vt_special_graphic(b);
         if (vt102_ && print_ctrl_) {
@@ -129,22 +128,30 @@ int VtInterp::put(uint8_t b) {
             return kTermNotText;
         }
         if (vt102_ && auto_print_) print(g);
-        if (c < kLastCol || wrap_) scr_putc(g);
+        if (wrap_ || !at_last_column()) scr_putc(g);
         else scr_put_raw(g);
         return kTermNotText;
     }
-    if (vt102_ && print_ctrl_) {
-        print(b);
-        return kTermNotText;
+    if (vt102_) {
+        if (print_ctrl_) {
+            print(b);
+            return kTermNotText;
+        }
+        if (auto_print_) print(b);
     }
-    if (vt102_ && auto_print_) print(b);
-    if (ansi_ && !wrap_ && c >= kLastCol) {
+    if (ansi_ && !wrap_ && at_last_column()) {
         scr_put_raw(b);
         return kTermText;
     }
     if (vt102_ && insert_) scr_shift_right();
     scr_putc(b);
     return kTermText;
+}
+
+bool VtInterp::at_last_column() const {
+    int r, c;
+    cursor(r, c);
+    return c >= kLastCol;
 }
 
 void VtInterp::line_feed() {
@@ -360,13 +367,18 @@ void VtInterp::delete_lines(int n) {
     scr_set_cursor(r, c);
 }
 
+void VtInterp::end_job() {
+    if (io_.print_done) io_.print_done(printer_port_);
+}
+
 void VtInterp::print_rows(int first, int last) {
     for (int row = first; row <= last; ++row) {
         for (int col = 0; col <= kLastCol; ++col)
-            if (!print(scr_char_at(row, col))) return;
-        if (!print(13) || !print(10)) return;
+            if (!print(scr_char_at(row, col))) return end_job();
+        if (!print(13) || !print(10)) return end_job();
     }
     if (print_ff_) print(12);
+    end_job();
 }
 
 void VtInterp::print_screen(bool whole_area) {
@@ -380,7 +392,10 @@ void VtInterp::printer_control(int what, bool priv) {
     int r, c;
     switch (what) {
         case 5: (priv ? auto_print_ : print_ctrl_) = true; break;   // MC
-        case 4: (priv ? auto_print_ : print_ctrl_) = false; break;
+        case 4:
+            (priv ? auto_print_ : print_ctrl_) = false;
+            if (!print_ctrl_ && !auto_print_) end_job();
+            break;
         case 0:
             if (!priv) print_screen(false);
             break;
@@ -390,6 +405,7 @@ void VtInterp::printer_control(int what, bool priv) {
                 for (int col = 0; col <= kLastCol; ++col)
                     if (!print(scr_char_at(r, col))) return;
                 if (print(13)) print(10);
+                end_job();
             }
             break;
         default: break;

@@ -67,10 +67,12 @@ public:
     void vt52_cup(uint8_t row, uint8_t col) override;
 
 private:
+    bool at_last_column() const;
     bool graphics_in_use() const { return (charset_ == 2 ? g1_ : g0_) == 1; }
     void send(const std::string& s);
     bool print(uint8_t b);  // false (and the printer modes off) on failure
     void print_rows(int first, int last);
+    void end_job();
     void print_screen(bool whole_area);
     void line_feed();
     void carriage_return();
@@ -98,7 +100,7 @@ private:
     int g0_ = 0, g1_ = 0;  // 1 special graphics, 0 ASCII
     bool insert_ = false, print_ctrl_ = false, auto_print_ = false;
     bool print_extent_ = false, print_ff_ = false;
-    int printer_port_ = 1;
+    int printer_port_ = 0;
 
     int tabs_[kMaxTabs] = {};
     int stop_count_ = 0;

@@ -40,6 +40,7 @@ int VtInterp::key(uint8_t scan) {
     }
     if (scan == kAltF5) {
         auto_print_ = !auto_print_;
+        if (!auto_print_ && !print_ctrl_) end_job();
         return 0;
     }
     if (scan == kAltF6) {

@@ -103,3 +103,36 @@ TEST_F(LineBufferView, MovesByLineAndPageAndBeepsAtTheEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arrow buttons repeat while the mouse holds them; the release adds no
+// extra step.
+TEST_F(LineBufferView, HeldArrowButtonRepeats) {
+    for (int i = 0; i < 200; ++i) feed("L" + std::to_string(i) + "\r");
+    auto& con = platform::console();
+    con.mouse().present = true;
+    // The up-arrow button: bar inside starts at screen row 21, column 1; the
+    // button's box is at inside column 16.
+    con.push({platform::InputEvent::MousePress, {}, false, 18, 22});
+    int repeats = 0;
+    int top_at_end = -1;
+    platform::set_idle_hook([&](uint64_t deadline) {
+        if (deadline != platform::kForever) {
+            platform::clock_advance(deadline - platform::millis());
+            if (++repeats == 5) con.push({platform::InputEvent::MouseRelease, {}, false, 18, 22});
+            return;
+        }
+        if (top_at_end < 0) {
+            top_at_end = lb_top;
+            rig::press(rig::key(sc::Esc));
+        }
+    });
+    lb_view();
+    platform::set_idle_hook(nullptr);
+    con.mouse().present = false;
+    EXPECT_EQ(repeats, 5);
+    EXPECT_EQ(top_at_end, 181 - 5);
+}
+
+}  // namespace

@@ -6,12 +6,15 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "platform/printer.h"
+#include "rig/tempdir.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"
 #include "serial/port_spec.h"
 #include "term/ansi.h"
 #include "term/scr.h"
+#include "term/term_io.h"
 #include "term/vt.h"
 #include "term_fixture.h"
 
@@ -42,7 +45,7 @@ protected:
         std::vector<int> results;
         int waits = 0;
         for (;;) {
-            while (com_rx_count() > 0) results.push_back(put(static_cast<uint8_t>(com_getc())));
+            for (int b; (b = term_rx_getc()) >= 0;) results.push_back(put(static_cast<uint8_t>(b)));
             if (far().pending_actions() == 0) break;
             if (++waits > 1000) {
                 ADD_FAILURE() << "the far end never finished";
@@ -112,6 +115,19 @@ TEST_F(ProgramIo, RepliesAndKeysGoOnTheLine) {
     receive(vt_put);
     EXPECT_EQ(vt_key(72), 0);
     EXPECT_EQ(far().take_sent(), "\x1b[?6cid\x1b[A");
+}
+
+TEST_F(ProgramIo, PrinterControllerWritesThePrinterPort) {
+    rig::TempDir dir;
+    platform::printer_set_directory(dir.path());
+    platform::printer_set_destination(1, "out.prn");
+    vt_reset(1, 1, VtSettings{}, "");
+    far().send("\x1b[5iHello\r\n\x1b[4iseen");
+    receive(vt_put);
+    platform::printer_close_all();
+    EXPECT_EQ(dir.read("out.prn"), "Hello\r\n");
+    EXPECT_EQ(rig::row_text(2, 0, 4), "seen");  // controls still act on the screen
+    platform::printer_set_destination(1, "");
 }
 
 }  // namespace

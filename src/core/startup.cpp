@@ -15,6 +15,7 @@
 #include "dial/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/signals.h"
 #include "serial/com.h"
 #include "serial/port_spec.h"
@@ -139,6 +140,7 @@ void shutdown() {
     }
     com_close();
     cap_close();
+    platform::printer_close_all();
     if (g_term_window) wn_close(g_term_window);
     wn_end();
     platform::console().stop();

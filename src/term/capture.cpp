@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/fsel.h"
+
 namespace {
 
 struct Capture {
     FILE* file = nullptr;
     char line[80];
     int count = 0;
-    CapChooseFile choose = nullptr;
+    CapChooseFile choose = fsel_choose_capture_file;
     CapMark mark = nullptr;
 };
 
@@ -87,7 +89,7 @@ void cap_putc(uint8_t b) {
 }
 
 void cap_set_hooks(CapChooseFile choose, CapMark mark) {
-    cap().choose = choose;
+    cap().choose = choose ? choose : fsel_choose_capture_file;
     cap().mark = mark;
 }
 

@@ -54,6 +54,17 @@ TEST(FselList, ThousandEntriesAreCutToTheFirstSixHundred) {
     EXPECT_EQ(v[599].name, "f1498");
 }
 
+TEST(FselList, DirectoriesAloneCanFillTheListing) {
+    rig::TempDir t;
+    for (int i = 650; i-- > 0;) mkdir(t.file("d" + std::to_string(1000 + i)).c_str(), 0700);
+    t.write("a.txt", "");
+    std::vector<fsel_entry> v;
+    ASSERT_EQ(fsel_scan(t.path(), "*.*", v), 0);
+    ASSERT_EQ(v.size(), 600u);
+    EXPECT_EQ(v[1].name, "d1000");
+    EXPECT_EQ(v[599].name, "d1598");
+}
+
 TEST(FselList, UnreadableDirectoryReportsTheErrorAndKeepsTheWayOut) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
     rig::TempDir t;

@@ -22,6 +22,7 @@
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "term/vt.h"
 #include "config/cfg.h"
 #include "ui/attrs.h"
 #include "ui/help.h"
@@ -113,6 +114,7 @@ int korvex_main(int argc, char** argv) {
     if (!loaded) cfg_modem_port_init();
 
     lb_init();
+    vt_reset_live();
     help_init();
 
     // A telnet host that asks is told the live emulation.

@@ -10,6 +10,7 @@
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "term/vt.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST(Typing, GoesOutOnTheLine) {
         live().emulation = static_cast<int16_t>(c.emulation);
         live().vt_newline = static_cast<int16_t>(c.vt_newline);
         live().cr_to_crlf = static_cast<uint8_t>(c.cr_to_crlf);
+        vt_reset_live();
         p.user_types("a\r");
         EXPECT_EQ(p.sent(), c.sent) << c.emulation << " " << c.vt_newline << " " << c.cr_to_crlf;
     }
@@ -157,6 +159,71 @@ TEST(InitString, OneTickBetweenBytesAt38400) {
         } else {
             EXPECT_LE(elapsed, 6 * 1000 / 18.2065 + 60);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReceivePass, DispatchesByTheLiveEmulation) {
+    struct Case {
+        int emulation;
+        const char* host;
+        const char* row2;     // first 6 cells of row 2
+        const char* replied;  // what the program answered
+    } cases[] = {
+        {1, "\x1b[2Jab", "\x1b[2Jab", ""},   // TTY shows everything
+        {0, "\x1b[1;31mab", "ab    ", ""},    // ANSI colours
+        {2, "ab\x1b[6n", "ab    ", "\x1b[2;3R"},  // VT100 cursor report (screen row 2 is line 2)
+        {4, "\x1b[c", "      ", "\x1b[?6c"},      // VT102 identifies itself
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt102 = c.emulation == 4;
+        vt_reset_live();
+        p.host_sends(c.host);
+        EXPECT_EQ(rig::row_text(2, 0, 6), c.row2) << c.emulation;
+        EXPECT_EQ(p.sent(), c.replied) << c.emulation;
+    }
+}
+
+TEST(ReceivePass, CapturesOnlyWhatTheInterpreterCallsText) {
+    Program p;
+    live().emulation = 2;
+    vt_reset_live();
+    ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+    p.host_sends("\x1b[1mbold\x1b[m plain\r\n");
+    cap_close();
+    EXPECT_EQ(p.dir().read("cap.txt"), "bold plain\r\n");
+}
+
+TEST(Keys, TerminalKeysInVtEmulations) {
+    struct Case {
+        int emulation;
+        const char* host_first;
+        platform::Key key;
+        const char* sent;
+    } cases[] = {
+        {2, "", rig::key(platform::scan::Up), "\x1b[A"},
+        {2, "\x1b[?1h", rig::key(platform::scan::Up), "\x1bOA"},
+        {4, "\x1b=", rig::key(platform::scan::Alt1 + 4), "\x1bOu"},  // Alt-5, application keypad
+        {2, "", rig::key(platform::scan::Alt1 + 4), "5"},
+        {3, "", rig::key(platform::scan::Up), ""},  // VT52 emulation: extended keys send nothing
+        {1, "", rig::key(platform::scan::Up), ""},
+        {2, "\x1b=", platform::Key{'7', 71}, "\x1bOw"},  // the PC keypad's 7
+        {1, "", platform::Key{'7', 71}, "7"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        vt_reset_live();
+        p.host_sends(c.host_first);
+        p.sent();
+        rig::press(c.key);
+        p.run();
+        EXPECT_EQ(p.sent(), c.sent) << c.emulation << " scan " << int(c.key.scan);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "serial/port_spec.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "term/vt.h"
 
 namespace rig {
 
@@ -26,6 +27,7 @@ Program::Program() {
     far().install_idle_hook();
     scr_init();
     lb_init();
+    vt_reset_live();
     scr_set_cursor(2, 0);
     open_live_port();
 }

@@ -5,10 +5,11 @@
 #include "core/setup.h"
 #include "dial/line_text.h"
 #include "platform/screen.h"
+#include "ui/attrs.h"
+#include "ui/menu.h"
+#include "ui/msg.h"
 
 namespace {
-
-constexpr uint8_t kBarAttr = 0x70;
 
 void put_text(int col, const char* text, uint8_t attr, int width) {
     auto& s = platform::screen();
@@ -24,14 +25,11 @@ void row0_line_settings() {
     char buf[32];
     line_settings_text(buf, sizeof buf, l.baud_code, l.data_bits, l.stop_bits,
                        static_cast<char>(l.parity), l.emulation);
-    put_text(57, buf, kBarAttr, 80 - 57);
+    put_text(57, buf, attr_bar, 80 - 57);
 }
 
 void row0_draw() {
-    put_text(0, "", kBarAttr, 80);
+    put_text(0, "", attr_bar, 80);
+    menu_draw_bar();
     row0_line_settings();
 }
-
-void row0_status(const char* text) { put_text(42, text, kBarAttr, 14); }
-
-void row0_error(const char* text) { row0_status(text); }

@@ -1,7 +1,151 @@
 #include "core/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-int korvex_main(int, char**) { return 0; }
-void shutdown() { std::exit(0); }
-void main_receive_pass() {}
+#include "core/dirs.h"
+#include "core/help_dir.h"
+#include "core/main_loop.h"
+#include "core/main_state.h"
+#include "core/ports.h"
+#include "core/row0.h"
+#include "core/setup.h"
+#include "core/switches.h"
+#include "dial/line_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/printer.h"
+#include "platform/signals.h"
+#include "serial/com.h"
+#include "serial/port_spec.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
+#include "term/scr.h"
+#include "term/vt.h"
+#include "config/cfg.h"
+#include "ui/attrs.h"
+#include "ui/help.h"
+#include "ui/menu.h"
+#include "core/menu_tree.h"
+#include "ui/msg.h"
+#include "ui/wn.h"
+
+namespace {
+
+wn_window* g_term_window = nullptr;
+
+void print_usage() {
+    std::puts(
+        "usage: korvex [/m] [/t] [/s] [--com1=SPEC .. --com4=SPEC]\n"
+        "  /m  start in host mode      /t  start in chat mode\n"
+        "  /s  skip the about box\n"
+        "  SPEC is a device path (/dev/ttyUSB0, a pty), tcp:HOST:PORT or telnet:HOST:PORT");
+}
+
+}  // namespace
+
+int korvex_main(int argc, char** argv) {
+    Switches sw = parse_switches(argc, argv);
+    if (sw.help) {
+        print_usage();
+        return 0;
+    }
+    if (sw.version) {
+        std::puts("korvex 0.1.0");
+        return 0;
+    }
+
+    // Steps 1 to 3: the directories.
+    Dirs& d = dirs();
+    d.start_dir = platform::current_dir();
+    d.help_dir = find_help_dir(d.start_dir);
+    if (d.help_dir.empty()) return 1;
+    d.work_dir = d.script_dir = d.help_dir;
+
+    MainState& m = main_state();
+    m.start_host = sw.start_host;
+    m.start_chat = sw.start_chat;
+    m.show_about = sw.show_about;
+    configure_ports(sw, d.help_dir);
+
+    // Console and window kit.
+    platform::install_terminal_restore();
+    platform::set_console(platform::make_curses_console());
+    if (!platform::console().start()) {
+        std::fputs("korvex: cannot use this terminal\n", stderr);
+        return 1;
+    }
+    wn_begin();
+    menu_build();
+    wn_frame_chars(218, 191, 196, 179, 192, 217);
+
+    live().tx_timeout = 3;
+    bool loaded = setup_load() == 1;
+    if (loaded) {
+        dlg_attrs_update();
+    } else {
+        // First run: the monitor question (which sets the colours and
+        // saves), then the defaults, saved at once.
+        live().monitor_type = 3;
+        platform::screen().fill({' ', 0x07});
+        dlg_attrs_update();
+        ask_monitor_type();
+        setup_defaults();
+        setup_save();
+    }
+
+    // The screen is cleared in attribute 7 before the terminal screen takes
+    // its initial attribute from it; then row 0 is drawn.
+    platform::screen().fill({' ', 0x07});
+    platform::screen().set_cursor(0, 0);
+    scr_init();
+    scr_set_monochrome(live().monitor_type == 3);
+    row0_draw();
+    g_term_window = wn_popup(1000, 1, 0, 80, 24, 7, 7);
+    wn_scroll(g_term_window, true);
+    wn_activate(g_term_window);
+    wn_wrap(g_term_window, true);
+    wn_sync(g_term_window, true);
+    platform::screen().set_cursor_shape(6, 12);
+
+    if (platform::console().mouse().present) platform::console().mouse_show();
+    // First run: which COM port the modem is on (saved with the setup).
+    if (!loaded) cfg_modem_port_init();
+
+    lb_init();
+    vt_reset_live();
+    help_init();
+
+    // A telnet host that asks is told the live emulation.
+    com_set_terminal_type(terminal_name(live().emulation));
+    m.main_screen_up = true;
+    setup_set_main_screen_up(true);
+    if (open_live_port() != 0) {
+        msg_error("Invalid COM port");
+    } else {
+        send_init_string();
+    }
+    scr_set_cursor(2, 0);
+    m.alt_latch = m.alt_consumed = m.menu_requested = m.mouse_menu = false;
+    status_message("Alt-H for help");
+    if (m.show_about) about_box();
+    main_loop();
+}
+
+void shutdown() {
+    // With carrier the user is asked whether to hang up (once the message
+    // boxes exist); with none, the modem is reset and DTR dropped.
+    if (com_is_open()) {
+        if (!com_carrier()) com_puts("ATZ\r");
+        if (!com_carrier()) com_dtr_off();
+    }
+    com_close();
+    cap_close();
+    platform::printer_close_all();
+    if (g_term_window) wn_close(g_term_window);
+    wn_end();
+    platform::console().stop();
+    platform::change_dir(dirs().help_dir);
+    std::exit(0);
+}

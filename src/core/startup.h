@@ -3,4 +3,3 @@
 
 int korvex_main(int argc, char** argv);
 [[noreturn]] void shutdown();
-void main_receive_pass();

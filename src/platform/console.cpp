@@ -35,18 +35,17 @@ void Console::apply_mouse_events() {}
 
 bool Console::key_waiting() {
     pump();
-    return !queue_.empty() && queue_.front().kind == InputEvent::KeyPress;
+    for (const InputEvent& e : queue_)
+        if (e.kind == InputEvent::KeyPress) return true;
+    return false;
 }
 
 Key Console::read_key() {
-    while (!key_waiting()) {
-        // A lone-Alt gesture in front of the key is dropped by a plain read.
-        if (!queue_.empty() && queue_.front().kind == InputEvent::AltTap) {
-            queue_.pop_front();
-            alt_tap_seen_ = false;
-            continue;
-        }
-        idle_until(kForever);
+    while (!key_waiting()) idle_until(kForever);
+    // A lone-Alt gesture in front of the key is dropped by a plain read.
+    while (queue_.front().kind != InputEvent::KeyPress) {
+        queue_.pop_front();
+        alt_tap_seen_ = false;
     }
     Key k = queue_.front().key;
     queue_.pop_front();
@@ -71,6 +70,7 @@ uint8_t Console::shift_flags() {
         return flags;
     }
     if (e.with_alt) flags |= kAlt;
+    if (e.with_shift) flags |= kShiftLeft;
     return flags;
 }
 

@@ -31,6 +31,7 @@ struct InputEvent {
     Key key{};
     bool with_alt = false;  // the key came with Alt held
     int x = 0, y = 0;       // cells, for mouse events
+    bool with_shift = false;  // the terminal reported Shift held (not for plain capitals)
 };
 
 class Console {
@@ -56,7 +57,14 @@ public:
     // The flags report Alt down while the next event is an Alt key, and for
     // one read when it is the lone-Alt gesture, which the next read removes
     // (Alt released). Scroll Lock is a toggled state of its own.
+    // A lone-Alt gesture in the queue does not hold back the keys behind
+    // it: key_waiting looks past it and read_key drops it.
     bool key_waiting();
+    // The flags have shown Alt down for a lone-Alt gesture and the next read
+    // shows it released: a wait must not sleep through that.
+    bool alt_release_pending() const {
+        return alt_tap_seen_ && !queue_.empty() && queue_.front().kind == InputEvent::AltTap;
+    }
     Key read_key();  // waits (through idle_until) when no key is waiting
     uint8_t shift_flags();
     void toggle_scroll_lock() { scroll_lock_ = !scroll_lock_; }
@@ -93,5 +101,13 @@ void set_console(std::unique_ptr<Console> c);
 std::unique_ptr<Console> make_headless_console();
 // The ncursesw back end on the process's terminal.
 std::unique_ptr<Console> make_curses_console();
+
+// The ncursesw back end on given descriptors (tests use a pty).
+struct CursesOptions {
+    int in_fd = 0;
+    int out_fd = 1;
+    const char* term = nullptr;  // terminal type; $TERM when null
+};
+std::unique_ptr<Console> make_curses_console(const CursesOptions& opt);
 
 }  // namespace platform

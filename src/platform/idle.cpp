@@ -88,7 +88,7 @@ void idle_until(uint64_t deadline_ms) {
     uint64_t now = millis();
     present_if_due(now);
     con.pump();
-    if (con.key_waiting()) return;
+    if (con.key_waiting() || con.alt_release_pending()) return;
 
     int timeout = -1;
     if (deadline_ms != kForever) {

@@ -36,7 +36,31 @@ inline constexpr uint8_t Alt0 = 129, AltMinus = 130, AltEquals = 131;
 inline constexpr uint8_t F11 = 133, F12 = 134;
 // Keypad keys that DOS reports with their own codes when Num Lock is off.
 inline constexpr uint8_t KeypadMinus = 74, KeypadPlus = 78, KeypadStar = 55;
+// The enhanced keyboard's further extended codes.
+inline constexpr uint8_t ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138,
+                         AltF11 = 139, AltF12 = 140;
+inline constexpr uint8_t CtrlUp = 141, CtrlCenter = 143, CtrlDown = 145, CtrlIns = 146,
+                         CtrlDel = 147, CtrlTab = 148;
+inline constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155,
+                         AltRight = 157, AltEnd = 159, AltDown = 160, AltPgDn = 161,
+                         AltIns = 162, AltDel = 163, AltTab = 165;
+// Keypad Enter and keypad '/' carry 0xE0 where the main keys carry 28 and 53.
+inline constexpr uint8_t KeypadEnter = 224, KeypadSlash = 224;
+// The PC keypad has no comma; the DEC keypad's comma gets the code of the
+// Brazilian keyboard's keypad separator.
+inline constexpr uint8_t KeypadComma = 126;
 }  // namespace scan
+
+// Keypad keys as the BIOS reports them with Num Lock on: the character with
+// the key's own scan code, so ('7', 71) is keypad 7 and ('7', 8) the top row.
+// Keypad Enter is (13, 224), keypad '-' ('-', 74), '.' ('.', 83), ','
+// (',', 126). The Alt combinations the VT keypad sits on (Alt-0..Alt-9,
+// Alt-minus, Alt-A for comma, Alt-X for period, Alt-equals for Enter) for
+// such a key, so a real keypad can drive the VT application keypad; 0 when
+// the key is not one of those keypad keys.
+uint8_t keypad_vt_scan(Key k);
+// The pair of keypad digit d (0..9).
+Key keypad_digit(int d);
 
 // Scan code of Alt plus a letter ('a'..'z', either case); 0 for others.
 uint8_t alt_letter_scan(char letter);

@@ -1,0 +1,124 @@
+// Presentation through the curses back end into a pty, and key decoding.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keydecode.h"
+#include "platform/screen.h"
+
+namespace {
+
+// A pty whose far end is read and thrown away, as a fast terminal would.
+class PtySink {
+public:
+    PtySink() {
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
+        reader_ = std::thread([this] {
+            char buf[65536];
+            while (!done_) {
+                pollfd p{master_, POLLIN, 0};
+                if (poll(&p, 1, 50) > 0 && read(master_, buf, sizeof buf) > 0) {
+                }
+            }
+        });
+    }
+    ~PtySink() {
+        done_ = true;
+        reader_.join();
+        close(slave_);
+        close(master_);
+    }
+    int slave() const { return slave_; }
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::atomic<bool> done_{false};
+    std::thread reader_;
+};
+
+void fill(platform::Screen& s, int frame) {
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < platform::kCols; ++c)
+            s.put(r, c, {static_cast<uint8_t>(32 + (frame + r * 7 + c) % 224),
+                         static_cast<uint8_t>((frame + r + c / 8) & 0x7F)});
+}
+
+void BM_PresentFullScreen(benchmark::State& state) {
+    PtySink sink;
+    setenv("LANG", "C.UTF-8", 1);
+    auto con = platform::make_curses_console({sink.slave(), sink.slave(), "xterm-256color"});
+    if (!con->start()) {
+        state.SkipWithError("console did not start");
+        return;
+    }
+    platform::Screen& s = platform::screen();
+    s.rows = 25;
+    int frame = 0;
+    for (auto _ : state) {
+        fill(s, frame++);
+        con->present(s);
+    }
+    con->stop();
+    state.SetItemsProcessed(state.iterations());  // frames
+    state.SetBytesProcessed(state.iterations() * 25 * platform::kCols * 2);  // cell bytes
+}
+BENCHMARK(BM_PresentFullScreen)->Unit(benchmark::kMicrosecond);
+
+// The common case: one row of terminal text changes between frames.
+void BM_PresentOneRow(benchmark::State& state) {
+    PtySink sink;
+    setenv("LANG", "C.UTF-8", 1);
+    auto con = platform::make_curses_console({sink.slave(), sink.slave(), "xterm-256color"});
+    if (!con->start()) {
+        state.SkipWithError("console did not start");
+        return;
+    }
+    platform::Screen& s = platform::screen();
+    s.rows = 25;
+    fill(s, 0);
+    con->present(s);
+    int frame = 0;
+    for (auto _ : state) {
+        int r = 1 + frame % 24;
+        for (int c = 0; c < platform::kCols; ++c)
+            s.put(r, c, {static_cast<uint8_t>('A' + (frame + c) % 26), 0x07});
+        ++frame;
+        con->present(s);
+    }
+    con->stop();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PresentOneRow)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeKeys(benchmark::State& state) {
+    std::string chunk = "hello world\r\x1b[A\x1b[1;5D\x1bx\x1bOP\x1b[<0;10;5M\x1b[<0;10;5m\xc3\xa9\x1b[15;2~";
+    std::string input;
+    while (input.size() < 64 * 1024) input += chunk;
+    std::vector<platform::DecodedInput> out;
+    out.reserve(input.size());
+    for (auto _ : state) {
+        platform::InputDecoder dec;
+        out.clear();
+        dec.feed(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        dec.decode(out, true);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+}
+BENCHMARK(BM_DecodeKeys);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Start-up time to the first drawn screen and idle CPU of the real program.
+
+Runs build/korvex on a pseudo-terminal of 80x25 (its console), with another
+pty as its serial line, in a fresh directory holding the shipped files.
+"""
+import fcntl, os, pty, select, shutil, struct, sys, tempfile, termios, time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+binary = os.path.join(root, "build", "korvex")
+
+
+def read_until(fd, needle, timeout):
+    buf = b""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if r:
+            try:
+                buf += os.read(fd, 65536)
+            except OSError:
+                break
+            if needle in buf:
+                return True, buf
+    return False, buf
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="korvex-bench-")
+    for name in os.listdir(os.path.join(root, "data")):
+        shutil.copy(os.path.join(root, "data", name), work)
+    line_master, line_slave = pty.openpty()
+    line_path = os.ttyname(line_slave)
+    samples = []
+    for run in range(5):
+        for f in ("kxsetup.dat",):
+            p = os.path.join(work, f)
+            if run and not os.path.exists(p):
+                pass
+        t0 = time.monotonic()
+        pid, con = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.environ["TERM"] = "xterm-256color"
+            os.environ["HOME"] = work
+            os.execv(binary, [binary, "/s", "--com1=" + line_path])
+        fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        ok, _ = read_until(con, b"19200-8-N-1", 10)
+        t1 = time.monotonic()
+        if not ok:
+            print("program did not draw its screen", file=sys.stderr)
+            os.kill(pid, 9)
+            return 1
+        samples.append(t1 - t0)
+        if run == 4:
+            c0 = cpu_seconds(pid)
+            w0 = time.monotonic()
+            end = w0 + 10
+            while time.monotonic() < end:  # keep draining the console
+                read_until(con, b"\0never", 0.5)
+            c1 = cpu_seconds(pid)
+            w1 = time.monotonic()
+            print(f"idle CPU over {w1 - w0:.1f} s: {100 * (c1 - c0) / (w1 - w0):.3f}% of one core")
+        os.write(con, b"\x1bq")  # Alt-Q
+        read_until(con, b"\0never", 1)
+        try:
+            os.waitpid(pid, 0)
+        except ChildProcessError:
+            pass
+        os.close(con)
+    samples.sort()
+    print(f"start-up to the first drawn screen: median {1000 * samples[2]:.1f} ms "
+          f"(min {1000 * samples[0]:.1f}, max {1000 * samples[-1]:.1f}, 5 runs, first run included)")
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,196 @@
+#include "core/main_loop.h"
+
+#include "core/main_state.h"
+#include "core/setup.h"
+#include "platform/console.h"
+#include "platform/idle.h"
+#include "platform/keys.h"
+#include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
+#include "term/ansi.h"
+#include "term/scr.h"
+#include "term/term_io.h"
+#include "term/vt.h"
+#include "ui/menu.h"
+
+MainState& main_state() {
+    static MainState s;
+    return s;
+}
+
+namespace {
+
+// TTY tab columns (0-based).
+constexpr int kTtyTabs[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72};
+
+constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9;
+
+bool vt_emulation(int e) { return e == 2 || e == 4; }
+
+// Sends a typed character and echoes it locally when asked to.
+void send_typed(uint8_t c) {
+    const setup_block& l = live();
+    com_putc(c);
+    bool crlf_out = c == kCR && ((vt_emulation(l.emulation) && vt_newline_mode()) || l.cr_to_crlf);
+    if (crlf_out) com_putc(kLF);
+    if (l.local_echo) {
+        scr_putc(c);
+        lb_addc(c);
+        if (c == kCR && l.cr_to_crlf) {
+            scr_putc(kLF);
+            lb_addc(kLF);
+        }
+    }
+}
+
+void extended_key(uint8_t scan) {
+    MainState& m = main_state();
+    int title = menu_title_for_scan(scan);
+    if (title >= 0) {
+        menu_run(title, MenuOpen::ByAlt);
+        m.alt_latch = false;
+        m.menu_requested = false;
+        return;
+    }
+    if (menu_hotkey(scan)) return;
+    if (vt_keys_active(live().emulation)) vt_key(scan);
+}
+
+bool keyboard_pass() {
+    platform::Console& con = platform::console();
+    if (!con.key_waiting()) return false;
+    platform::Key k = con.read_key();
+    if (k.ch == 0) {
+        extended_key(k.scan);
+        return true;
+    }
+    // The keypad of the PC keyboard plays the DEC keypad in VT100 and VT102.
+    if (uint8_t vt = platform::keypad_vt_scan(k); vt && vt_keys_active(live().emulation)) {
+        vt_key(vt);
+        return true;
+    }
+    con.mouse_hide();
+    send_typed(k.ch);
+    con.mouse_show();
+    return true;
+}
+
+// A single press of the left button on a menu title opens the bar there.
+void mouse_pass() {
+    platform::Console& con = platform::console();
+    if (!con.mouse().present) return;
+    int x, y;
+    con.mouse_releases(&x, &y);
+    if (con.mouse_presses(&x, &y) != 1) return;
+    if (y / 8 != 0) return;
+    int title = menu_title_at(x / 8);
+    if (title < 0) return;
+    main_state().menu_title = title;
+    main_state().mouse_menu = true;
+}
+
+void alt_pass() {
+    MainState& m = main_state();
+    bool alt_down = (platform::console().shift_flags() & platform::kAlt) != 0;
+    if (!m.alt_latch) {
+        if (alt_down) m.alt_latch = true;
+        return;
+    }
+    if (alt_down) return;
+    if (m.alt_consumed) {
+        m.alt_consumed = false;
+    } else {
+        m.menu_requested = true;
+        m.menu_title = 1;
+    }
+    m.alt_latch = false;
+}
+
+}  // namespace
+
+void tty_receive(uint8_t b) {
+    int row, col;
+    switch (b) {
+        case kTAB: {
+            scr_get_cursor(&row, &col);
+            int to = 79;
+            for (int t : kTtyTabs) {
+                if (t >= col + 1) {
+                    to = t;
+                    break;
+                }
+            }
+            scr_set_cursor(row, to);
+            return;
+        }
+        case kBS:
+            scr_putc(kBS);
+            if (live().destructive_bs) {
+                scr_putc(' ');
+                scr_putc(kBS);
+            }
+            return;
+        default:
+            scr_putc(b);
+    }
+}
+
+void main_receive_pass() {
+    if (term_rx_waiting() <= 0) return;
+    platform::Console& con = platform::console();
+    con.mouse_hide();
+    // The ring is read a block at a time; an interpreter that needs the rest
+    // of a sequence takes it from the same block.
+    int next;
+    while ((next = term_rx_getc()) >= 0) {
+        const auto b = static_cast<uint8_t>(next);
+        main_state().last_rx = b;
+        if (b == kBS) {
+            int row, col;
+            scr_get_cursor(&row, &col);
+            if (col == 0) continue;
+        }
+        lb_addc(b);
+        bool text;
+        switch (live().emulation) {
+            case 0:
+                text = ansi_put(b) != 0;
+                break;
+            case 2:
+            case 3:
+            case 4:
+                text = vt_put(b) != 0;
+                break;
+            default:  // TTY, FAX and anything unknown
+                tty_receive(b);
+                text = true;
+        }
+        if (text && cap_is_on()) cap_putc(b);
+    }
+    con.mouse_show();
+}
+
+bool main_pass() {
+    MainState& m = main_state();
+    mouse_pass();
+    alt_pass();
+    if (m.mouse_menu || m.menu_requested) {
+        menu_run(m.menu_title, m.mouse_menu ? MenuOpen::Mouse : MenuOpen::Bar);
+        m.menu_requested = false;
+        m.mouse_menu = false;
+    }
+    bool busy = keyboard_pass();
+    if (term_rx_waiting() > 0) {
+        main_receive_pass();
+        busy = true;
+    }
+    // Alt seen down: the next pass must look again to see it released.
+    return busy || m.alt_latch;
+}
+
+void main_loop() {
+    for (;;) {
+        if (!main_pass()) platform::idle_until(platform::kForever);
+    }
+}

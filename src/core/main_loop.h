@@ -1,0 +1,17 @@
+// One pass of the main loop and its receive half.
+#pragma once
+
+#include <cstdint>
+
+// Runs one pass: mouse, Alt key, keyboard, receive ring. Returns true when it
+// found something to do; the endless loop idles when it returns false.
+bool main_pass();
+// Runs passes for ever.
+[[noreturn]] void main_loop();
+
+// TTY and FAX display of one received byte (TAB to the next TTY tab column,
+// BS with the destructive option, everything else through scr_putc).
+void tty_receive(uint8_t b);
+
+// The receive half of a pass: drains the ring through the live emulation.
+void main_receive_pass();

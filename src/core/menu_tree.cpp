@@ -1,0 +1,225 @@
+// The command tree. Owners not built yet are placeholders that do nothing;
+// each is replaced by its owner's procedure as that owner arrives.
+#include "core/menu_tree.h"
+
+#include "config/cfg.h"
+#include "core/setup.h"
+#include "core/startup.h"
+#include "edit/print.h"
+#include "serial/com.h"
+#include "ui/fsel.h"
+#include "ui/help.h"
+#include "ui/msg.h"
+
+namespace {
+
+MenuTree g_tree;
+
+// Placeholders for owners still to come.
+void help_index() { help_show(nullptr); }
+void capture_toggle() {}
+void send_ascii() {}
+void send_kermit() {}
+void send_xmodem() {}
+void send_xmodem_crc() {}
+void send_xmodem_1k() {}
+void send_ymodem() {}
+void send_bplus() {}
+void recv_ascii() {}
+void recv_kermit() {}
+void recv_xmodem() {}
+void recv_xmodem_crc() {}
+void recv_xmodem_1k() {}
+void recv_ymodem() {}
+void recv_bplus() {}
+void ed_old_file() {}
+void ed_new_file() {}
+void ed_line_buffer() {}
+void line_buffer_view() {}
+void clear_screen() {}
+void cfg_terminal_options() {}
+void host_setup() {}
+void cfg_colors() {}
+void cfg_hardware() {}
+void cfg_network_numbers() {}
+void cfg_account_info() {}
+void cfg_macro_keys_1() {}
+void cfg_macro_keys_2() {}
+void dial_dialog() {}
+void dial_hangup() {}
+void dial_answer() {}
+void pl_dialog() {}
+void chat_toggle() {}
+void host_mode() {}
+void script_menu_run() {}
+void svc_compuserve() {}
+void svc_dowjones() {}
+void svc_genie() {}
+void quit() { shutdown(); }
+void send_break() { com_send_break(); }
+
+const char kSep[] = "-";
+
+// The Send and Receive submenus share their thirteen items.
+menu* transfer_menu(menu_proc ascii, menu_proc kermit, menu_proc xmodem, menu_proc xmodem_crc,
+                    menu_proc xmodem_1k, menu_proc ymodem, menu_proc bplus) {
+    menu* m = menu_create();
+    menu_add_item(m, "ASCII", true, false, 0, ascii);
+    menu_add_item(m, kSep, false, false, 0, nullptr);
+    menu_add_item(m, "Kermit", true, false, 0, kermit);
+    menu_add_item(m, "SuperKermit", true, false, 0, kermit);
+    menu_add_item(m, kSep, false, false, 0, nullptr);
+    menu_add_item(m, "Xmodem", true, false, 0, xmodem);
+    menu_add_item(m, "Xmodem CRC", true, false, 7, xmodem_crc);
+    menu_add_item(m, "Xmodem 1K", true, false, 7, xmodem_1k);
+    menu_add_item(m, kSep, false, false, 0, nullptr);
+    menu_add_item(m, "Ymodem", true, false, 0, ymodem);
+    menu_add_item(m, "Ymodem-G", true, false, 7, ymodem);
+    menu_add_item(m, kSep, false, false, 0, nullptr);
+    menu_add_item(m, "Compuserve B+", true, false, 11, bplus);
+    menu_pad(m);
+    return m;
+}
+
+void setup_applied() {
+    msg_apply_setup();
+    cfg_apply_setup();
+    fsel_apply_setup();
+    help_apply_setup();
+}
+
+}  // namespace
+
+const MenuTree& menu_tree() { return g_tree; }
+
+void menu_tree_check(MenuCheck which, bool on) {
+    switch (which) {
+        case MenuCheck::Capture: menu_set_check(g_tree.file, 3, on); break;
+        case MenuCheck::Printer: menu_set_check(g_tree.file, 6, on); break;
+        case MenuCheck::ChatMode: menu_set_check(g_tree.connect, 7, on); break;
+    }
+}
+
+void menu_build() {
+    if (g_tree.bar) return;
+    MenuTree& t = g_tree;
+    t.bar = menu_bar_create();
+
+    t.system = menu_create();
+    menu_add_item(t.system, "About Korvex...", true, false, 0, about_box);
+    menu_add_item(t.system, "Help...", true, false, 0, help_index);
+    menu_pad(t.system);
+    menu_add_accel(t.system, 1, 'H', 35);
+    menu_pad(t.system);
+
+    t.send = transfer_menu(send_ascii, send_kermit, send_xmodem, send_xmodem_crc, send_xmodem_1k,
+                           send_ymodem, send_bplus);
+    t.receive = transfer_menu(recv_ascii, recv_kermit, recv_xmodem, recv_xmodem_crc,
+                              recv_xmodem_1k, recv_ymodem, recv_bplus);
+
+    t.file = menu_create();
+    menu_add_item(t.file, "Send File", true, false, 0, nullptr);
+    menu_add_item(t.file, "Receive File", true, false, 0, nullptr);
+    menu_add_item(t.file, kSep, false, false, 0, nullptr);
+    menu_add_item(t.file, "Capture Text", true, false, 0, capture_toggle);
+    menu_add_item(t.file, kSep, false, false, 0, nullptr);
+    menu_add_item(t.file, "Print File...", true, false, 0, prn_print_file);
+    menu_add_item(t.file, "Toggle Printer", true, false, 0, prn_toggle);
+    menu_add_item(t.file, kSep, false, false, 0, nullptr);
+    menu_add_item(t.file, "DOS Shell", true, false, 0, dos_shell);
+    menu_add_item(t.file, "Quit", true, false, 0, quit);
+    menu_pad(t.file);
+    menu_add_accel(t.file, 8, 'Z', 44);
+    menu_add_accel(t.file, 9, 'Q', 16);
+    menu_attach(t.file, t.send, 0);
+    menu_attach(t.file, t.receive, 1);
+    menu_pad(t.file);
+
+    t.editor = menu_create();
+    menu_add_item(t.editor, "Old File       ", true, false, 0, ed_old_file);
+    menu_add_item(t.editor, "New File       ", true, false, 0, ed_new_file);
+    menu_add_item(t.editor, "Line Buffer    ", true, false, 0, ed_line_buffer);
+    menu_pad(t.editor);
+
+    t.edit = menu_create();
+    menu_add_item(t.edit, "Editor      ", true, false, 0, nullptr);
+    menu_add_item(t.edit, "Line Buffer ", true, false, 0, line_buffer_view);
+    menu_add_item(t.edit, "Clear Screen", true, false, 0, clear_screen);
+    menu_pad(t.edit);
+    menu_add_accel(t.edit, 1, 'L', 38);
+    menu_attach(t.edit, t.editor, 0);
+    menu_pad(t.edit);
+
+    t.services = menu_create();
+    menu_add_item(t.services, "Network Numbers...", true, false, 0, cfg_network_numbers);
+    menu_add_item(t.services, "Account Information...", true, false, 0, cfg_account_info);
+    menu_pad(t.services);
+
+    t.macros = menu_create();
+    menu_add_item(t.macros, "Set 1...", true, false, 4, cfg_macro_keys_1);
+    menu_add_item(t.macros, "Set 2...", true, false, 4, cfg_macro_keys_2);
+    menu_pad(t.macros);
+
+    t.setup = menu_create();
+    menu_add_item(t.setup, "Line Settings...", true, false, 0, cfg_line_settings);
+    menu_add_item(t.setup, "Modem Setup...", true, false, 6, cfg_modem_setup);
+    menu_add_item(t.setup, "Terminal Options...", true, false, 0, cfg_terminal_options);
+    menu_add_item(t.setup, kSep, false, false, 0, nullptr);
+    menu_add_item(t.setup, "Host Mode Setup...", true, false, 5, host_setup);
+    menu_add_item(t.setup, kSep, false, false, 0, nullptr);
+    menu_add_item(t.setup, "Color...", true, false, 0, cfg_colors);
+    menu_add_item(t.setup, "Hardware...", true, false, 0, cfg_hardware);
+    menu_add_item(t.setup, kSep, false, false, 0, nullptr);
+    menu_add_item(t.setup, "Services", true, false, 2, nullptr);
+    menu_add_item(t.setup, kSep, false, false, 0, nullptr);
+    menu_add_item(t.setup, "Macro Keys", true, false, 6, nullptr);
+    menu_pad(t.setup);
+    menu_attach(t.setup, t.services, 9);
+    menu_attach(t.setup, t.macros, 11);
+    menu_pad(t.setup);
+
+    t.connect = menu_create();
+    menu_add_item(t.connect, "Dial...", true, false, 0, dial_dialog);
+    menu_add_item(t.connect, "Hangup", true, false, 0, dial_hangup);
+    menu_add_item(t.connect, "Send Break", true, false, 0, send_break);
+    menu_add_item(t.connect, "Answer", true, false, 0, dial_answer);
+    menu_add_item(t.connect, kSep, false, false, 0, nullptr);
+    menu_add_item(t.connect, "Phone List...", true, false, 0, pl_dialog);
+    menu_add_item(t.connect, kSep, false, false, 0, nullptr);
+    menu_add_item(t.connect, "Chat Mode", true, false, 3, chat_toggle);
+    menu_add_item(t.connect, "Host Mode", true, false, 5, host_mode);
+    menu_add_item(t.connect, kSep, false, false, 0, nullptr);
+    menu_add_item(t.connect, "Run Script...", true, false, 0, script_menu_run);
+    menu_add_item(t.connect, kSep, false, false, 0, nullptr);
+    menu_add_item(t.connect, "Compuserve", true, false, 0, svc_compuserve);
+    menu_add_item(t.connect, "Dow Jones", true, false, 4, svc_dowjones);
+    menu_add_item(t.connect, "GEnie", true, false, 0, svc_genie);
+    menu_pad(t.connect);
+    menu_add_accel(t.connect, 0, 'D', 32);
+    menu_add_accel(t.connect, 1, 'O', 24);
+    menu_add_accel(t.connect, 2, 'B', 48);
+    menu_add_accel(t.connect, 5, 'P', 25);
+    menu_add_accel(t.connect, 7, 'T', 20);
+    menu_add_accel(t.connect, 8, 'M', 50);
+    menu_pad(t.connect);
+
+    menu_bar_add(t.bar, "\x04", 0, t.system);
+    menu_bar_add(t.bar, "File", 33, t.file);
+    menu_bar_add(t.bar, "Edit", 18, t.edit);
+    menu_bar_add(t.bar, "Setup", 31, t.setup);
+    menu_bar_add(t.bar, "Connect", 46, t.connect);
+
+    MenuHooks& h = menu_hooks();
+    h.help_index = help_index;
+    h.clear_screen = clear_screen;
+
+    // The long-lived dialogs.
+    msg_build();
+    cfg_build();
+    prn_set_check_hook([](bool on) { menu_tree_check(MenuCheck::Printer, on); });
+
+    SetupUiHooks& s = setup_ui_hooks();
+    s.confirm_retry = msg_drive_retry;
+    s.error = msg_error;
+    s.applied = setup_applied;
+}

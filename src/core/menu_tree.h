@@ -1,0 +1,32 @@
+// The program's tree of commands: the five menus of the bar with every item,
+// hot letter, accelerator and owner, and the long-lived dialogs built with
+// them.
+//
+// Start-up calls, once, after wn_begin:
+//   void menu_build();
+// Owners that show their state with a check mark call:
+//   void menu_tree_check(MenuCheck which, bool on);
+#pragma once
+
+#include "ui/menu.h"
+
+void menu_build();
+
+enum class MenuCheck { Capture, Printer, ChatMode };
+void menu_tree_check(MenuCheck which, bool on);
+
+// The menus, for tests and owners.
+struct MenuTree {
+    menu_bar* bar = nullptr;
+    menu* system = nullptr;  // the diamond
+    menu* file = nullptr;
+    menu* send = nullptr;
+    menu* receive = nullptr;
+    menu* edit = nullptr;
+    menu* editor = nullptr;
+    menu* setup = nullptr;
+    menu* services = nullptr;
+    menu* macros = nullptr;
+    menu* connect = nullptr;
+};
+const MenuTree& menu_tree();

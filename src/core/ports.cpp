@@ -1,0 +1,32 @@
+#include "core/ports.h"
+
+#include "core/setup.h"
+#include "platform/printer.h"
+#include "serial/com.h"
+#include "serial/port_spec.h"
+
+void configure_ports(const Switches& sw, const std::string& help_dir) {
+    platform::printer_set_directory(help_dir);
+    for (const serial::CfgEntry& e : serial::com_configure_ports(sw.com_spec, help_dir)) {
+        if (e.key.size() == 4 && e.key.compare(0, 3, "LPT") == 0 && e.key[3] >= '1' &&
+            e.key[3] <= '3')
+            platform::printer_set_destination(e.key[3] - '1', e.value);
+    }
+}
+
+int open_live_port() {
+    const setup_block& l = live();
+    return com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code,
+                    l.rts_cts, l.xon_xoff, l.tx_timeout, l.irq);
+}
+
+void send_init_string() {
+    const setup_block& l = live();
+    if (!l.init_string[0]) return;
+    delay_ticks(5);
+    for (size_t i = 0; i < sizeof l.init_string && l.init_string[i]; ++i) {
+        com_putc(static_cast<uint8_t>(l.init_string[i]));
+        if (l.baud_code == 384) delay_ticks(1);
+    }
+    com_putc(13);
+}

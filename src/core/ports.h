@@ -1,0 +1,18 @@
+// Which device each COM and LPT port is.
+#pragma once
+
+#include <string>
+
+#include "core/switches.h"
+
+// COM1..COM4 from --comN=SPEC, else kxports.cfg in the help directory, else
+// /dev/ttyS0..3; LPT1..LPT3 from kxports.cfg, else lptN.prn in the help
+// directory.
+void configure_ports(const Switches& sw, const std::string& help_dir);
+
+// Opens the port with the live line settings; com_open's result.
+int open_live_port();
+
+// Sends the modem initialisation string: a pause of 5 ticks, the bytes (one
+// tick apart at 38400 baud), then CR. Nothing when the string is empty.
+void send_init_string();

@@ -1,0 +1,459 @@
+// The ncursesw back end. ncurses draws; input is read from the terminal
+// descriptor directly and decoded by keydecode, so Alt as ESC prefix or
+// meta, the lone ESC and the mouse reports are ours to handle.
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/curses_style.h"
+#include "platform/keydecode.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+
+
+namespace platform {
+namespace {
+
+// How long the rest of an escape sequence may take to arrive; a lone ESC
+// is Esc after this.
+constexpr int kEscWaitMs = 50;
+constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
+constexpr const char* kPasteOff = "\033[?2004l";
+constexpr const char* kModifyKeysOn = "\033[>4;1m";
+constexpr const char* kModifyKeysOff = "\033[>4m";
+
+// SIGWINCH and SIGCONT reach the wait through this pipe: 'w' for a resize,
+// 'c' for a continue after the process was stopped from outside.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int sig) {
+    int saved = errno;
+    char c = sig == SIGCONT ? 'c' : 'w';
+    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
+    errno = saved;
+}
+
+std::string cap(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    return s;
+}
+
+void write_all(int fd, const std::string& s) {
+    const char* p = s.data();
+    size_t left = s.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+bool locale_is_utf8() {
+    const char* cs = nl_langinfo(CODESET);
+    return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+class CursesConsole : public Console {
+public:
+    explicit CursesConsole(const CursesOptions& o) : opt_(o) {}
+    ~CursesConsole() override { stop(); }
+
+    bool start() override;
+    void stop() override;
+    void present(Screen& s) override;
+    int input_fd() const override { return epoll_fd_; }
+    void pump() override;
+    void bell() override {
+        ++bells_;
+        if (active_) beep();
+    }
+    bool too_small() const override { return too_small_; }
+
+private:
+    void init_colors();
+    void read_size();
+    void handle_resize();
+    void handle_continue();
+    void show_notice(const Screen& s);
+    void draw_row(const Screen& s, int r);
+    void place_cursor(const Screen& s);
+    bool read_input();
+    void deliver(const std::vector<DecodedInput>& ds);
+
+    CursesOptions opt_;
+    bool active_ = false;
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    SCREEN* scr_ = nullptr;
+    termios saved_{};
+    struct sigaction old_winch_{};
+    struct sigaction old_cont_{};
+    termios raw_{};
+    std::string modes_on_;  // private modes set at start, set again after a stop
+    int epoll_fd_ = -1;
+    bool input_open_ = false;
+    TermFlags flags_;
+    CellStyle styles_[256];
+    InputDecoder decoder_;
+    int term_rows_ = 0, term_cols_ = 0;
+    bool too_small_ = false;
+    bool notice_shown_ = false;
+    int drawn_rows_ = 0;  // screen rows the terminal shows now
+    int cursor_vis_ = -1;
+    int cursor_style_ = -1;
+    std::string cursor_style_reset_;
+};
+
+bool CursesConsole::start() {
+    if (active_) return true;
+    if (!isatty(opt_.in_fd) || tcgetattr(opt_.in_fd, &saved_) != 0) return false;
+
+    std::setlocale(LC_CTYPE, "");
+    if (!locale_is_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    flags_.utf8 = locale_is_utf8();
+
+    install_terminal_restore();
+    if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, &old_winch_);
+    sigaction(SIGCONT, &sa, &old_cont_);
+
+    int out_copy = dup(opt_.out_fd);
+    int in_copy = dup(opt_.in_fd);
+    out_ = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
+    in_ = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
+    if (out_ && in_) scr_ = newterm(opt_.term, out_, in_);
+    if (!scr_) {
+        if (out_) fclose(out_);
+        else if (out_copy >= 0) close(out_copy);
+        if (in_) fclose(in_);
+        else if (in_copy >= 0) close(in_copy);
+        out_ = in_ = nullptr;
+        sigaction(SIGWINCH, &old_winch_, nullptr);
+        sigaction(SIGCONT, &old_cont_, nullptr);
+        return false;
+    }
+    set_term(scr_);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    keypad(stdscr, TRUE);  // keypad transmit mode: the keypad sends its own codes
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    typeahead(-1);  // never cut a refresh short because keys are waiting
+    init_colors();
+    flags_.blink = !cap("blink").empty();
+    flags_.mouse = !cap("kmous").empty();
+    std::string ss = cap("Ss");
+    flags_.cursor_style = !ss.empty();
+    cursor_style_reset_ = cap("Se");
+    if (cursor_style_reset_.empty() && flags_.cursor_style) cursor_style_reset_ = "\033[0 q";
+    for (int a = 0; a < 256; ++a) styles_[a] = style_of_attr(static_cast<uint8_t>(a), flags_);
+    decoder_ = InputDecoder(DecodeOptions{flags_.utf8});
+
+    // Input straight from the descriptor, every byte as it comes.
+    termios t{};
+    tcgetattr(opt_.in_fd, &t);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(opt_.in_fd, TCSADRAIN, &t);
+    raw_ = t;
+    def_prog_mode();
+
+    erase();
+    refresh();
+    const char* term_name = opt_.term ? opt_.term : std::getenv("TERM");
+    flags_.modify_other_keys = term_name && std::strncmp(term_name, "xterm", 5) == 0;
+    modes_on_ = kPasteOff;
+    if (flags_.mouse) modes_on_ += kMouseOn;
+    if (flags_.modify_other_keys) modes_on_ += kModifyKeysOn;
+    write_all(opt_.out_fd, modes_on_);
+
+    std::string restore;
+    if (flags_.mouse) restore += kMouseOff;
+    if (flags_.modify_other_keys) restore += kModifyKeysOff;
+    restore += cursor_style_reset_ + cap("rmkx") + cap("sgr0") + cap("cnorm") + cap("rmcup");
+    terminal_restore_arm(opt_.out_fd, restore, opt_.in_fd, saved_);
+
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = opt_.in_fd;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, opt_.in_fd, &ev);
+    input_open_ = true;
+    ev.data.fd = g_signal_pipe[0];
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, g_signal_pipe[0], &ev);
+
+    mouse_.present = flags_.mouse;
+    active_ = true;
+    cursor_vis_ = cursor_style_ = -1;
+    read_size();
+    screen().mark_all_dirty();
+    return true;
+}
+
+void CursesConsole::init_colors() {
+    flags_.color = has_colors();
+    if (!flags_.color) return;
+    start_color();
+    flags_.colors16 = COLORS >= 16 && COLOR_PAIRS >= pair_count(true);
+    if (!flags_.colors16 && COLOR_PAIRS < pair_count(false)) {
+        flags_.color = false;
+        return;
+    }
+    int nfg = flags_.colors16 ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < nfg; ++fg) {
+            short p = pair_for(fg, bg, flags_.colors16);
+            if (p == 0) assume_default_colors(curses_color_of_pc(fg), curses_color_of_pc(bg));
+            else init_pair(p, curses_color_of_pc(fg), curses_color_of_pc(bg));
+        }
+    }
+}
+
+void CursesConsole::stop() {
+    if (!active_) return;
+    active_ = false;
+    terminal_restore_disarm();
+    std::string off;
+    if (flags_.mouse) off += kMouseOff;
+    if (flags_.modify_other_keys) off += kModifyKeysOff;
+    if (cursor_style_ >= 0) off += cursor_style_reset_;
+    fflush(out_);
+    write_all(opt_.out_fd, off);
+    curs_set(1);
+    endwin();
+    delscreen(scr_);
+    scr_ = nullptr;
+    fclose(out_);
+    fclose(in_);
+    out_ = in_ = nullptr;
+    tcsetattr(opt_.in_fd, TCSADRAIN, &saved_);
+    sigaction(SIGWINCH, &old_winch_, nullptr);
+    sigaction(SIGCONT, &old_cont_, nullptr);
+    if (epoll_fd_ >= 0) close(epoll_fd_);
+    epoll_fd_ = -1;
+}
+
+void CursesConsole::read_size() {
+    winsize ws{};
+    if (ioctl(opt_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        term_rows_ = ws.ws_row;
+        term_cols_ = ws.ws_col;
+    } else {
+        term_rows_ = LINES;
+        term_cols_ = COLS;
+    }
+    if (term_rows_ != LINES || term_cols_ != COLS) resizeterm(term_rows_, term_cols_);
+    too_small_ = term_rows_ < 25 || term_cols_ < kCols;
+}
+
+void CursesConsole::handle_resize() {
+    read_size();
+    clearok(curscr, TRUE);
+    erase();
+    notice_shown_ = false;
+    drawn_rows_ = 0;
+    screen().mark_all_dirty();
+}
+
+// Whoever ran while we were stopped may have changed the terminal modes
+// and the screen.
+void CursesConsole::handle_continue() {
+    tcsetattr(opt_.in_fd, TCSADRAIN, &raw_);
+    std::string again = cap("smcup") + cap("smkx") + modes_on_;
+    fflush(out_);
+    write_all(opt_.out_fd, again);
+    cursor_vis_ = cursor_style_ = -1;
+    handle_resize();
+}
+
+void CursesConsole::show_notice(const Screen& s) {
+    if (notice_shown_) return;
+    erase();
+    char text[96];
+    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", kCols,
+                  s.rows, term_cols_, term_rows_);
+    int len = static_cast<int>(std::strlen(text));
+    int row = term_rows_ / 2;
+    int col = len < term_cols_ ? (term_cols_ - len) / 2 : 0;
+    mvaddnstr(row, col, text, term_cols_ - col);
+    curs_set(0);
+    cursor_vis_ = 0;
+    refresh();
+    notice_shown_ = true;
+}
+
+void CursesConsole::draw_row(const Screen& s, int r) {
+    cchar_t cells[kCols];
+    for (int c = 0; c < kCols; ++c) {
+        const Cell& cell = s.at(r, c);
+        wchar_t wch[2] = {flags_.utf8 ? static_cast<wchar_t>(cp437_to_unicode(cell.ch))
+                                      : static_cast<wchar_t>(cp437_to_ascii(cell.ch)),
+                          0};
+        const CellStyle& st = styles_[cell.attr];
+        setcchar(&cells[c], wch, static_cast<attr_t>(st.attrs), st.pair, nullptr);
+    }
+    mvadd_wchnstr(r, 0, cells, kCols);
+}
+
+void CursesConsole::place_cursor(const Screen& s) {
+    int vis = s.cursor_hidden() ? 0 : 1;
+    if (vis != cursor_vis_) {
+        curs_set(vis);
+        cursor_vis_ = vis;
+    }
+    if (vis) move(s.cursor_row, s.cursor_col);
+}
+
+void CursesConsole::present(Screen& s) {
+    if (!active_) {
+        // Not started: nothing to show, and nothing the wait should keep
+        // coming back for (start() marks everything dirty again).
+        s.row_dirty.fill(false);
+        s.cursor_dirty = false;
+        return;
+    }
+    int rows = s.rows;
+    if (term_rows_ < rows || term_cols_ < kCols) {
+        show_notice(s);
+        too_small_ = true;
+    } else {
+        if (notice_shown_) {
+            notice_shown_ = false;
+            erase();
+            s.mark_all_dirty();
+        }
+        if (rows < drawn_rows_) {  // fewer rows than before: blank the rest
+            move(rows, 0);
+            clrtobot();
+        }
+        drawn_rows_ = rows;
+        for (int r = 0; r < rows; ++r)
+            if (s.row_dirty[r]) draw_row(s, r);
+        place_cursor(s);
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    s.row_dirty.fill(false);
+    s.cursor_dirty = false;
+    // The shape last, after ncurses has flushed: ncurses does not know it.
+    if (flags_.cursor_style && !s.cursor_hidden() && !notice_shown_) {
+        // Blinking block for a tall cursor, blinking underline for a thin one.
+        int style = s.cursor_end - s.cursor_start >= 3 ? 1 : 3;
+        if (style != cursor_style_) {
+            char seq[16];
+            std::snprintf(seq, sizeof seq, "\033[%d q", style);
+            fflush(out_);
+            write_all(opt_.out_fd, seq);
+            cursor_style_ = style;
+        }
+    }
+}
+
+bool CursesConsole::read_input() {
+    if (!input_open_) return false;
+    bool got = false;
+    uint8_t buf[4096];
+    for (;;) {
+        pollfd p{opt_.in_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
+        ssize_t n = read(opt_.in_fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            // The terminal went away: stop watching it, or the wait would spin.
+            epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, opt_.in_fd, nullptr);
+            input_open_ = false;
+            break;
+        }
+        decoder_.feed(buf, static_cast<size_t>(n));
+        got = true;
+        if (static_cast<size_t>(n) < sizeof buf) break;
+    }
+    return got;
+}
+
+void CursesConsole::deliver(const std::vector<DecodedInput>& ds) {
+    for (const DecodedInput& d : ds) {
+        if (d.action == DecodedInput::ToggleScrollLock) {
+            toggle_scroll_lock();
+        } else if (d.action == DecodedInput::Event) {
+            InputEvent e = d.event;
+            if (e.kind == InputEvent::MousePress || e.kind == InputEvent::MouseRelease ||
+                e.kind == InputEvent::MouseMove) {
+                e.x = std::min(e.x, kCols - 1);
+                e.y = std::min(e.y, screen().rows - 1);
+            }
+            push(e);
+        }
+    }
+}
+
+void CursesConsole::pump() {
+    if (!active_) return;
+    char got[64];
+    bool resized = false, continued = false;
+    for (ssize_t n; (n = read(g_signal_pipe[0], got, sizeof got)) > 0;) {
+        for (ssize_t i = 0; i < n; ++i) (got[i] == 'c' ? continued : resized) = true;
+    }
+    if (continued) handle_continue();
+    else if (resized) handle_resize();
+
+    std::vector<DecodedInput> ds;
+    read_input();
+    decoder_.decode(ds, false);
+    // The start of an escape sequence: give the rest a moment to arrive.
+    // Only a lone ESC (or Alt typed with '[' or 'O') waits the whole time.
+    while (decoder_.pending()) {
+        pollfd p{opt_.in_fd, POLLIN, 0};
+        if (!input_open_ || poll(&p, 1, kEscWaitMs) <= 0) {
+            decoder_.decode(ds, true);
+            break;
+        }
+        if (!read_input()) {
+            decoder_.decode(ds, true);
+            break;
+        }
+        decoder_.decode(ds, false);
+    }
+    deliver(ds);
+}
+
+}  // namespace
+
+std::unique_ptr<Console> make_curses_console(const CursesOptions& opt) {
+    return std::make_unique<CursesConsole>(opt);
+}
+
+std::unique_ptr<Console> make_curses_console() { return make_curses_console(CursesOptions{}); }
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// PC attributes to curses colours and attributes, and the terminal
+// differences that decide between them.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// What the terminal can do, found when the console starts.
+struct TermFlags {
+    bool color = false;         // has colours at all
+    bool colors16 = false;      // 16 foreground colours: intensity is a colour of its own
+    bool bold_is_bright = true; // without 16 colours, intensity is shown as bold
+    bool blink = false;         // shows blinking text
+    bool utf8 = false;          // the locale can show the Unicode glyphs
+    bool mouse = false;         // xterm mouse reports
+    bool cursor_style = false;  // can set the cursor's shape (DECSCUSR)
+    bool modify_other_keys = false;  // xterm reports Shift+Enter and the like (CSI 27;m;c ~)
+};
+
+// Curses colour number of PC colour index 0..15 (the PC order is blue,
+// green, red from bit 0; curses has red in bit 0).
+short curses_color_of_pc(int pc);
+
+// Colour pair number for a foreground (0..7, or 0..15 with colors16) and a
+// background (0..7). Pair 0 is kept for grey on black, the usual cell.
+short pair_for(int fg, int bg, bool colors16);
+int pair_count(bool colors16);
+
+struct CellStyle {
+    unsigned attrs = 0;  // A_BOLD, A_BLINK, A_REVERSE
+    short pair = 0;
+};
+CellStyle style_of_attr(uint8_t attr, const TermFlags& f);
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "platform/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr size_t kMaxBytes = 1024;
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Room for the handler when the crash is a stack overflow.
+constexpr size_t kAltStackSize = 64 * 1024;
+
+struct Restore {
+    char bytes[kMaxBytes];
+    size_t len = 0;
+    int fd = -1;
+    int tty_fd = -1;
+    termios tio{};
+};
+
+Restore g_restore;
+std::atomic<bool> g_armed{false};
+std::atomic<bool> g_installed{false};
+
+void on_signal(int sig) {
+    int saved_errno = errno;
+    terminal_restore_now();
+    errno = saved_errno;
+    // SA_RESETHAND put the default action back: raise it again. A crash
+    // signal also comes back by itself when the faulting instruction re-runs.
+    raise(sig);
+}
+
+void at_exit() { terminal_restore_now(); }
+
+}  // namespace
+
+void terminal_restore_now() {
+    if (!g_armed.exchange(false)) return;
+    const char* p = g_restore.bytes;
+    size_t left = g_restore.len;
+    while (left > 0) {
+        ssize_t n = write(g_restore.fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (g_restore.tty_fd >= 0) tcsetattr(g_restore.tty_fd, TCSADRAIN, &g_restore.tio);
+}
+
+void terminal_restore_arm(int fd, std::string_view bytes, int tty_fd, const termios& tio) {
+    g_armed = false;
+    g_restore.len = std::min(bytes.size(), kMaxBytes);
+    std::memcpy(g_restore.bytes, bytes.data(), g_restore.len);
+    g_restore.fd = fd;
+    g_restore.tty_fd = tty_fd;
+    g_restore.tio = tio;
+    g_armed = true;
+}
+
+void terminal_restore_disarm() { g_armed = false; }
+
+void install_terminal_restore() {
+    if (g_installed.exchange(true)) return;
+    static char* alt_stack = static_cast<char*>(std::malloc(kAltStackSize));
+    if (alt_stack) {
+        stack_t ss{};
+        ss.ss_sp = alt_stack;
+        ss.ss_size = kAltStackSize;
+        sigaltstack(&ss, nullptr);
+    }
+    for (int sig : kSignals) {
+        struct sigaction old{};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // e.g. started under nohup
+        struct sigaction sa{};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+        sigaction(sig, &sa, nullptr);
+    }
+    std::atexit(at_exit);
+}
+
+}  // namespace platform

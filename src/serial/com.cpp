@@ -1,0 +1,206 @@
+// The port table, open and close, the reader thread that plays the
+// receive interrupt, and the modem-line operations.
+#include "serial/com.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/idle.h"
+#include "serial/com_internal.h"
+#include "serial/line.h"
+#include "serial/port_spec.h"
+
+namespace {
+
+struct PortSlot {
+    std::string spec;                     // as set; "" = default
+    std::string device_spec;              // what dev was made from
+    std::unique_ptr<serial::Device> dev;  // kept across close and open
+};
+
+struct ComState {
+    serial::Line line;
+    bool port_open = false;
+    int port_index = 0;
+    int irq = 0;
+    bool auto_irq_used = false;
+    std::thread reader;
+    std::array<PortSlot, 4> slots;
+
+    ~ComState() { com_close(); }
+};
+
+ComState& st() {
+    static ComState s;
+    return s;
+}
+
+std::string effective_spec(int port) {
+    const auto& s = st().slots[static_cast<size_t>(port - 1)].spec;
+    return s.empty() ? serial::default_port_spec(port) : s;
+}
+
+serial::Device* current_device() { return st().slots[static_cast<size_t>(st().port_index)].dev.get(); }
+
+// The receive interrupt: read what the device has, run the receive
+// algorithm, wake the program. With the ring full it stops reading, so the
+// kernel (or TCP) holds the rest, until the program makes room.
+void reader_main(serial::Device* dev, serial::Line* line) {
+    uint8_t buf[serial::kRingSize];
+    for (;;) {
+        int room = serial::kRingSize - 1 - line->rx_count();
+        if (room <= 0) {
+            line->set_rx_blocked(true);
+            room = serial::kRingSize - 1 - line->rx_count();
+            if (room > 0) line->set_rx_blocked(false);
+        }
+        int n = dev->read(buf, room > 0 ? room : 0);
+        if (n > 0) {
+            line->receive(buf, static_cast<size_t>(n));
+            platform::wake();
+        } else if (n == -1) {
+            platform::wake();  // carrier has gone; let the program see it
+            return;
+        } else if (n == -2) {
+            return;
+        }
+    }
+}
+
+int baud_from_code(int code) {
+    if (code <= 0) return 0;
+    if (code == 3) return 300;  // divisor 384
+    int divisor = 1152 / code;
+    return 115200 / (divisor > 0 ? divisor : 1);
+}
+
+}  // namespace
+
+namespace serial {
+
+Line& com_line() { return st().line; }
+int com_irq_in_use() { return st().irq; }
+int com_port_index() { return st().port_index; }
+
+}  // namespace serial
+
+void com_set_port_spec(int port, const std::string& spec) {
+    if (port < 1 || port > 4) return;
+    auto& slot = st().slots[static_cast<size_t>(port - 1)];
+    slot.spec = spec;
+    bool in_use = st().port_open && st().port_index == port - 1;
+    if (!in_use && slot.dev && slot.device_spec != effective_spec(port)) slot.dev.reset();
+}
+
+std::string com_port_spec(int port) {
+    if (port < 1 || port > 4) return "";
+    return effective_spec(port);
+}
+
+int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
+             int xon_xoff, int tx_timeout, int irq) {
+    ComState& s = st();
+    if (s.port_open) return 1;
+    if (port < 1 || port > 4) return 2;
+    if (irq == 0) {
+        s.auto_irq_used = true;
+        irq = (port == 1 || port == 3) ? 4 : 3;
+    }
+    if (irq < 2 || irq > 7) return 4;
+    serial::LineParams p;
+    p.parity = parity;
+    p.stop_bits = stop_bits;
+    p.data_bits = data_bits;
+    p.baud = baud_from_code(baud_code);
+    if (p.baud == 0) return 2;
+
+    auto& slot = s.slots[static_cast<size_t>(port - 1)];
+    std::string spec = effective_spec(port);
+    if (!slot.dev || slot.device_spec != spec) {
+        slot.dev.reset();
+        slot.dev = serial::make_device(spec, port);
+        slot.device_spec = spec;
+    }
+    serial::Device* dev = slot.dev.get();
+    int r = dev->open(p);
+    if (r != 0) return r;
+
+    s.port_index = port - 1;
+    s.irq = irq;
+    s.line.attach(dev, rts_cts != 0, xon_xoff != 0, tx_timeout);
+    serial::Line* line = &s.line;
+    if (dev->threaded()) {
+        s.reader = std::thread(reader_main, dev, line);
+    } else {
+        dev->set_receiver([line](const uint8_t* b, size_t n) { line->receive(b, n); });
+    }
+    s.port_open = true;
+    return 0;
+}
+
+void com_close() {
+    ComState& s = st();
+    if (!s.port_open) return;
+    serial::Device* dev = current_device();
+    if (s.reader.joinable()) {
+        dev->stop_read();
+        s.reader.join();
+    }
+    dev->set_receiver(nullptr);
+    s.line.detach();
+    dev->close();
+    s.port_open = false;
+}
+
+bool com_is_open() { return st().port_open; }
+
+int com_rx_count() { return st().line.rx_count(); }
+int com_getc() { return st().line.getc(); }
+int com_read(uint8_t* buf, int max) { return st().line.read(buf, max); }
+void com_flush_rx() { st().line.flush_rx(); }
+int com_putc(uint8_t b) { return st().line.putc(b); }
+int com_puts(const char* text) { return st().line.puts(text); }
+int com_write(const uint8_t* buf, int len) { return st().line.write(buf, len); }
+int com_xoff_held() { return st().line.xoff_held() ? 1 : 0; }
+void com_xoff_clear() { st().line.xoff_clear(); }
+void com_timer_start() { st().line.timer_start(); }
+int com_timer_expired() { return st().line.timer_expired() ? 1 : 0; }
+void com_set_tx_timeout(int seconds) { st().line.set_tx_timeout(seconds); }
+
+int com_carrier() {
+    serial::Device* dev = current_device();
+    return dev && dev->dcd() ? 1 : 0;
+}
+
+int com_cts() {
+    serial::Device* dev = current_device();
+    return dev && dev->cts() ? 1 : 0;
+}
+
+// Modem control goes through the line (serialised with the receive side's
+// writes) while open, and straight to the device while closed.
+namespace {
+
+void modem_control(void (serial::Line::*op)(bool), void (serial::Device::*dev_op)(bool), bool on) {
+    serial::Device* dev = current_device();
+    if (!dev) return;
+    if (st().port_open) (st().line.*op)(on);
+    else (dev->*dev_op)(on);
+}
+
+}  // namespace
+
+void com_dtr_off() { modem_control(&serial::Line::set_dtr, &serial::Device::set_dtr, false); }
+void com_dtr_on() { modem_control(&serial::Line::set_dtr, &serial::Device::set_dtr, true); }
+void com_rts_off() { modem_control(&serial::Line::set_rts, &serial::Device::set_rts, false); }
+void com_rts_on() { modem_control(&serial::Line::set_rts, &serial::Device::set_rts, true); }
+
+void com_send_break() {
+    if (!current_device()) return;
+    modem_control(&serial::Line::set_break, &serial::Device::set_break, true);
+    uint64_t until = platform::millis() + 201;
+    while (platform::millis() < until) platform::idle_until(until);
+    modem_control(&serial::Line::set_break, &serial::Device::set_break, false);
+}

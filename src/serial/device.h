@@ -1,0 +1,63 @@
+// What the driver needs of a line: open and close with line parameters,
+// receive, transmit without blocking, the modem control and status lines and
+// break. A tty, a TCP or telnet connection and the in-memory test line
+// implement it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace serial {
+
+struct LineParams {
+    char parity = 'N';  // 'N', 'O' or 'E'
+    int stop_bits = 1;
+    int data_bits = 8;
+    int baud = 9600;
+};
+
+// Called with received bytes by a device that delivers them itself (the
+// in-memory line runs it on the thread of whoever sends).
+using Receiver = std::function<void(const uint8_t*, size_t)>;
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // 0 opened, 2 nothing answers there, 3 held by another program.
+    virtual int open(const LineParams& p) = 0;
+    // Leaves DTR as it is (a modem stays on line); a connection stays up.
+    virtual void close() = 0;
+
+    // True when the driver runs a reader thread over read(); false when the
+    // device hands received bytes to the receiver itself.
+    virtual bool threaded() const { return true; }
+    virtual void set_receiver(Receiver) {}
+
+    // Reader thread only. Blocks until something happens: >0 bytes read,
+    // 0 nothing to deliver (call again), -1 the line is gone (the far end
+    // closed), -2 stop_read() was called. With max 0 (the ring is full) it
+    // reads nothing and waits for kick() or stop_read().
+    virtual int read(uint8_t*, int /*max*/) { return -2; }
+    // Makes a blocked read() return -2 (and every later one until open).
+    virtual void stop_read() {}
+    // Makes a blocked read() return 0 (the ring has room again).
+    virtual void kick() {}
+
+    // Never blocks: bytes taken, 0 when the transmitter cannot take any now.
+    // Bytes written to a line that is gone are taken and lost.
+    virtual int write(const uint8_t* p, int n) = 0;
+    // Asks for one platform::wake() when write() can take bytes again.
+    virtual void want_writable() {}
+    // Receive side: writes one byte at once (an XOFF or XON that stops or
+    // releases the peer), waiting briefly for the transmitter if it must.
+    virtual void write_urgent(uint8_t b) { write(&b, 1); }
+
+    virtual void set_dtr(bool on) = 0;
+    virtual void set_rts(bool on) = 0;
+    virtual void set_break(bool on) = 0;
+    virtual bool dcd() = 0;
+    virtual bool cts() = 0;
+};
+
+}  // namespace serial

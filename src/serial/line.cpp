@@ -1,0 +1,224 @@
+#include "serial/line.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+
+namespace serial {
+namespace {
+
+// How often a CTS wait looks at the line again: the modem status lines
+// give no event to wait on.
+constexpr uint64_t kCtsPollMs = 10;
+// Upper bound of one wait for a full transmitter before asking again.
+constexpr uint64_t kTxWaitMs = 1000;
+
+}  // namespace
+
+uint32_t com_seconds_now() { return platform::bios_ticks() * 10 / 182; }
+
+uint64_t deadline_after_ticks(uint32_t n) {
+    uint64_t m = platform::millis_of_day();
+    uint64_t target = uint64_t{platform::ticks_from_ms_of_day(m)} + n;
+    uint64_t target_ms =
+        (target * platform::kMsPerDay + platform::kTicksPerDay - 1) / platform::kTicksPerDay;
+    return platform::millis() + (target_ms > m ? target_ms - m : 1);
+}
+
+void Line::attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout) {
+    std::lock_guard lock(tx_mu_);
+    dev_ = dev;
+    rts_cts_ = rts_cts;
+    xon_xoff_ = xon_xoff;
+    tx_timeout_ = tx_timeout;
+}
+
+// The ring is emptied, so a peer stopped by XOFF is released now rather
+// than at the first read after the next open (which would also keep that
+// open from stopping the peer). RTS goes off with the close anyway.
+void Line::detach() {
+    std::lock_guard lock(tx_mu_);
+    if (xoff_sent_.exchange(false) && dev_) dev_->write_urgent(kXon);
+    rts_dropped_.store(false);
+    dev_ = nullptr;
+    ring_.reset();
+}
+
+void Line::receive(const uint8_t* p, size_t n) {
+    bool above = false;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t b = p[i];
+        // Flow-control bytes count even when the ring has no room for them.
+        if (b == kXon) peer_xoff_.store(false);
+        else if (b == kXoff) peer_xoff_.store(true);
+        ring_.store(b);
+        if (ring_.count() > kHighWater) {
+            above = true;
+            if (xon_xoff_.load() && !xoff_sent_.load()) {
+                std::lock_guard lock(tx_mu_);
+                xoff_sent_.store(true);
+                if (dev_) dev_->write_urgent(kXoff);
+            }
+        }
+    }
+    if (!above) return;
+    if (rts_cts_.load()) {
+        // Dropped again for every run above the mark, so a program that
+        // raised RTS meanwhile is stopped again.
+        std::lock_guard lock(tx_mu_);
+        if (dev_) dev_->set_rts(false);
+        rts_dropped_.store(true);
+    }
+    release_from_receive_side();
+}
+
+// The program may have drained the ring below the low-water mark between
+// the count that decided to stop the peer and the flag being set; it then
+// may never read again. Release here in that case.
+void Line::release_from_receive_side() {
+    if (ring_.count() >= kLowWater) return;
+    std::lock_guard lock(tx_mu_);
+    if (xoff_sent_.exchange(false) && dev_) dev_->write_urgent(kXon);
+    if (rts_dropped_.exchange(false) && dev_) dev_->set_rts(true);
+}
+
+void Line::release() {
+    if (ring_.count() >= kLowWater) return;
+    if (xoff_sent_.load() && xoff_sent_.exchange(false)) putc(kXon);
+    if (rts_dropped_.load()) {
+        std::lock_guard lock(tx_mu_);
+        if (rts_dropped_.exchange(false) && dev_) dev_->set_rts(true);
+    }
+}
+
+void Line::unblock_receive() {
+    if (rx_blocked_.load() && rx_blocked_.exchange(false)) {
+        std::lock_guard lock(tx_mu_);
+        if (dev_) dev_->kick();
+    }
+}
+
+int Line::getc() {
+    release();
+    int b = ring_.take();
+    if (b < 0) return 0;
+    unblock_receive();
+    return b;
+}
+
+int Line::read(uint8_t* buf, int max) {
+    int n = max > 0 ? ring_.read(buf, max) : 0;
+    if (n > 0) unblock_receive();
+    release();
+    return n;
+}
+
+void Line::timer_start() { timer_mark_ = platform::bios_ticks(); }
+
+// Whole seconds (ticks x 10 / 182) on a tick count that runs on past
+// midnight: the seconds of a day end at 86430, not 86400, so adding 86400
+// seconds after a wrap would expire the timer early in the last half
+// minute of the day.
+bool Line::timer_expired() const {
+    uint64_t now = platform::bios_ticks();
+    if (now < timer_mark_) now += platform::kTicksPerDay;
+    int64_t passed = static_cast<int64_t>(now * 10 / 182) - static_cast<int64_t>(uint64_t{timer_mark_} * 10 / 182);
+    return passed >= tx_timeout_;
+}
+
+// Sleeps until the timer's second count changes (or anything wakes us).
+void Line::wait_timer_tick() const {
+    uint32_t t = platform::bios_ticks();
+    uint32_t s = t * 10 / 182;
+    uint32_t next = ((s + 1) * 182 + 9) / 10;
+    if (next > platform::kTicksPerDay) next = platform::kTicksPerDay;
+    platform::idle_until(deadline_after_ticks(next > t ? next - t : 1));
+}
+
+int Line::wait_peer_xon() {
+    timer_start();
+    while (peer_xoff_.load()) {
+        if (timer_expired()) return -2;
+        wait_timer_tick();
+    }
+    return 0;
+}
+
+int Line::wait_cts() {
+    timer_start();
+    while (!dev_->cts()) {
+        if (timer_expired()) return -2;
+        platform::idle_for(kCtsPollMs);
+    }
+    return 0;
+}
+
+void Line::send_raw(const uint8_t* p, int n) {
+    while (n > 0) {
+        int w;
+        {
+            std::lock_guard lock(tx_mu_);
+            w = dev_ ? dev_->write(p, n) : n;
+        }
+        if (w > 0) {
+            p += w;
+            n -= w;
+            continue;
+        }
+        dev_->want_writable();
+        platform::idle_for(kTxWaitMs);
+    }
+}
+
+int Line::putc(uint8_t b) {
+    if (!dev_) return 0;
+    if (xon_xoff_.load() && peer_xoff_.load() && b != kXon && b != kXoff) {
+        if (wait_peer_xon() < 0) return -2;
+    }
+    if (rts_cts_.load() && wait_cts() < 0) return -2;
+    send_raw(&b, 1);
+    return 0;
+}
+
+int Line::write(const uint8_t* buf, int len) {
+    if (!dev_) return len > 0 ? len : 0;
+    int sent = 0;
+    while (sent < len) {
+        if (xon_xoff_.load() && peer_xoff_.load() && wait_peer_xon() < 0) return -2;
+        if (rts_cts_.load() && wait_cts() < 0) return -2;
+        int w;
+        {
+            std::lock_guard lock(tx_mu_);
+            w = dev_->write(buf + sent, len - sent);
+        }
+        if (w > 0) {
+            sent += w;
+        } else {
+            dev_->want_writable();
+            platform::idle_for(kTxWaitMs);
+        }
+    }
+    return sent;
+}
+
+int Line::puts(const char* text) {
+    return write(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strnlen(text, 4096)));
+}
+
+void Line::set_rts(bool on) {
+    std::lock_guard lock(tx_mu_);
+    if (dev_) dev_->set_rts(on);
+}
+
+void Line::set_dtr(bool on) {
+    std::lock_guard lock(tx_mu_);
+    if (dev_) dev_->set_dtr(on);
+}
+
+void Line::set_break(bool on) {
+    std::lock_guard lock(tx_mu_);
+    if (dev_) dev_->set_break(on);
+}
+
+}  // namespace serial

@@ -1,0 +1,90 @@
+// The line driver: the receive ring with its flow control (XON/XOFF and
+// RTS/CTS in both directions) and the transmit waits, over one Device.
+//
+// Shared with the receive side (reader thread, or whoever calls receive()):
+// rx_head (receive side only), rx_tail (program only), peer_xoff (set by the
+// receive side, cleared by the program through xoff_clear), xoff_sent and
+// rts_dropped (set by the receive side, cleared by the release rule). Device
+// writes and modem-control changes go through tx_mu, so an XOFF from the
+// receive side may go out between two bytes the program sends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "serial/device.h"
+#include "serial/ring.h"
+
+namespace serial {
+
+class Line {
+public:
+    // Program side, while no receive side runs: takes a device and the
+    // flow-control settings.
+    void attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout);
+    void detach();  // forgets the device and empties the ring
+    Device* device() const { return dev_; }
+
+    // The receive algorithm, for a run of bytes as one FIFO drain: each byte
+    // updates peer_xoff and is stored; above the high-water mark the peer
+    // is stopped (one XOFF, RTS dropped).
+    void receive(const uint8_t* p, size_t n);
+
+    // Program side.
+    int rx_count() const { return ring_.count(); }
+    int getc();
+    int read(uint8_t* buf, int max);
+    void flush_rx() { ring_.flush(); }
+    int putc(uint8_t b);
+    int write(const uint8_t* buf, int len);
+    int puts(const char* text);
+    bool xoff_held() const { return peer_xoff_.load(); }
+    void xoff_clear() { peer_xoff_.store(false); }
+    void set_tx_timeout(int s) { tx_timeout_ = s; }
+    int tx_timeout() const { return tx_timeout_; }
+    void timer_start();
+    bool timer_expired() const;
+
+    // Modem control through the device, serialised with device writes.
+    void set_rts(bool on);
+    void set_dtr(bool on);
+    void set_break(bool on);
+
+    // Receive side: the ring is full and reading has stopped; the program
+    // kicks the device when it makes room.
+    void set_rx_blocked(bool on) { rx_blocked_.store(on); }
+
+    // For tests and the benchmark.
+    bool xoff_sent() const { return xoff_sent_.load(); }
+    bool rts_dropped() const { return rts_dropped_.load(); }
+    uint64_t dropped() const { return ring_.dropped(); }
+
+private:
+    void release();                     // program side: fewer than 1024 waiting
+    void unblock_receive();             // program side: room made
+    void release_from_receive_side();   // closes the race with release()
+    int wait_peer_xon();                // 0, or -2 on time-out
+    int wait_cts();                     // 0, or -2 on time-out
+    void send_raw(const uint8_t* p, int n);  // waits for the transmitter
+    void wait_timer_tick() const;
+
+    RxRing ring_;
+    Device* dev_ = nullptr;
+    std::recursive_mutex tx_mu_;
+    std::atomic<bool> peer_xoff_{false};
+    std::atomic<bool> xoff_sent_{false};
+    std::atomic<bool> rts_dropped_{false};
+    std::atomic<bool> rts_cts_{false};
+    std::atomic<bool> xon_xoff_{false};
+    std::atomic<bool> rx_blocked_{false};
+    int tx_timeout_ = 3;
+    uint32_t timer_mark_ = 0;  // tick count at the start of the wait
+};
+
+// Seconds since midnight from the tick clock (ticks x 10 / 182).
+uint32_t com_seconds_now();
+// Monotonic deadline at which the tick count will have advanced by n ticks.
+uint64_t deadline_after_ticks(uint32_t n);
+
+}  // namespace serial

@@ -1,0 +1,323 @@
+#include "serial/net_device.h"
+
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/idle.h"
+#include "serial/fd_device.h"
+#include "serial/port_spec.h"
+
+namespace serial {
+namespace {
+
+// How long com_open waits for a host to accept the connection, and how
+// often it looks while the program idles.
+constexpr uint64_t kConnectMs = 10000;
+constexpr uint64_t kConnectLookMs = 20;
+// Bytes taken from the program per write call; the encoded copy waits in
+// the device until the socket takes it.
+constexpr int kWriteChunk = 4096;
+// The receive side's wait for a socket that has no room for an XOFF.
+constexpr int kUrgentWaitMs = 1000;
+
+struct HostPort {
+    std::string host, port;
+};
+
+// "host:port", "[v6addr]:port"; without a port, default_port ("" = none).
+bool split_host_port(const std::string& s, const char* default_port, HostPort* out) {
+    std::string host, port;
+    if (!s.empty() && s.front() == '[') {
+        size_t close = s.find(']');
+        if (close == std::string::npos) return false;
+        host = s.substr(1, close - 1);
+        if (close + 1 < s.size()) {
+            if (s[close + 1] != ':') return false;
+            port = s.substr(close + 2);
+        }
+    } else {
+        size_t colon = s.rfind(':');
+        host = s.substr(0, colon);
+        if (colon != std::string::npos) port = s.substr(colon + 1);
+    }
+    if (port.empty()) port = default_port;
+    if (host.empty() || port.empty()) return false;
+    out->host = host;
+    out->port = port;
+    return true;
+}
+
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The connection attempt runs on real time (a test's virtual clock does
+// not move the network); the program idles between looks.
+bool wait_connected(int fd) {
+    uint64_t until = steady_ms() + kConnectMs;
+    for (;;) {
+        pollfd pfd{fd, POLLOUT, 0};
+        if (poll(&pfd, 1, 0) == 1) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        }
+        if (steady_ms() >= until) return false;
+        platform::idle_until(platform::millis() + kConnectLookMs);
+    }
+}
+
+int connect_to(const HostPort& hp) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &res) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = res; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        int rc = connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc != 0 && errno == EINPROGRESS) rc = wait_connected(fd) ? 0 : -1;
+        if (rc != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(res);
+    if (fd >= 0) {
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    }
+    return fd;
+}
+
+// A raw TCP connection. Carrier is "connected"; DTR off hangs up. The
+// connection outlives a close of the port, as a modem stays on line.
+class TcpDevice : public FdDevice {
+public:
+    TcpDevice(std::string host_port, const char* default_port)
+        : spec_(std::move(host_port)), default_port_(default_port) {}
+    ~TcpDevice() override { end(); }
+
+    int open(const LineParams&) override {
+        if (fd_ >= 0 && !hung_up()) {
+            begin(fd_);
+            return 0;
+        }
+        disconnect();
+        HostPort hp;
+        if (!split_host_port(spec_, default_port_, &hp)) return 2;
+        int fd = connect_to(hp);
+        if (fd < 0) return 2;
+        begin(fd);
+        on_connect();
+        return 0;
+    }
+    void close() override {}
+    void set_dtr(bool on) override {
+        if (on || fd_ < 0) return;
+        // Wakes the reader thread (it sees the end of the stream); the
+        // descriptor itself is closed once no thread uses it.
+        shutdown(fd_, SHUT_RDWR);
+        mark_hung();
+    }
+    void set_rts(bool) override {}
+    void set_break(bool) override {}
+    bool dcd() override { return fd_ >= 0 && !hung_up(); }
+    bool cts() override { return true; }
+
+protected:
+    virtual void on_connect() {}
+    virtual void disconnect() { end(); }
+
+private:
+    std::string spec_;
+    const char* default_port_;
+};
+
+// Telnet through libtelnet: binary both ways, suppress go-ahead, the host
+// echoes, the terminal type on request. IAC is doubled on the way out and
+// undoubled on the way in, so every byte value crosses.
+class TelnetDevice : public TcpDevice {
+public:
+    explicit TelnetDevice(std::string host_port) : TcpDevice(std::move(host_port), "23") {}
+    ~TelnetDevice() override { disconnect(); }
+
+    int write(const uint8_t* p, int n) override {
+        std::lock_guard lock(mu_);
+        if (!telnet_ || hung_up()) return n;
+        if (!flush_locked()) return 0;
+        int take = n < kWriteChunk ? n : kWriteChunk;
+        telnet_send(telnet_, reinterpret_cast<const char*>(p), static_cast<size_t>(take));
+        flush_locked();
+        return take;
+    }
+
+    void write_urgent(uint8_t b) override {
+        std::lock_guard lock(mu_);
+        if (!telnet_ || hung_up()) return;
+        telnet_send(telnet_, reinterpret_cast<const char*>(&b), 1);
+        if (flush_locked()) return;
+        pollfd pfd{fd_, POLLOUT, 0};
+        if (poll(&pfd, 1, kUrgentWaitMs) > 0) flush_locked();
+    }
+
+    void set_break(bool on) override {
+        if (!on) return;
+        std::lock_guard lock(mu_);
+        if (!telnet_ || hung_up()) return;
+        telnet_iac(telnet_, TELNET_BREAK);
+        flush_locked();
+    }
+
+protected:
+    void on_connect() override {
+        std::lock_guard lock(mu_);
+        static const telnet_telopt_t kOptions[] = {
+            {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+            {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+            {-1, 0, 0},
+        };
+        telnet_ = telnet_init(kOptions, &TelnetDevice::event, 0, this);
+        if (!telnet_) return;
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_ECHO);
+        flush_locked();
+    }
+
+    void disconnect() override {
+        std::lock_guard lock(mu_);
+        if (telnet_) telnet_free(telnet_);
+        telnet_ = nullptr;
+        out_.clear();
+        extra_.clear();
+        extra_off_ = 0;
+        end();
+    }
+
+    int read_fd(uint8_t* buf, int max) override {
+        char raw[kWriteChunk];
+        size_t want = static_cast<size_t>(max) < sizeof raw ? static_cast<size_t>(max) : sizeof raw;
+        ssize_t n = ::recv(fd_, raw, want, 0);
+        if (n == 0) return -1;
+        if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+        std::lock_guard lock(mu_);
+        if (!telnet_) return 0;
+        in_ = buf;
+        in_cap_ = max;
+        in_len_ = 0;
+        telnet_recv(telnet_, raw, static_cast<size_t>(n));
+        in_ = nullptr;
+        flush_locked();
+        return in_len_;
+    }
+
+    int take_pending(uint8_t* buf, int max) override {
+        std::lock_guard lock(mu_);
+        size_t left = extra_.size() - extra_off_;
+        if (left == 0) return 0;
+        size_t n = left < static_cast<size_t>(max) ? left : static_cast<size_t>(max);
+        std::memcpy(buf, extra_.data() + extra_off_, n);
+        extra_off_ += n;
+        if (extra_off_ == extra_.size()) {
+            extra_.clear();
+            extra_off_ = 0;
+        }
+        return static_cast<int>(n);
+    }
+
+    void on_writable() override {
+        std::lock_guard lock(mu_);
+        flush_locked();
+    }
+
+private:
+    static void event(telnet_t* t, telnet_event_t* ev, void* user) {
+        auto* self = static_cast<TelnetDevice*>(user);
+        switch (ev->type) {
+            case TELNET_EV_DATA: {
+                // A compressed stream (MCCP, which libtelnet starts on the
+                // host's word) decodes to more than was read: the rest
+                // waits in extra_.
+                const char* d = ev->data.buffer;
+                size_t n = ev->data.size;
+                if (self->in_ && self->extra_.empty()) {
+                    size_t room = static_cast<size_t>(self->in_cap_ - self->in_len_);
+                    size_t k = n < room ? n : room;
+                    std::memcpy(self->in_ + self->in_len_, d, k);
+                    self->in_len_ += static_cast<int>(k);
+                    d += k;
+                    n -= k;
+                }
+                self->extra_.append(d, n);
+                break;
+            }
+            case TELNET_EV_SEND:
+                self->out_.append(ev->data.buffer, ev->data.size);
+                break;
+            case TELNET_EV_TTYPE:
+                if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(t, terminal_type().c_str());
+                break;
+            default:
+                break;  // warnings and errors: the stream goes on
+        }
+    }
+
+    // Sends what waits; true when nothing is left. Under mu_.
+    bool flush_locked() {
+        while (!out_.empty()) {
+            int w = write_fd(reinterpret_cast<const uint8_t*>(out_.data()), static_cast<int>(out_.size()));
+            if (w < 0) {
+                out_.clear();
+                return true;
+            }
+            if (w == 0) {
+                arm_writable();
+                return false;
+            }
+            out_.erase(0, static_cast<size_t>(w));
+        }
+        return true;
+    }
+
+    std::mutex mu_;
+    telnet_t* telnet_ = nullptr;
+    std::string out_;
+    std::string extra_;  // decoded, not yet delivered, from extra_off_ on
+    size_t extra_off_ = 0;
+    uint8_t* in_ = nullptr;
+    int in_cap_ = 0;
+    int in_len_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> make_tcp_device(const std::string& host_port) {
+    return std::make_unique<TcpDevice>(host_port, "");
+}
+
+std::unique_ptr<Device> make_telnet_device(const std::string& host_port) {
+    return std::make_unique<TelnetDevice>(host_port);
+}
+
+}  // namespace serial

@@ -1,0 +1,110 @@
+#include "serial/port_spec.h"
+
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/files.h"
+#include "serial/memory_line.h"
+#include "serial/net_device.h"
+#include "serial/tty_device.h"
+
+namespace serial {
+namespace {
+
+std::mutex g_ttype_mu;
+std::string g_ttype = "ANSI";
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool starts_with_nocase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+// "COM1" .. "COM4" (any case) to 1..4, else 0.
+int com_key_port(std::string_view key) {
+    if (key.size() == 4 && starts_with_nocase(key, "com") && key[3] >= '1' && key[3] <= '4')
+        return key[3] - '0';
+    return 0;
+}
+
+}  // namespace
+
+std::vector<CfgEntry> ports_cfg_parse(std::string_view text) {
+    std::vector<CfgEntry> out;
+    int line_no = 0;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        ++line_no;
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = trim(line.substr(0, eq));
+        if (key.empty()) continue;
+        CfgEntry e;
+        e.key = std::string(key);
+        if (com_key_port(key) != 0 || (key.size() == 4 && starts_with_nocase(key, "lpt")))
+            for (auto& c : e.key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        e.value = std::string(trim(line.substr(eq + 1)));
+        e.line = line_no;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::vector<CfgEntry> ports_cfg_load(const std::string& dir) {
+    auto path = platform::find_nocase(dir, "kxports.cfg");
+    if (!path) return {};
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ports_cfg_parse(ss.str());
+}
+
+std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdline,
+                                          const std::string& help_dir) {
+    std::array<std::string, 4> specs;
+    auto entries = ports_cfg_load(help_dir);
+    for (const auto& e : entries) {
+        int port = com_key_port(e.key);
+        if (port != 0 && !e.value.empty()) specs[static_cast<size_t>(port - 1)] = e.value;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        if (!cmdline[i].empty()) specs[i] = cmdline[i];
+        com_set_port_spec(static_cast<int>(i) + 1, specs[i]);
+    }
+    return entries;
+}
+
+std::string default_port_spec(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+
+std::string terminal_type() {
+    std::lock_guard lock(g_ttype_mu);
+    return g_ttype;
+}
+
+std::unique_ptr<Device> make_device(const std::string& spec, int port) {
+    if (spec == "memory") return make_memory_device(port);
+    if (starts_with_nocase(spec, "tcp:")) return make_tcp_device(spec.substr(4));
+    if (starts_with_nocase(spec, "telnet:")) return make_telnet_device(spec.substr(7));
+    return make_tty_device(spec);
+}
+
+}  // namespace serial
+
+void com_set_terminal_type(const std::string& name) {
+    std::lock_guard lock(serial::g_ttype_mu);
+    serial::g_ttype = name;
+}

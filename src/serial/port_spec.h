@@ -1,0 +1,52 @@
+// Which device each of COM1..COM4 is. A spec string names it:
+//   /dev/ttyS0, /dev/ttyUSB0, /dev/pts/3  a serial device or pty by path
+//   tcp:HOST:PORT                          a raw TCP connection
+//   telnet:HOST:PORT                       a telnet connection (8-bit clean)
+//   memory                                 the in-memory test line (memory_line.h)
+// The specs come from --com1=SPEC .. --com4=SPEC, else from the lines
+// COM1=... of kxports.cfg in the help directory, else /dev/ttyS0..3.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "serial/device.h"
+
+// Sets the spec of COMn (port 1..4); "" gives the default. A changed spec
+// takes effect at the next com_open (a connection of the old one is dropped
+// then, or at once when the port is closed).
+void com_set_port_spec(int port, const std::string& spec);
+std::string com_port_spec(int port);
+// The terminal type a telnet connection reports ("ANSI", "VT100", ...).
+void com_set_terminal_type(const std::string& name);
+
+namespace serial {
+
+// One KEY=VALUE line of kxports.cfg: COMn and LPTn lines (keys in upper
+// case), and any other key as written. Lines whose first non-blank
+// character is '#' are comments; blanks around key and value are dropped.
+struct CfgEntry {
+    std::string key;
+    std::string value;
+    int line = 0;
+};
+std::vector<CfgEntry> ports_cfg_parse(std::string_view text);
+// Reads the file (name matched without regard to case); empty if missing.
+std::vector<CfgEntry> ports_cfg_load(const std::string& dir);
+
+// Applies the command-line specs, then the file's COMn lines, then the
+// defaults, and returns every entry of the file (the LPTn lines are the
+// caller's).
+std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdline,
+                                          const std::string& help_dir);
+
+std::string default_port_spec(int port);
+std::string terminal_type();
+
+// A fresh device for a spec (port is used by "memory").
+std::unique_ptr<Device> make_device(const std::string& spec, int port);
+
+}  // namespace serial

@@ -1,0 +1,175 @@
+#include "serial/tty_device.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "serial/fd_device.h"
+
+namespace serial {
+namespace {
+
+struct RateName {
+    int baud;
+    speed_t code;
+};
+constexpr RateName kRates[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},     {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800},
+};
+
+speed_t rate_code(int baud) {
+    for (const auto& r : kRates)
+        if (r.baud == baud) return r.code;
+    return 0;
+}
+
+class TtyDevice : public FdDevice {
+public:
+    explicit TtyDevice(std::string path) : path_(std::move(path)) {}
+    ~TtyDevice() override { end(); }
+
+    // The descriptor stays open from the first open until the device is
+    // dropped: a close keeps DTR and the lock, and a pty peer (socat, a
+    // relay) does not see the hang-up that closing the slave would cause.
+    int open(const LineParams& p) override {
+        if (fd_ >= 0 && hung_up()) end();
+        int fd = fd_;
+        if (fd < 0) {
+            fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return errno == EBUSY ? 3 : 2;
+            if (!isatty(fd)) {
+                ::close(fd);
+                return 2;
+            }
+            // flock conflicts between any two open descriptions, even in one
+            // process; TIOCEXCL keeps out programs that do not lock (but not root).
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                return 3;
+            }
+            ioctl(fd, TIOCEXCL);
+        }
+        if (!configure(fd, p)) {
+            if (fd != fd_) ::close(fd);
+            return 2;
+        }
+        int bits = 0;
+        modem_lines_ = ioctl(fd, TIOCMGET, &bits) == 0;
+        if (modem_lines_) {
+            int on = TIOCM_DTR | TIOCM_RTS;
+            ioctl(fd, TIOCMBIS, &on);
+        }
+        tcflush(fd, TCIFLUSH);  // what came while closed is lost, as on a UART
+        begin(fd);
+        return 0;
+    }
+
+    void close() override {
+        if (fd_ >= 0 && modem_lines_) {
+            int rts = TIOCM_RTS;
+            ioctl(fd_, TIOCMBIC, &rts);
+        }
+    }
+
+    void set_dtr(bool on) override {
+        with_fd([&](int fd) {
+            if (modem_lines_) {
+                int bit = TIOCM_DTR;
+                ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+                return;
+            }
+            // A pty has no modem lines: output speed 0 is the POSIX hang-up,
+            // and the saved speed brings the line back.
+            termios t{};
+            if (tcgetattr(fd, &t) != 0) return;
+            if (!on) {
+                if (cfgetospeed(&t) != B0) saved_speed_ = cfgetospeed(&t);
+                cfsetospeed(&t, B0);
+            } else if (cfgetospeed(&t) == B0) {
+                cfsetospeed(&t, saved_speed_);
+            }
+            tcsetattr(fd, TCSANOW, &t);
+        });
+    }
+
+    void set_rts(bool on) override {
+        if (fd_ < 0 || !modem_lines_) return;
+        int bit = TIOCM_RTS;
+        ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    }
+
+    void set_break(bool on) override {
+        if (fd_ >= 0) ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
+    }
+
+    bool dcd() override { return status_bit(TIOCM_CAR); }
+    bool cts() override { return status_bit(TIOCM_CTS); }
+
+private:
+    bool configure(int fd, const LineParams& p) {
+        termios t{};
+        if (tcgetattr(fd, &t) != 0) return false;
+        cfmakeraw(&t);
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+        t.c_iflag |= IGNBRK;
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
+        t.c_cflag |= CLOCAL | CREAD | (p.data_bits == 7 ? CS7 : CS8);
+        if (p.parity == 'O') t.c_cflag |= PARENB | PARODD;
+        if (p.parity == 'E') t.c_cflag |= PARENB;
+        if (p.stop_bits != 1) t.c_cflag |= CSTOPB;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        speed_t code = rate_code(p.baud);
+        cfsetispeed(&t, code != 0 ? code : B38400);
+        cfsetospeed(&t, code != 0 ? code : B38400);
+        saved_speed_ = code != 0 ? code : B38400;
+        if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
+        if (code == 0) tty_set_custom_rate(fd, p.baud);  // a pty has no rate to refuse
+        return true;
+    }
+
+    // Before the first open the modem lines are reached through a short
+    // open of their own.
+    template <class F>
+    void with_fd(F f) {
+        if (fd_ >= 0) {
+            f(fd_);
+            return;
+        }
+        int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        f(fd);
+        ::close(fd);
+    }
+
+    bool status_bit(int bit) {
+        if (fd_ >= 0 && hung_up()) return false;
+        bool on = false;
+        bool opened = false;
+        with_fd([&](int fd) {
+            opened = true;
+            int bits = 0;
+            on = ioctl(fd, TIOCMGET, &bits) != 0 || (bits & bit) != 0;  // a pty: on
+        });
+        return opened && on;
+    }
+
+    std::string path_;
+    bool modem_lines_ = true;
+    speed_t saved_speed_ = B9600;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> make_tty_device(const std::string& path) {
+    return std::make_unique<TtyDevice>(path);
+}
+
+}  // namespace serial

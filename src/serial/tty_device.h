@@ -1,0 +1,20 @@
+// A serial device or pty by path: raw termios with the line parameters,
+// the modem lines through TIOCMGET/TIOCMSET, break, and an exclusive open
+// (flock plus TIOCEXCL) so a second copy of the program gets result 3.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "serial/device.h"
+
+namespace serial {
+
+std::unique_ptr<Device> make_tty_device(const std::string& path);
+
+// Sets a rate that termios has no constant for (termios2 BOTHER); false
+// when the driver refuses. In its own file: its header clashes with
+// <termios.h>.
+bool tty_set_custom_rate(int fd, int baud);
+
+}  // namespace serial

@@ -1,0 +1,26 @@
+// Capture of received text to a file. cap_putc runs for every received byte
+// the emulation calls text; it writes to the file only at line ends and after
+// every 80 collected characters. The file is a DOS text file: each newline is
+// written as CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void cap_putc(uint8_t b);
+bool cap_is_on();
+
+// Opens (replacing) the capture file and turns capture on; false when it
+// cannot be created, capture then stays off.
+bool cap_open(const std::string& path);
+// Writes what is collected, closes the file, turns capture off. Also run at
+// exit, so the last characters of an unfinished line are kept.
+void cap_close();
+
+// The "Capture Text" command: off when on; when off, asks for the file name
+// through the chooser (the file dialog's fsel_choose_capture_file unless
+// replaced) and opens it. The mark hook sets the menu check mark.
+using CapChooseFile = bool (*)(std::string* path);  // false: nothing chosen
+using CapMark = void (*)(bool on);
+void cap_set_hooks(CapChooseFile choose, CapMark mark);
+void cap_toggle();

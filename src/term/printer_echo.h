@@ -1,0 +1,18 @@
+// Printer echo: while "Toggle Printer" is on, every character stored in the
+// line buffer (and CR LF at each new line) goes to the live printer port.
+#pragma once
+
+#include <cstdint>
+
+// Set and cleared by the Toggle Printer command.
+extern bool prn_echo;
+
+// The printer check that may show the error box and let the user give up:
+// returns 1 when c may be printed, 0 when it is to be dropped. The printing
+// module installs its own (prn_char); the default prints when the status
+// shows no error.
+using PrnEchoCheck = int (*)(uint8_t c);
+void prn_set_echo_check(PrnEchoCheck check);
+
+// Prints c on the live printer port when echo is on and the check allows it.
+void prn_echo_char(uint8_t c);

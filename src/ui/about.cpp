@@ -1,0 +1,133 @@
+// The about box and its quick help panel.
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/setup.h"
+#include "ui/dlg_internal.h"
+#include "ui/help_hook.h"
+#include "ui/msg.h"
+
+namespace {
+
+Adapter g_adapter = Adapter::Vga;
+
+int len_of(const char* s) { return static_cast<int>(std::strlen(s)); }
+
+bool lcd() { return live().monitor_type == kMonitorLcd; }
+
+const char* display_line() {
+    switch (live().monitor_type) {
+        case kMonitorColor:
+            if (g_adapter == Adapter::Vga) return " VGA in Color/Graphics mode";
+            if (g_adapter == Adapter::Ega) return " EGA in Color/Graphics mode";
+            return " CGA in Color/Graphics mode";
+        case kMonitorMono:
+            return g_adapter == Adapter::Hercules ? "Hercules monitor" : "Monochrome monitor";
+        case kMonitorLcd: return "LCD display";
+        default: return " ";
+    }
+}
+
+// MemAvailable from the kernel, else free RAM.
+uint64_t available_memory() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    uint64_t kb = 0;
+    std::string unit;
+    while (in >> key >> kb >> unit)
+        if (key == "MemAvailable:") return kb * 1024;
+    struct sysinfo si {};
+    if (sysinfo(&si) == 0) return static_cast<uint64_t>(si.freeram) * si.mem_unit;
+    return 0;
+}
+
+}  // namespace
+
+void set_display_adapter(Adapter a) { g_adapter = a; }
+Adapter display_adapter() { return g_adapter; }
+
+uint64_t dos_free_bytes() {
+    uint64_t avail = available_memory();
+    struct rlimit rl {};
+    if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+        avail = std::min<uint64_t>(avail, rl.rlim_cur);
+    return avail;
+}
+
+wn_window* quick_help() {
+    uint8_t text = lcd() ? attr_normal : 2;
+    MouseOff off;
+    wn_window* w = wn_popup(0, 1, 51, 27, 22, text, attr_normal);
+    if (!w) return nullptr;
+    auto centre = [&](int row, const char* s) { wn_putsa(w, row, 13 - len_of(s) / 2, s, text); };
+    auto line = [&](int row, const char* key, const char* what) {
+        if (key) wn_putsa(w, row, 1, key, text);
+        if (what) wn_putsa(w, row, 9, what, text);
+    };
+    centre(1, "Quick Help");
+    line(3, "ALT-H -", "Help");
+    line(4, "ALT   -", "Activate Menu Bar");
+    line(5, "\x1b \x1a   -", "Select Menu Bar");
+    line(6, nullptr, "Option");
+    line(7, "\x18 \x19   -", "Select Menu bar");
+    line(8, nullptr, "Function");
+    line(9, "\x11\xc4\xc4\xd9  -", "Accept Hi-lighted");
+    line(10, nullptr, "Item");
+    line(11, "TAB   -", "Hi-light Next Item");
+    line(12, "SPACE -", "Select/Unselect");
+    line(13, nullptr, "Check Box");
+    centre(16, platform::console().mouse().present ? "Mouse found in system"
+                                                   : "No mouse found in system");
+    centre(17, display_line());
+    char mem[48];
+    std::snprintf(mem, sizeof mem, "%llu bytes available",
+                  static_cast<unsigned long long>(dos_free_bytes()));
+    centre(18, mem);
+    return w;
+}
+
+void about_box() {
+    uint8_t product = lcd() ? attr_normal : 116;
+    wn_window* w;
+    dlg_dialog* d = dlg_create(false, true);
+    dlg_add_button(d, 16, 15, "  Ok  ", 2, 24, true);
+    dlg_add_button(d, 16, 25, " Help ", 1, 35, false);
+    wn_window* help = nullptr;
+    {
+        MouseOff off;
+        w = wn_popup(0, 1, 0, 49, 22, attr_normal, attr_normal);
+        if (!w) {
+            dlg_free(d);
+            return;
+        }
+        auto centre = [&](int row, const char* s, uint8_t a) {
+            wn_putsa(w, row, 24 - len_of(s) / 2, s, a);
+        };
+        centre(1, "Korvex (tm)", product);
+        centre(3, "Version 1.3.6", attr_normal);
+        centre(5, "Korvex Communications", attr_normal);
+        centre(6, "A full-screen terminal for", attr_normal);
+        centre(7, "serial lines, modems and hosts", attr_normal);
+        centre(11, "Emulations: ANSI, TTY,", attr_normal);
+        centre(12, "VT100, VT52 and VT102", attr_normal);
+        centre(13, "Transfers: Xmodem, Ymodem,", attr_normal);
+        centre(14, "Kermit and CompuServe B+", attr_normal);
+        centre(20, "Press Enter to Continue", attr_normal);
+        dlg_draw(w, d);
+        help = quick_help();
+    }
+    int r = dlg_run(w, d);
+    {
+        MouseOff off;
+        if (help) wn_close(help);
+        wn_close(w);
+    }
+    dlg_free(d);
+    if (r == 1) show_help_topic("ABC's of Korvex");
+}

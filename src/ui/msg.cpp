@@ -1,0 +1,111 @@
+#include "ui/msg.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/setup.h"
+#include "ui/dlg_internal.h"
+
+namespace {
+
+dlg_dialog* g_error = nullptr;
+dlg_dialog* g_confirm = nullptr;
+
+constexpr int kBoxHeight = 7;
+constexpr int kMinWidth = 38;
+constexpr int kMaxWidth = 78;  // the widest window the screen holds
+
+int text_len(const char* t) { return t ? static_cast<int>(std::strlen(t)) : 0; }
+
+// A remembered row that still leaves room for the whole box.
+int box_row(const dlg_dialog* d) {
+    return std::clamp<int>(d->row, 1, platform::screen().rows - kBoxHeight - 2);
+}
+
+}  // namespace
+
+void msg_build() {
+    if (!g_error) {
+        g_error = dlg_create(true, true);
+        dlg_add_button(g_error, 4, 15, "  Ok  ", 2, 24, true);
+        g_error->row = 5;
+        g_error->col = 20;
+    }
+    if (!g_confirm) {
+        g_confirm = dlg_create(true, true);
+        dlg_add_button(g_confirm, 4, 10, "  Ok  ", 2, 24, true);
+        dlg_add_button(g_confirm, 4, 20, "Cancel", 0, 46, false);
+    }
+}
+
+dlg_dialog* msg_error_dialog() {
+    msg_build();
+    return g_error;
+}
+
+dlg_dialog* msg_confirm_dialog() {
+    msg_build();
+    return g_confirm;
+}
+
+void status_message(const char* text) {
+    MouseOff off;
+    bios_write_n(0, kStatusCol, ' ', attr_bar, kStatusWidth);
+    int n = std::min(text_len(text), kStatusWidth);
+    for (int i = 0; i < n; ++i)
+        bios_write_n(0, kStatusCol + i, static_cast<uint8_t>(text[i]), attr_bar, 1);
+    dlg_scroll_note_clear();
+}
+
+void msg_error(const char* text) {
+    dlg_dialog* d = msg_error_dialog();
+    int len = text_len(text);
+    int w = std::clamp(len + 4, kMinWidth, kMaxWidth);
+    wn_window* win;
+    {
+        MouseOff off;
+        win = wn_popup(0, box_row(d), (78 - w) / 2, w, kBoxHeight, attr_normal, attr_normal);
+        if (!win) return;
+        wn_titlea(win, " Error ", attr_hot);
+        if (text) wn_putsa(win, 2, w / 2 - len / 2, text, attr_normal);
+        dlg_move_control(-1, w / 2 - 4, d, 0, 0);
+        dlg_draw(win, d);
+    }
+    d->focus = 0;
+    dlg_run(win, d);
+    MouseOff off;
+    wn_close(win);
+}
+
+int msg_confirm(const char* text) {
+    dlg_dialog* e = msg_error_dialog();
+    dlg_dialog* d = msg_confirm_dialog();
+    int col = std::clamp<int>(e->col, 0, 78 - kMinWidth);
+    wn_window* win;
+    {
+        MouseOff off;
+        win = wn_popup(0, box_row(e), col, kMinWidth, kBoxHeight, attr_normal, attr_normal);
+        if (!win) return 0;
+        wn_titlea(win, " Warning ", attr_hot);
+        if (text) wn_putsa(win, 2, 19 - text_len(text) / 2, text, attr_normal);
+        dlg_draw(win, d);
+    }
+    d->focus = 1;
+    d->row = static_cast<int16_t>(win->row);
+    d->col = static_cast<int16_t>(win->col);
+    int r = dlg_run(win, d);
+    e->row = d->row;
+    e->col = d->col;
+    dlg_reset_state();
+    MouseOff off;
+    wn_close(win);
+    return r == 0 ? 1 : 0;
+}
+
+void msg_apply_setup() {
+    dlg_dialog* d = msg_error_dialog();
+    d->row = live().dialog_pos[kPosMessage][0];
+    d->col = live().dialog_pos[kPosMessage][1];
+}
+
+int msg_drive_retry() { return msg_confirm("Drive Not Ready, Retry?"); }

@@ -1,0 +1,112 @@
+// B+ uploads (the PC sends the file the host names) and downloads.
+#include <algorithm>
+
+#include "xfer/bplus_xfer.h"
+
+namespace {
+
+// The length in a "T" "I" packet: decimal digits from the fourth data byte.
+long info_length(const Bplus& s) {
+    long v = 0;
+    for (int i = 3, digits = 0; i < s.rx_len && digits < 12; ++i, ++digits) {
+        uint8_t c = s.rx_data[i];
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+int bplus_upload(Bplus& s, const std::string& host_name) {
+    // The host chooses the name: only a plain name of the transfer directory
+    // is opened, never a path to elsewhere.
+    long size = 0;
+    if (!bplus_plain_name(host_name) || !s.files.open_read(host_name, &size)) {
+        s.status.show_status("Cannot find file...");
+        return bplus_fail(s, 'E');
+    }
+    s.status.show_file_size(size);
+    s.status.show_file_name(host_name.c_str());
+    long pos = 0;
+    int n;
+    do {
+        BplusSlot& slot = bplus_next_slot(s);
+        n = s.files.read(slot.data, s.data_size);
+        if (n < 0) break;
+        if (n > 0) {
+            s.status.show_status("Sending Data");
+            slot.type = 'N';
+            if (bplus_send_packet(s, n) != 0) {
+                s.files.close();
+                return -1;
+            }
+            pos += n;
+            s.status.show_bytes(pos);
+        }
+    } while (n == s.data_size);
+    s.files.close();
+    if (n < 0) {
+        s.status.show_status("Read failure...");
+        return bplus_fail(s, 'E');
+    }
+    BplusSlot& end = bplus_next_slot(s);
+    end.type = 'T';
+    end.data[0] = 'C';
+    // Only once the host has acknowledged everything is the file delivered.
+    if (bplus_send_packet(s, 1) != 0 || bplus_flush_acks(s) != 0) return -1;
+    s.status.show_status("Transfer Complete");
+    return 0;
+}
+
+int bplus_download(Bplus& s, const std::string& host_name) {
+    std::string name = bplus_base_name(host_name);
+    if (name.empty() || !s.files.create(name)) {
+        s.status.show_status("Cannot create file...");
+        return bplus_fail(s, 'E');
+    }
+    bplus_send_ack(s);
+    s.status.show_file_name(name.c_str());
+    long pos = 0;
+    for (;;) {
+        s.status.show_status("Receiving Data");
+        if (bplus_read_packet(s) != 0) {
+            s.files.close();
+            s.status.show_status("Aborting...");
+            return -1;
+        }
+        if (s.rx_type == 'N') {
+            if (s.files.write(s.rx_data, s.rx_len) != s.rx_len) {
+                s.files.close();
+                s.status.show_status("Write failure...");
+                return bplus_fail(s, 'E');
+            }
+            bplus_send_ack(s);
+            pos += s.rx_len;
+            s.status.show_bytes(pos);
+        } else if (s.rx_type == 'T') {
+            uint8_t what = s.rx_len > 0 ? s.rx_data[0] : 0;
+            if (what == 'C') {
+                s.status.show_status("End of file");
+                s.files.close();
+                bplus_send_ack(s);
+                return 0;
+            }
+            if (what == 'I') {
+                long len = info_length(s);
+                if (len > 0) s.status.show_file_size(len);
+                bplus_send_ack(s);
+                continue;
+            }
+            s.files.close();
+            s.status.show_status("Error...aborting");
+            return bplus_fail(s, 'N');
+        } else if (s.rx_type == 'F') {
+            s.files.close();
+            bplus_send_ack(s);
+            s.status.show_status("Failure...aborting");
+            return 0;
+        }
+        // Any other type is not acknowledged.
+    }
+}

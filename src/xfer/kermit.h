@@ -1,0 +1,51 @@
+// The Kermit and SuperKermit engine: what the transfer front end calls and
+// the status interface it gives the engine.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xfer/kermit_proto.h"
+#include "xfer/xfer_env.h"
+
+// The Kermit status window: the values of rows 1 to 7 at column 22 and the
+// two cancel buttons (" Cancel File " and " Cancel ").
+struct KermitStatus : XferStatus {
+    enum Cancel { kNone = 0, kCancelFile = 1, kCancelAll = 2 };
+    // Writes text at column 22 of a status window row (1 protocol, 3 name,
+    // 4 size, 6 bytes, 7 status). The default maps the rows to the plain
+    // XferStatus fields.
+    virtual void kermit_field(int row, const char* text);
+    // Reads the buttons: Enter or Alt-F on " Cancel File " gives
+    // kCancelFile, Alt-C or Esc kCancelAll. The default maps any cancel
+    // request of the plain status to kCancelAll.
+    virtual int kermit_cancel() { return cancel_requested() ? kCancelAll : kNone; }
+    // The completion alert (two are sounded when the engine ends).
+    virtual void alert() {}
+};
+
+// What a transaction did, for callers that want more than the result code.
+struct KermitOutcome {
+    int files_done = 0;        // files sent or received completely
+    int files_discarded = 0;   // ended by a cancel
+    bool error = false;        // ended with an error packet (sent or received)
+    std::string error_text;    // the text of that packet
+    long long line_bytes_out = 0, line_bytes_in = 0;
+};
+
+// Runs one transaction: direction 1 receive (files arrive in the current
+// directory), 2 send (names: one name, which may hold "*" and "?", or an
+// explicit list). Returns 0 when the protocol ended, -1 for a parity other
+// than N, E or O, -2 when the user pressed " Cancel " or Esc.
+int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
+               char parity, const std::vector<std::string>& names, KermitOutcome* outcome = nullptr);
+
+// The protocol variables the program keeps between transfers.
+kermit::KermitParams& kermit_params();
+
+// Expands a send name with wild cards into at most 500 regular files;
+// false when nothing matches or too many do.
+bool kermit_expand(const std::string& pattern, std::vector<std::string>& out);
+
+// Stamps a file's modification time from an attribute date text.
+bool kermit_stamp_date(const std::string& path, const std::string& date_text);

@@ -1,0 +1,517 @@
+// The Kermit state machine: kermit_run, kermit_input, the state table and
+// its actions.
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "platform/files.h"
+#include "xfer/kermit_engine.h"
+
+kermit::KermitParams& kermit_params() {
+    static kermit::KermitParams params;
+    return params;
+}
+
+namespace kermit {
+namespace {
+
+// Inputs besides packet types: 's' start sending, 'v' start receiving,
+// 'a' abort the transaction, 'c' the user pressed " Cancel ".
+int action_for(int state, char in) {
+    switch (in) {
+    case 'E': return 23;
+    case 'a': return 3;
+    case 's': return 1;
+    case 'v': return 2;
+    default: break;
+    }
+    static const struct {
+        int8_t state;
+        char in;
+        int8_t action;
+    } table[] = {
+        {1, 'F', 5},   {1, 'B', 6},   {2, 'D', 11},  {2, 'Z', 9},   {3, 'Y', 15},  {3, 'N', 14},
+        {4, 'Y', 17},  {4, 'N', 14},  {5, 'Y', 21},  {5, 'N', 14},  {6, 'Y', 22},  {6, 'N', 14},
+        {7, 'S', 4},   {8, 'A', 7},   {8, 'D', 8},   {8, 'Z', 9},   {9, 'Y', 16},  {10, 'Y', 18},
+        {10, 'N', 19}, {11, 'D', 12}, {11, 'N', 13}, {11, 'Z', 10}, {12, 'Y', 20}, {12, 'N', 19},
+    };
+    for (const auto& e : table)
+        if (e.state == state && e.in == in) return e.action;
+    return 24;
+}
+
+void ack(Kermit& k, int seq, const char* data = "") {
+    send_packet(k, 'Y', seq, reinterpret_cast<const uint8_t*>(data), static_cast<int>(std::strlen(data)));
+}
+void nak(Kermit& k, int seq) { send_packet(k, 'N', seq, nullptr, 0); }
+const char* cancel_reply(const Kermit& k) { return k.cancel_batch ? "Z" : k.cancel_file ? "X" : ""; }
+bool cancelled(const Kermit& k) { return k.cancel_file || k.cancel_batch; }
+
+// An ACK carrying "X" (stop this file) or "Z" (stop the batch).
+bool ack_says_stop(Kermit& k) {
+    if (k.pk.len <= 0) return false;
+    if (k.pk.data[0] == 'X') k.cancel_file = true;
+    else if (k.pk.data[0] == 'Z') k.cancel_file = k.cancel_batch = true;
+    else return false;
+    return true;
+}
+
+void reset_transaction(Kermit& k) {
+    k.out = KermitOutcome{};
+    k.pktnum = 0;
+    k.chk = 1;
+    k.retries = 0;
+    k.cancel_file = k.cancel_batch = false;
+    k.win_active = false;
+}
+
+// Eleven failed reads in a row: tell the other side and end as if it had
+// sent an error.
+char give_up(Kermit& k) {
+    send_text_packet(k, 'E', k.pktnum, "Other side timed out.");
+    const char* text = "Timed out.";
+    k.pk.len = static_cast<int>(std::strlen(text));
+    std::memcpy(k.pk.data, text, static_cast<size_t>(k.pk.len));
+    k.out.error = true;
+    k.out.error_text = text;
+    return 'E';
+}
+
+// Lets the line go quiet before a packet is sent again: up to TIME - 2
+// passes of a second in which input is dropped, then a second to see
+// whether anything still arrives.
+void quiet_line(Kermit& k) {
+    for (int pass = 0; pass < k.params.timeout - 2; ++pass) {
+        uint64_t deadline = k.line.now_ms() + 1000;
+        do {
+            discard_input(k);
+            k.line.wait(deadline);
+        } while (k.line.now_ms() < deadline);
+        discard_input(k);
+        deadline = k.line.now_ms() + 1000;
+        bool heard = false;
+        while (!(heard = k.line.rx_count() > 0) && k.line.now_ms() < deadline) k.line.wait(deadline);
+        if (!heard) break;
+    }
+}
+
+char kermit_input(Kermit& k) {
+    if (k.start) {
+        char c = k.start;
+        k.start = 0;
+        return c;
+    }
+    for (;;) {
+        if (k.win_active && k.retries > kMaxRetries) return give_up(k);
+        char t = read_packet(k, k.pk);
+        check_buttons(k);
+        if (k.user_abort) return 'c';
+        if (t != 'T' && t != 'Q' && t == k.last_type) continue;  // our own packet echoed
+        if (t == 'E') return 'E';
+        if (!k.win_active) {
+            if (t != 'T' && t != 'Q' && t != 'N' && k.pk.seq == k.pktnum) {
+                k.retries = 0;
+                return t;
+            }
+            if (++k.retries > kMaxRetries) return give_up(k);
+            quiet_line(k);
+            resend_last(k);
+            continue;
+        }
+        if (t == 'T' || t == 'Q') {
+            if (t == 'T') ++k.retries;
+            k.pk.type = 'N';
+            k.pk.seq = window_oldest(k);
+            k.pk.len = 0;
+            return 'N';
+        }
+        if (t == 'N') {
+            ++k.retries;
+            return 'N';
+        }
+        k.retries = 0;
+        return t;
+    }
+}
+
+void finish(Kermit& k) {
+    close_input(k);
+    close_output(k, cancelled(k));
+    k.done = true;
+}
+
+void error_packet(Kermit& k, const char* text) {
+    send_text_packet(k, 'E', k.pktnum, text);
+    k.out.error = true;
+    k.out.error_text = text;
+}
+
+// Sending -----------------------------------------------------------------
+
+// Sends the current file's "F" packet; its attributes follow when agreed.
+void begin_file(Kermit& k) {
+    k.attr_count = kermit_build_attrs(k.file_size, kermit_format_date(k.file_mtime),
+                                      k.params.spsiz - kermit_check_len(k.chk) - 3, k.attrs);
+    k.attr_next = 0;
+    kermit_screen(k, ScreenEvent::FileBegins);
+    kermit_screen(k, ScreenEvent::Length, k.file_size);
+    k.pktnum = (k.pktnum + 1) & 63;
+    send_text_packet(k, 'F', k.pktnum, k.cur_name);
+    k.state = k.params.attr ? 9 : 4;
+}
+
+void send_eof(Kermit& k, bool discard) {
+    k.win_active = false;
+    k.pktnum = (k.pktnum + 1) & 63;
+    send_packet(k, 'Z', k.pktnum, reinterpret_cast<const uint8_t*>("D"), discard ? 1 : 0);
+    close_input(k);
+    k.eof_discard = discard;
+    kermit_screen(k, discard ? ScreenEvent::Discarded : ScreenEvent::FileEnds, k.file_size);
+    k.state = 5;
+}
+
+// 1: start sending.
+void act_start_send(Kermit& k) {
+    reset_transaction(k);
+    k.sending = true;
+    std::vector<std::string> list;
+    if (k.names.size() == 1) {
+        std::string upper = k.names[0];
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!kermit_expand(k.names[0], list) && !kermit_expand(upper, list)) list.clear();
+    } else {
+        list = k.names;
+        if (list.size() > kMaxSendNames) list.clear();
+    }
+    k.names = list;
+    k.next_name = 0;
+    if (!open_next_file(k)) {
+        k.done = true;  // nothing to send: not a packet goes out
+        return;
+    }
+    uint8_t init[16];
+    int n = kermit_send_init_data(k.params, k.parity, false, init);
+    send_packet(k, 'S', 0, init, n);
+    k.state = 3;
+}
+
+// 15: the Send-Init was acknowledged.
+void act_init_acked(Kermit& k) {
+    kermit_adopt_init(k.params, k.parity, true, k.pk.data, k.pk.len);
+    k.chk = k.params.chk_adopted;
+    if (!k.fin) {
+        error_packet(k, "Can't open file");
+        finish(k);
+        return;
+    }
+    begin_file(k);
+}
+
+// 16: the file header (or the first of two attribute packets) was acknowledged.
+void act_header_acked(Kermit& k) {
+    if (ack_says_stop(k)) {
+        send_eof(k, true);
+        return;
+    }
+    k.pktnum = (k.pktnum + 1) & 63;
+    const std::string& a = k.attrs[k.attr_next++];
+    send_packet(k, 'A', k.pktnum, reinterpret_cast<const uint8_t*>(a.data()), static_cast<int>(a.size()));
+    k.state = k.attr_next >= k.attr_count ? 4 : 9;
+}
+
+}  // namespace
+
+bool send_data_packet(Kermit& k) {
+    uint8_t field[kMaxLen];
+    int n = kermit_get_data(k.params, k.src, k.params.spsiz - kermit_check_len(k.chk) - 3, field);
+    if (n == 0) {
+        k.data_end = true;
+        return false;
+    }
+    k.pktnum = (k.pktnum + 1) & 63;
+    send_packet(k, 'D', k.pktnum, field, n);
+    k.file_bytes = k.src.consumed;
+    if (k.pktnum % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
+    return true;
+}
+
+void end_with_error(Kermit& k, const char* text) {
+    error_packet(k, text);
+    finish(k);
+}
+
+namespace {
+
+// 17: a header, attribute or data packet was acknowledged.
+void act_data_acked(Kermit& k) {
+    bool stop = ack_says_stop(k);
+    if (stop || cancelled(k)) {
+        send_eof(k, true);
+        return;
+    }
+    if (!send_data_packet(k)) {
+        send_eof(k, false);
+        return;
+    }
+    if (k.params.windows) {
+        window_start_sender(k);
+        k.state = 10;
+    }
+}
+
+// 18: an ACK inside the window.
+void act_window_ack(Kermit& k) {
+    bool stop = ack_says_stop(k);
+    window_ack(k, k.pk.seq);
+    if (!(stop || k.data_end || cancelled(k))) return;
+    if (cancelled(k) || !k.win_active) {
+        pause_ms(k, 2000);
+        discard_input(k);
+        send_eof(k, cancelled(k));
+    } else if (window_all_done(k)) {
+        send_eof(k, false);
+    } else {
+        k.state = 12;
+    }
+}
+
+// 19: a NAK inside the window.
+void act_window_nak(Kermit& k) {
+    if (!window_nak(k, k.pk.seq)) end_with_error(k, "Timed out.");
+}
+
+// 20: an ACK while the window drains after the last data packet.
+void act_window_drain(Kermit& k) {
+    ack_says_stop(k);
+    window_ack(k, k.pk.seq);
+    if (window_all_done(k)) send_eof(k, cancelled(k));
+}
+
+// 21: end of file acknowledged: the next file, or the end of the batch.
+void act_eof_acked(Kermit& k) {
+    if (!k.eof_discard) ++k.out.files_done;
+    else ++k.out.files_discarded;
+    k.cancel_file = false;
+    if (!k.cancel_batch && open_next_file(k)) {
+        begin_file(k);
+        return;
+    }
+    k.pktnum = (k.pktnum + 1) & 63;
+    send_packet(k, 'B', k.pktnum, nullptr, 0);
+    k.state = 6;
+}
+
+// Receiving ---------------------------------------------------------------
+
+// 2: start receiving.
+void act_start_receive(Kermit& k) {
+    reset_transaction(k);
+    k.sending = false;
+    pause_ms(k, 1000);
+    nak(k, 0);
+    k.state = 7;
+}
+
+// 4: the sender's Send-Init.
+void act_send_init(Kermit& k) {
+    kermit_adopt_init(k.params, k.parity, false, k.pk.data, k.pk.len);
+    uint8_t init[16];
+    int n = kermit_send_init_data(k.params, k.parity, true, init);
+    send_packet(k, 'Y', k.pk.seq, init, n);
+    k.chk = k.params.chk_adopted;
+    k.pktnum = (k.pk.seq + 1) & 63;
+    k.state = 1;
+}
+
+void begin_window_or_data(Kermit& k) {
+    if (k.params.windows) {
+        window_start_receiver(k);
+        k.state = 11;
+    } else {
+        k.state = 2;
+    }
+}
+
+// 5: a file header.
+void act_file_header(Kermit& k) {
+    uint8_t name[kMaxDecoded];
+    size_t n = kermit_decode(k.params, k.pk.data, k.pk.len, name, 255);
+    std::string local = kermit_local_name(std::string(reinterpret_cast<char*>(name), n));
+    if (!create_output(k, local)) {
+        end_with_error(k, "Can't open file");
+        return;
+    }
+    ack(k, k.pk.seq);
+    k.pktnum = (k.pk.seq + 1) & 63;
+    k.cancel_file = false;
+    kermit_screen(k, ScreenEvent::FileBegins);
+    if (k.params.attr) k.state = 8;
+    else begin_window_or_data(k);
+}
+
+// 6: end of batch.
+void act_end_of_batch(Kermit& k) {
+    ack(k, k.pk.seq);
+    k.cancel_file = k.cancel_batch = false;
+    pause_ms(k, 2000);
+    k.done = true;
+}
+
+// 7: attributes.
+void act_attributes(Kermit& k) {
+    kermit_parse_attrs(k.pk.data, k.pk.len, k.rattrs);
+    if (k.rattrs.length >= 0) {
+        kermit_screen(k, ScreenEvent::Length, k.rattrs.length);
+        uint64_t free = platform::free_bytes(".");
+        // A file system that cannot tell its free space (0) is not refused.
+        if (free > 0 && static_cast<unsigned long long>(k.rattrs.length) > free) {
+            k.cancel_file = true;
+            end_with_error(k, "Not enough disk space");
+            return;
+        }
+    }
+    ack(k, k.pk.seq);
+    k.pktnum = (k.pk.seq + 1) & 63;
+}
+
+void data_packet(Kermit& k) {
+    ack(k, k.pk.seq, cancel_reply(k));
+    if (!cancelled(k)) write_decoded(k, k.pk.data, k.pk.len);
+    k.pktnum = (k.pk.seq + 1) & 63;
+    if (k.pk.seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
+}
+
+// 8: the first data packet after the attributes.
+void act_first_data(Kermit& k) {
+    data_packet(k);
+    begin_window_or_data(k);
+}
+
+// 9: end of file.
+void act_eof(Kermit& k) {
+    bool discard = (k.pk.len > 0 && k.pk.data[0] == 'D') || cancelled(k);
+    if (!discard && !close_output(k, false)) {
+        // The data could not all be written: the file is not reported done.
+        close_output(k, true);
+        end_with_error(k, "Not enough disk space");
+        return;
+    }
+    ack(k, k.pk.seq);
+    if (discard) {
+        close_output(k, true);
+        kermit_screen(k, ScreenEvent::Discarded);
+        ++k.out.files_discarded;
+    } else {
+        if (k.params.attr && !k.rattrs.date.empty()) kermit_stamp_date(k.out_name, k.rattrs.date);
+        if (k.rattrs.length >= 0) kermit_screen(k, ScreenEvent::FileEnds, k.file_bytes);
+        ++k.out.files_done;
+    }
+    k.pktnum = (k.pk.seq + 1) & 63;
+    k.state = 1;
+}
+
+// 10: end of file inside the window.
+void act_window_eof(Kermit& k) {
+    if (!cancelled(k)) {
+        window_flush(k);
+        if (k.win_low != k.pk.seq) {  // data missing before the "Z"
+            end_with_error(k, "Protocol Error");
+            return;
+        }
+    }
+    k.win_active = false;
+    k.pktnum = k.pk.seq;
+    act_eof(k);
+}
+
+// 12: data inside the window.
+void act_window_data(Kermit& k) {
+    if (cancelled(k)) {
+        ack(k, k.pk.seq, k.cancel_batch ? "Z" : "X");
+        discard_input(k);
+        pause_ms(k, 3000);
+        discard_input(k);
+        return;
+    }
+    if (!window_data(k, k.pk.seq, k.pk.data, k.pk.len)) end_with_error(k, "Protocol Error");
+}
+
+// 13: time-out or damaged packet inside the window.
+void act_window_timeout(Kermit& k) {
+    if (!window_timeout(k, k.pk.seq)) end_with_error(k, "Timed out.");
+}
+
+// 23: an error packet arrived (or the other side stopped answering).
+void act_error(Kermit& k) {
+    if (!k.out.error) {
+        uint8_t text[kMaxDecoded];
+        size_t n = kermit_decode(k.params, k.pk.data, k.pk.len, text, 200);
+        k.out.error = true;
+        k.out.error_text.assign(reinterpret_cast<char*>(text), n);
+    }
+    finish(k);  // a partly received file stays unless a cancel was asked for
+}
+
+void run_action(Kermit& k, int action) {
+    switch (action) {
+    case 1: act_start_send(k); break;
+    case 2: act_start_receive(k); break;
+    case 3:
+        error_packet(k, "User cancelled transaction");
+        finish(k);
+        break;
+    case 4: act_send_init(k); break;
+    case 5: act_file_header(k); break;
+    case 6: act_end_of_batch(k); break;
+    case 7: act_attributes(k); break;
+    case 8: act_first_data(k); break;
+    case 9: act_eof(k); break;
+    case 10: act_window_eof(k); break;
+    case 11: data_packet(k); break;
+    case 12: act_window_data(k); break;
+    case 13: act_window_timeout(k); break;
+    case 14: resend_last(k); break;
+    case 15: act_init_acked(k); break;
+    case 16: act_header_acked(k); break;
+    case 17: act_data_acked(k); break;
+    case 18: act_window_ack(k); break;
+    case 19: act_window_nak(k); break;
+    case 20: act_window_drain(k); break;
+    case 21: act_eof_acked(k); break;
+    case 22: k.done = true; break;
+    case 23: act_error(k); break;
+    default: nak(k, k.pktnum); break;  // 24
+    }
+}
+
+}  // namespace
+}  // namespace kermit
+
+int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction, char parity,
+               const std::vector<std::string>& names, KermitOutcome* outcome) {
+    using namespace kermit;
+    char par = static_cast<char>(std::toupper(static_cast<unsigned char>(parity)));
+    if (par != 'N' && par != 'E' && par != 'O') return -1;
+    auto k = std::make_unique<Kermit>(line, status, params);
+    k->parity = par;
+    k->start = direction == 2 ? 's' : 'v';
+    k->names = names;
+    k->state = 0;
+    pause_ms(*k, 1000);
+    while (!k->done) {
+        char c = kermit_input(*k);
+        if (k->user_abort) break;
+        run_action(*k, action_for(k->state, c));
+    }
+    if (k->user_abort) {
+        // " Cancel " or Esc: nothing more goes to the other side.
+        close_input(*k);
+        close_output(*k, true);
+        pause_ms(*k, 2000);
+        if (outcome) *outcome = k->out;
+        return -2;
+    }
+    kermit_screen(*k, ScreenEvent::Finished);
+    if (outcome) *outcome = k->out;
+    return 0;
+}

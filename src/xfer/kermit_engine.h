@@ -1,0 +1,123 @@
+// The engine's state (one transaction) and the functions its parts share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "xfer/kermit.h"
+
+namespace kermit {
+
+inline constexpr int kMaxRetries = 10;
+inline constexpr int kMaxSendNames = 500;
+inline constexpr size_t kInBuf = 4096;
+
+// One sequence number's slot of the sliding window.
+struct WindowSlot {
+    uint8_t text[kMaxWire];  // sender: the packet as sent; receiver: its data field
+    int len = 0;
+    int retries = 0;
+    bool done = false;       // acknowledged (sender) or received (receiver)
+};
+
+enum class ScreenEvent { FileBegins, Length, Bytes, FileEnds, Discarded, Skipped, Finished };
+
+struct Kermit {
+    Kermit(XferLine& l, KermitStatus& s, KermitParams& p) : line(l), status(s), params(p) {}
+    XferLine& line;
+    KermitStatus& status;
+    KermitParams& params;
+    char parity = 'N';
+    bool sending = false;
+
+    // Line and packets.
+    int chk = 1;                    // block check in use
+    uint8_t in[kInBuf];
+    size_t in_pos = 0, in_end = 0;
+    uint8_t last[kMaxWire];         // the last packet sent, for resending
+    int last_len = 0;
+    char last_type = 0;
+    KermitPacket pk;                // the packet just read
+
+    // Engine.
+    int state = 0;
+    char start = 0;                 // pending start request 's' or 'v'
+    int pktnum = 0;                 // sending: last sent; receiving: next expected
+    int retries = 0;
+    bool cancel_file = false, cancel_batch = false;
+    bool user_abort = false;
+    bool done = false;
+    KermitOutcome out;
+
+    // Sending.
+    std::vector<std::string> names;
+    size_t next_name = 0;
+    std::string cur_path, cur_name;
+    std::FILE* fin = nullptr;
+    KermitSource src;
+    long long file_size = -1;
+    long long file_mtime = 0;
+    bool eof_discard = false;       // the "Z" just sent discards the file
+    std::string attrs[2];
+    int attr_count = 0, attr_next = 0;
+    bool data_end = false;
+
+    // Receiving.
+    int fout = -1;
+    std::string out_name;
+    KermitAttrs rattrs;
+    bool write_failed = false;
+    uint8_t obuf[16384];
+    size_t olen = 0;
+
+    long long file_bytes = 0;       // file bytes encoded or decoded
+
+    // Sliding windows.
+    bool win_active = false;
+    int win_low = 0, win_high = 0, win_last = 0;  // win_last: last sent (sender)
+    WindowSlot slots[64];
+};
+
+// Packets and the line.
+void send_packet(Kermit& k, char type, int seq, const uint8_t* data, int len);
+void send_text_packet(Kermit& k, char type, int seq, const std::string& text);
+void resend_last(Kermit& k);
+char read_packet(Kermit& k, KermitPacket& pk);
+bool input_waiting(Kermit& k);
+void discard_input(Kermit& k);
+void pause_ms(Kermit& k, uint64_t ms);
+void check_buttons(Kermit& k);
+
+// Files.
+bool open_next_file(Kermit& k);  // next readable file of the list into fin
+void close_input(Kermit& k);
+bool create_output(Kermit& k, const std::string& name);
+void write_output(Kermit& k, const uint8_t* data, size_t n);
+void write_decoded(Kermit& k, const uint8_t* field, int len);
+bool close_output(Kermit& k, bool discard);
+
+// Screen.
+void kermit_screen(Kermit& k, ScreenEvent e, long long value = 0);
+
+// Sliding windows.
+inline bool in_window(int n, int low, int high) { return ((n - low) & 63) <= ((high - low) & 63); }
+void window_start_sender(Kermit& k);
+void window_start_receiver(Kermit& k);
+int window_oldest(const Kermit& k);
+// Sender: processes an ACK or NAK and sends new packets while there is room.
+// Return false on failure (a slot resent too often).
+void window_ack(Kermit& k, int seq);
+bool window_nak(Kermit& k, int seq);
+void window_fill(Kermit& k);
+bool window_all_done(const Kermit& k);
+// Receiver.
+bool window_data(Kermit& k, int seq, const uint8_t* data, int len);
+bool window_timeout(Kermit& k, int seq);
+void window_flush(Kermit& k);
+
+// Engine pieces shared between files.
+bool send_data_packet(Kermit& k);   // false at the end of the data
+void end_with_error(Kermit& k, const char* text);
+
+}  // namespace kermit

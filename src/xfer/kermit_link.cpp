@@ -1,0 +1,136 @@
+// Packets on the line: sending, resending, reading a packet line, pauses.
+#include <cstring>
+
+#include "xfer/kermit_engine.h"
+
+namespace kermit {
+namespace {
+
+// Moves what the line holds into the engine's input buffer; returns the
+// count. A full buffer during a pause is dropped rather than waited on.
+size_t fill(Kermit& k) {
+    if (k.in_pos == k.in_end) k.in_pos = k.in_end = 0;
+    if (k.in_end == kInBuf && k.in_pos > 0) {
+        std::memmove(k.in, k.in + k.in_pos, k.in_end - k.in_pos);
+        k.in_end -= k.in_pos;
+        k.in_pos = 0;
+    }
+    if (k.in_end == kInBuf) return 0;
+    int n = k.line.read(k.in + k.in_end, static_cast<int>(kInBuf - k.in_end));
+    if (n <= 0) return 0;
+    k.in_end += static_cast<size_t>(n);
+    return static_cast<size_t>(n);
+}
+
+}  // namespace
+
+void check_buttons(Kermit& k) {
+    int c = k.status.kermit_cancel();
+    if (c == KermitStatus::kCancelFile) {
+        k.cancel_file = true;
+    } else if (c == KermitStatus::kCancelAll) {
+        k.cancel_file = k.cancel_batch = true;
+        k.user_abort = true;
+    }
+}
+
+bool input_waiting(Kermit& k) { return k.in_pos < k.in_end || k.line.rx_count() > 0; }
+
+void discard_input(Kermit& k) {
+    k.in_pos = k.in_end = 0;
+    k.line.flush_rx();
+}
+
+void pause_ms(Kermit& k, uint64_t ms) {
+    uint64_t deadline = k.line.now_ms() + ms;
+    for (;;) {
+        fill(k);
+        if (k.in_end == kInBuf && k.in_pos == 0) k.in_end = 0;
+        if (k.line.now_ms() >= deadline) return;
+        k.line.wait(deadline);
+    }
+}
+
+void send_packet(Kermit& k, char type, int seq, const uint8_t* data, int len) {
+    k.last_len = kermit_frame(k.params, k.parity, (type == 'S' || type == 'I') ? 1 : k.chk, type, seq,
+                              data, len, k.last);
+    k.last_type = type;
+    k.line.write(k.last, k.last_len);
+    k.out.line_bytes_out += k.last_len;
+}
+
+void send_text_packet(Kermit& k, char type, int seq, const std::string& text) {
+    KermitSource s;
+    s.use_text(text);
+    uint8_t field[kMaxLen];
+    int n = kermit_get_data(k.params, s, k.params.spsiz - kermit_check_len(k.chk) - 3, field);
+    send_packet(k, type, seq, field, n);
+}
+
+void resend_last(Kermit& k) {
+    if (k.last_len <= 0) return;
+    k.line.write(k.last, k.last_len);
+    k.out.line_bytes_out += k.last_len;
+}
+
+char read_packet(Kermit& k, KermitPacket& pk) {
+    uint8_t line[kMaxLine + 1];
+    int n = 0;
+    bool eol = false;
+    if (k.parity != 'E' && k.parity != 'O') {
+        uint64_t deadline = k.line.now_ms() + static_cast<uint64_t>(k.params.timeout) * 1000;
+        for (;;) {
+            while (k.in_pos < k.in_end && n < kMaxLine) {
+                uint8_t c = k.in[k.in_pos++];
+                if (c == kMyEol) {
+                    eol = true;
+                    break;
+                }
+                line[n++] = c;
+            }
+            if (eol || n >= kMaxLine) break;
+            if (fill(k) > 0) continue;
+            if (k.line.now_ms() >= deadline) break;
+            k.line.wait(deadline);
+            if (k.in_pos == k.in_end && k.line.rx_count() == 0) {
+                check_buttons(k);
+                if (k.user_abort) return 'T';
+            }
+        }
+    } else {
+        // With parity the characters come one at a time, each within a
+        // second; seven silent seconds in a row end the read.
+        int silent = 0;
+        while (n < kMaxLine) {
+            if (k.in_pos < k.in_end) {
+                uint8_t c = k.in[k.in_pos++] & 0x7f;
+                silent = 0;
+                if (c == 0) continue;
+                if (c == kMyEol) {
+                    eol = true;
+                    break;
+                }
+                line[n++] = c;
+                continue;
+            }
+            if (fill(k) > 0) continue;
+            uint64_t deadline = k.line.now_ms() + 1000;
+            while (fill(k) == 0 && k.line.now_ms() < deadline) k.line.wait(deadline);
+            if (k.in_pos == k.in_end) {
+                if (++silent >= 7) break;
+                check_buttons(k);
+                if (k.user_abort) return 'T';
+            }
+        }
+    }
+    if (n == 0 && !eol) return 'T';
+    k.out.line_bytes_in += n + (eol ? 1 : 0);
+    char t = kermit_parse(line, n, k.chk, pk);
+    // Stop and wait: whatever else waits is stale. Not so while a windowed
+    // sender may already have sent past the first data packet of a file.
+    bool window_opening = k.params.windows && !k.sending && k.state == 8;
+    if (t != 'Q' && !k.win_active && !window_opening) discard_input(k);
+    return t;
+}
+
+}  // namespace kermit

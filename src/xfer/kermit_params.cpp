@@ -1,0 +1,200 @@
+// The Send-Init exchange, attribute packets, file dates and names.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+#include "xfer/kermit_proto.h"
+
+namespace kermit {
+namespace {
+
+bool prefix_char(int c) { return (c >= 33 && c <= 63) || (c >= 97 && c <= 126); }
+bool parity_on(char parity) { return parity == 'E' || parity == 'O'; }
+
+// Decimal digits of s[from, to) as a number, saturating; non-digits stop it.
+long long parse_num(const std::string& s, size_t from, size_t to) {
+    long long v = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) break;
+        if (v > 100000000000000000LL) return v;  // absurd; stays absurd
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+int kermit_send_init_data(const KermitParams& p, char parity, bool in_ack, uint8_t* out) {
+    bool ebq = parity_on(parity) || (p.ebq_on && p.ebq != 'N');
+    out[0] = tochar(kMyMaxl);
+    out[1] = tochar(kMyTime);
+    out[2] = tochar(0);
+    out[3] = ctl(0);
+    out[4] = tochar(kMyEol);
+    out[5] = kMyQctl;
+    out[6] = ebq ? ((in_ack && p.ebq_on) ? p.ebq : kMyQbin) : 'Y';
+    out[7] = static_cast<uint8_t>('0' + (in_ack ? p.chk_adopted : p.chk_req));
+    // In the ACK the repeat prefix echoes the one adopted, so both sides use
+    // the same one (or, with repeat off, the offer cannot match theirs).
+    out[8] = (in_ack && p.rpt_on) ? p.rpt : kMyRept;
+    out[9] = tochar(kMyCapas);
+    out[10] = tochar(kMyWindow);
+    return 11;
+}
+
+void kermit_adopt_init(KermitParams& p, char parity, bool as_sender, const uint8_t* d, int len) {
+    auto field = [&](int i) -> int { return i < len ? d[i] : -1; };
+    int maxl = len > 0 ? unchar(d[0]) : -1;
+    p.spsiz = (maxl < 10 || maxl > kMyMaxl) ? kMyMaxl : maxl;
+    int t = len > 1 ? unchar(d[1]) : -1;
+    // A time-out of 0 (the other side waits for ever) would make every
+    // read here end at once; it takes the default like a missing one.
+    p.timeout = t <= 0 ? 7 : t;
+    p.npad = len > 2 ? std::clamp(unchar(d[2]), 0, kMaxPad) : 0;
+    p.padc = len > 3 ? ctl(d[3]) : 0;
+    int eol = len > 4 ? unchar(d[4]) : -1;
+    p.seol = (eol >= 2 && eol <= 31) ? static_cast<uint8_t>(eol) : 13;
+    p.rctl = len > 5 ? d[5] : '#';
+    int qbin = field(6);
+    if (prefix_char(qbin)) {
+        p.ebq_on = true;
+        p.ebq = static_cast<uint8_t>(qbin);
+    } else if (qbin == 'Y' && (parity_on(parity) || p.ebq_on)) {
+        p.ebq_on = true;
+        if (!prefix_char(p.ebq)) p.ebq = kMyQbin;
+    } else {
+        p.ebq_on = false;
+    }
+    int chkt = field(7);
+    p.chk_req = p.chk_adopted = (chkt >= '1' && chkt <= '3') ? chkt - '0' : 1;
+    int rept = field(8);
+    p.rpt_on = prefix_char(rept) && (!as_sender || rept == kMyRept);
+    if (p.rpt_on) p.rpt = static_cast<uint8_t>(rept);
+    int i = 9;
+    int capas = len > i ? unchar(d[i]) : 0;
+    // Bit 0 says another capability byte follows; WINDO comes after the last.
+    while (i < len && (unchar(d[i]) & 1)) ++i;
+    ++i;
+    int common = std::max(capas, 0) & kMyCapas;
+    p.attr = common & kCapAttr;
+    int win = len > i ? unchar(d[i]) : 0;
+    p.window = std::min(win, kMyWindow);
+    p.windows = (common & kCapWindows) && p.window >= 1;
+    if (!p.windows) p.window = 0;
+}
+
+int kermit_build_attrs(long long length, const std::string& date, int limit, std::string out[2]) {
+    std::string digits = std::to_string(std::max(length, 0LL));
+    std::string len_item = "1";
+    len_item += static_cast<char>(tochar(static_cast<int>(digits.size())));
+    len_item += digits;
+    std::string date_item = "#";
+    date_item += static_cast<char>(tochar(static_cast<int>(date.size())));
+    date_item += date;
+    if (static_cast<int>(len_item.size() + date_item.size()) <= limit) {
+        out[0] = len_item + date_item;
+        return 1;
+    }
+    out[0] = len_item;
+    out[1] = date_item;
+    return 2;
+}
+
+void kermit_parse_attrs(const uint8_t* d, int len, KermitAttrs& a) {
+    int i = 0;
+    while (i + 1 < len) {
+        uint8_t tag = d[i];
+        int n = std::max(unchar(d[i + 1]), 0);
+        i += 2;
+        n = std::min(n, len - i);
+        std::string v(reinterpret_cast<const char*>(d + i), static_cast<size_t>(n));
+        i += n;
+        if (tag == '1') {
+            a.length = parse_num(v, 0, v.size());
+        } else if (tag == '!' && a.length < 0) {
+            long long k = parse_num(v, 0, v.size());
+            a.length = k > (1LL << 50) ? k : (k + 1) * 1024;
+        } else if (tag == '#') {
+            a.date = v;
+        }
+    }
+}
+
+std::string kermit_format_date(long long mtime) {
+    time_t t = static_cast<time_t>(mtime);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+bool kermit_dos_stamp(const std::string& text, uint16_t* dos_date, uint16_t* dos_time) {
+    size_t blank = text.find(' ');
+    std::string date = text.substr(0, blank);
+    std::string time = blank == std::string::npos ? "" : text.substr(blank + 1);
+    if (date.size() <= 5) return false;
+    size_t n = date.size();
+    long long day = parse_num(date, n - 2, n);
+    long long month = parse_num(date, n - 4, n - 2);
+    long long year = parse_num(date, 0, n - 4);
+    if (year < 1900) year += 1900;
+    if (day == 0 || month == 0) return false;
+    if (year < 1980) year = 1980;
+    long long h = 0, m = 0, s = 0;
+    if (time.size() == 8) {
+        h = parse_num(time, 0, 2);
+        m = parse_num(time, 3, 5);
+        s = parse_num(time, 6, 8);
+    } else if (time.size() == 5) {
+        h = parse_num(time, 0, 2);
+        m = parse_num(time, 3, 5);
+    } else if (time.size() == 2) {
+        h = parse_num(time, 0, 2);
+    }
+    // The words keep what DOS would store: 16 bits, fields overflowing
+    // into their neighbours.
+    *dos_date = static_cast<uint16_t>((day + 32 * month + 512 * ((year - 1980) & 0xffff)) & 0xffff);
+    *dos_time = static_cast<uint16_t>((s / 2 + 32 * m + 2048 * h) & 0xffff);
+    return true;
+}
+
+namespace {
+
+std::string convert_name(const std::string& in, bool slash_too) {
+    size_t cut = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (in[i] == ':' || in[i] == '\\' || (slash_too && in[i] == '/')) cut = i + 1;
+    std::string out;
+    if (cut < in.size() && in[cut] == '.') out.push_back('X');
+    bool seen_dot = false;
+    for (size_t i = cut; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '\0') break;
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c == '~') c = 'X';
+        if (c == '.') {
+            if (seen_dot) c = 'X';
+            seen_dot = true;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string kermit_remote_name(const std::string& local) {
+    // Local paths here are POSIX: "/" ends a directory part too.
+    return convert_name(local, true);
+}
+
+std::string kermit_local_name(const std::string& received) {
+    std::string n = convert_name(received, true);
+    if (n.empty()) n.push_back('x');
+    return n;
+}
+
+}  // namespace kermit

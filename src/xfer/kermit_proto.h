@@ -1,0 +1,144 @@
+// Kermit packet layer without I/O: character transforms, block checks, packet
+// framing and parsing, data field encoding and decoding, the Send-Init
+// exchange, attribute packets and file name conversions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace kermit {
+
+inline constexpr uint8_t tochar(int x) { return static_cast<uint8_t>(x + 32); }
+inline constexpr int unchar(uint8_t c) { return static_cast<int>(c) - 32; }
+inline constexpr uint8_t ctl(uint8_t c) { return static_cast<uint8_t>(c ^ 64); }
+
+inline constexpr uint8_t kMark = 1;      // SOH
+inline constexpr uint8_t kMyEol = 13;    // the end-of-line I ask for
+inline constexpr uint8_t kMyQctl = '#';
+inline constexpr uint8_t kMyQbin = '&';
+inline constexpr uint8_t kMyRept = '~';
+inline constexpr int kMyMaxl = 90;
+inline constexpr int kMyTime = 10;
+inline constexpr int kMyWindow = 31;
+inline constexpr int kCapAttr = 8;
+inline constexpr int kCapWindows = 4;
+inline constexpr int kMyCapas = kCapAttr | kCapWindows;
+
+// A packet line is collected up to this many characters (the longest
+// normal packet is 96 with padding left out; the rest is slack for noise).
+inline constexpr int kMaxLine = 199;
+// LEN counts at most 94 characters in a normal (not extended) packet.
+inline constexpr int kMaxLen = 94;
+// Padding asked for by the other side is clamped to this, so a packet on
+// the wire never exceeds kMaxWire.
+inline constexpr int kMaxPad = 94;
+inline constexpr int kMaxWire = 2 * kMaxPad + 2 + kMaxLen + 1;
+// One data field (at most a line) decodes to at most a run of 94 bytes for
+// every three characters.
+inline constexpr size_t kMaxDecoded = kMaxLine / 3 * 94 + 2;
+inline constexpr int kMaxRun = 94;
+
+// The protocol variables, kept from one transfer to the next.
+struct KermitParams {
+    int spsiz = kMyMaxl;    // length of the packets I send (their MAXL)
+    int timeout = 7;        // seconds I wait for a packet (their TIME)
+    int npad = 0;           // padding I send
+    uint8_t padc = 0;
+    uint8_t seol = 13;      // end-of-line I send
+    uint8_t rctl = '#';     // their control prefix
+    bool ebq_on = false;    // eighth-bit prefixing
+    uint8_t ebq = kMyQbin;
+    bool rpt_on = false;    // repeat compression
+    uint8_t rpt = kMyRept;
+    int chk_req = 3;        // block check requested in my next "S"
+    int chk_adopted = 1;    // the type agreed in the last exchange
+    bool attr = false;      // attribute packets agreed
+    bool windows = false;   // sliding windows agreed
+    int window = 0;         // window size agreed
+};
+
+// Block checks over the characters of a packet from LEN to the end of DATA.
+int kermit_check_len(int type);  // 1, 2 or 3 characters
+void kermit_block_check(int type, const uint8_t* p, size_t n, uint8_t out[3]);
+uint16_t kermit_crc16(const uint8_t* p, size_t n);
+
+// Even or odd parity in bit 7 ('E', 'O'); anything else leaves c alone.
+uint8_t kermit_parity(char parity, uint8_t c);
+
+// Builds a packet (padding, MARK .. CHECK, padding, EOL) into out, which
+// must hold kMaxWire bytes; parity is applied to every character. Returns
+// the length. len is clamped so LEN never exceeds 94.
+int kermit_frame(const KermitParams& p, char parity, int chk, char type, int seq,
+                 const uint8_t* data, int len, uint8_t* out);
+
+// A parsed packet: its type (an upper-case letter, or '?' for any other
+// type character), sequence number and the data field as received.
+struct KermitPacket {
+    char type = 0;
+    int seq = 0;
+    int len = 0;
+    uint8_t data[kMaxLine + 1] = {};
+};
+
+// Parses one collected line (EOL removed). Returns the packet type, or 'Q'
+// for a damaged line. chk is the block check in use; with parity the line's
+// characters are already masked to 7 bits.
+char kermit_parse(const uint8_t* line, int n, int chk, KermitPacket& pk);
+
+// One unit of file data: byte b repeated n times (1..94). Writes at most 5
+// characters; returns how many.
+int kermit_encode(const KermitParams& p, uint8_t b, int n, uint8_t* out);
+
+// Decodes a data field into out (at most cap bytes are written; the rest is
+// dropped). Returns the decoded length.
+size_t kermit_decode(const KermitParams& p, const uint8_t* in, int len, uint8_t* out, size_t cap);
+
+// Where data fields are filled from: a file or a string.
+struct KermitSource {
+    std::FILE* file = nullptr;
+    std::string text;
+    size_t text_pos = 0;
+    uint8_t buf[8192];
+    size_t pos = 0, end = 0;
+    bool eof = false;
+    long consumed = 0;  // source bytes encoded so far
+
+    void use_text(const std::string& s);
+    void use_file(std::FILE* f);
+    // Makes at least want bytes available unless the source ends first.
+    size_t avail(size_t want);
+    bool at_end() { return avail(1) == 0; }
+};
+
+// Fills one data field of at most limit characters; a unit that does not
+// fit whole waits for the next field. Returns the field length (0 at end).
+int kermit_get_data(const KermitParams& p, KermitSource& src, int limit, uint8_t* out);
+
+// The Send-Init data field I send (11 characters). in_ack: the field goes in
+// the ACK of a received "S" (the check type is the one just adopted).
+int kermit_send_init_data(const KermitParams& p, char parity, bool in_ack, uint8_t* out);
+// Adopts the other side's Send-Init field. as_sender: the field came in the
+// ACK of my "S" (the repeat prefix must then be the one I offered).
+void kermit_adopt_init(KermitParams& p, char parity, bool as_sender, const uint8_t* d, int len);
+
+// Attribute packets.
+struct KermitAttrs {
+    long long length = -1;  // declared length in bytes, -1 unknown
+    std::string date;       // "yyyymmdd hh:mm:ss" text as received
+};
+// Builds one or two attribute fields (length, then date) within limit.
+int kermit_build_attrs(long long length, const std::string& date, int limit, std::string out[2]);
+void kermit_parse_attrs(const uint8_t* d, int len, KermitAttrs& a);
+// The date text of a local modification time.
+std::string kermit_format_date(long long mtime);
+// DOS date and time words from an attribute date text; false leaves the
+// file unstamped (day or month 0, or a date part of 5 characters or less).
+bool kermit_dos_stamp(const std::string& text, uint16_t* dos_date, uint16_t* dos_time);
+
+// Name conversions.
+std::string kermit_remote_name(const std::string& local);
+std::string kermit_local_name(const std::string& received);
+
+}  // namespace kermit

@@ -1,0 +1,63 @@
+// The engine's status window output.
+#include <cstdlib>
+#include <cstring>
+
+#include "xfer/kermit_engine.h"
+
+void KermitStatus::kermit_field(int row, const char* text) {
+    switch (row) {
+    case 1: show_protocol(text); break;
+    case 3: show_file_name(text); break;
+    case 4: show_file_size(std::atol(text)); break;
+    case 6: show_bytes(std::atol(text)); break;
+    case 7: show_status(text); break;
+    default: break;
+    }
+}
+
+namespace kermit {
+namespace {
+
+std::string padded(const std::string& s, size_t width) {
+    std::string out = s;
+    if (out.size() < width) out.append(width - out.size(), ' ');
+    return out;
+}
+
+void field(Kermit& k, int row, const std::string& text) { k.status.kermit_field(row, text.c_str()); }
+
+}  // namespace
+
+void kermit_screen(Kermit& k, ScreenEvent e, long long value) {
+    switch (e) {
+    case ScreenEvent::FileBegins:
+        field(k, 1, k.params.windows ? "Super Kermit" : "Kermit      ");
+        field(k, 3, padded(k.fout >= 0 ? k.out_name : k.cur_name, 13));
+        field(k, 6, std::string(11, ' '));
+        field(k, 7, std::string(11, ' '));
+        break;
+    case ScreenEvent::Length:
+        field(k, 4, padded(std::to_string(value), 10));
+        break;
+    case ScreenEvent::Bytes:
+        field(k, 6, padded(std::to_string(value), 10));
+        break;
+    case ScreenEvent::FileEnds:
+        if (value >= 0) field(k, 6, padded(std::to_string(value), 10));
+        break;
+    case ScreenEvent::Discarded:
+        field(k, 7, "Discarded");
+        break;
+    case ScreenEvent::Skipped:
+        field(k, 7, "Skipped");
+        break;
+    case ScreenEvent::Finished:
+        k.status.alert();
+        k.status.alert();
+        field(k, 7, "Finished");
+        pause_ms(k, 1000);
+        break;
+    }
+}
+
+}  // namespace kermit

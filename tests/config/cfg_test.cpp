@@ -1,0 +1,242 @@
+#include "config/cfg.h"
+
+#include <string>
+
+#include "../ui/ui_fixture.h"
+#include "core/dirs.h"
+#include "core/menu_tree.h"
+#include "core/setup.h"
+#include "rig/tempdir.h"
+#include "serial/com.h"
+#include "serial/memory_line.h"
+#include "serial/port_spec.h"
+#include "ui/msg.h"
+
+namespace {
+
+using platform::Key;
+namespace sc = platform::scan;
+
+class Cfg : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        dirs().help_dir = tmp.path();
+        menu_build();
+        setup_defaults();  // applies: dialogs follow the live values
+        live().monitor_type = 2;
+        for (int p = 1; p <= 4; ++p) {
+            com_set_port_spec(p, "memory");
+            serial::memory_far(p).reset();
+        }
+        far().install_idle_hook();
+        // The far end's idle hook runs the virtual clock; keep the fixture's
+        // dry-input guard by scheduling through the same hook.
+        platform::set_idle_hook([this](uint64_t d) { idle(d); });
+        // The dialogs live for the whole run and keep their focus.
+        cfg_line_dialog()->focus = 0;
+        cfg_modem_dialog()->focus = 0;
+        const setup_block& l = live();
+        ASSERT_EQ(com_open(l.com_port, 'N', 1, 8, l.baud_code, 0, 0, 3, 0), 0);
+    }
+    void TearDown() override {
+        com_close();
+        UiTest::TearDown();
+    }
+    static serial::MemoryFar& far(int port = 1) { return serial::memory_far(port); }
+    // Text of the whole screen at the first idle of a modal box.
+    void watch_for(const std::string& text, std::vector<Key> answer) {
+        platform::set_idle_hook([this, text, answer](uint64_t d) {
+            for (int r = 0; r < 25; ++r)
+                if (rig::row_text(r).find(text) != std::string::npos) {
+                    ++seen;
+                    for (auto k : answer) rig::press(k);
+                    return;
+                }
+            idle(d);
+        });
+    }
+    rig::TempDir tmp;
+    int seen = 0;
+    size_t saved_size = 0;
+    int speed_after_save = 0;
+    int focus_after_save = -1;
+};
+
+Key down() { return rig::key(sc::Down); }
+Key up() { return rig::key(sc::Up); }
+
+TEST_F(Cfg, LineFormats) {
+    EXPECT_TRUE(cfg_line_format_valid(7, 'N'));
+    EXPECT_TRUE(cfg_line_format_valid(7, 'E'));
+    EXPECT_TRUE(cfg_line_format_valid(7, 'O'));
+    EXPECT_TRUE(cfg_line_format_valid(8, 'N'));
+    EXPECT_FALSE(cfg_line_format_valid(8, 'E'));
+    EXPECT_FALSE(cfg_line_format_valid(8, 'O'));
+}
+
+TEST_F(Cfg, EightBitsWithEvenParityIsRefusedAndTheDialogStays) {
+    // Focus starts on the baud group: Tab Tab to parity, Up from None to Even.
+    watch_for("Invalid Line Format", {enter()});
+    keys({tab(), tab(), up(), rig::alt('o')});
+    later(1000, [] { rig::press(rig::alt('c')); });
+    cfg_line_settings();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(live().parity, 'N');  // Cancel restored it
+    EXPECT_EQ(live().data_bits, 8);
+    EXPECT_EQ(wn_open_count(), 0);
+    EXPECT_EQ(ran_dry, 0);
+}
+
+TEST_F(Cfg, SevenBitsNoParityIsAcceptedAndReopensThePort) {
+    keys({tab(), up(), rig::alt('o')});  // data bits 8 -> 7
+    cfg_line_settings();
+    EXPECT_EQ(live().data_bits, 7);
+    EXPECT_EQ(far().params().data_bits, 7);
+    EXPECT_EQ(far().params().parity, 'N');
+    EXPECT_TRUE(far().program_open());
+    EXPECT_NE(rig::row_text(0, 57, 23).find("19200-7-N-1"), std::string::npos);
+    EXPECT_EQ(setup_record().data_bits, 8);  // Ok changes only live values
+}
+
+TEST_F(Cfg, EnterInAGroupActsAsOk) {
+    keys({down(), enter()});  // 19200 -> 38400
+    cfg_line_settings();
+    EXPECT_EQ(live().baud_code, 384);
+    EXPECT_EQ(far().params().baud, 38400);
+}
+
+TEST_F(Cfg, SaveKeepsTheOldSpeedUntilOk) {
+    keys({up(), rig::alt('s')});  // 19200 -> 9600, Save
+    later(500, [this] {
+        saved_size = tmp.read("kxsetup.dat").size();
+        speed_after_save = far().params().baud;
+        rig::press(enter());  // the focus went to Ok
+    });
+    cfg_line_settings();
+    EXPECT_EQ(saved_size, kSetupSize);
+    EXPECT_EQ(speed_after_save, 19200);
+    EXPECT_EQ(setup_record().baud_code, 96);
+    EXPECT_EQ(far().params().baud, 9600);
+    EXPECT_EQ(cfg_line_dialog()->focus, 4);
+}
+
+TEST_F(Cfg, CancelRestoresTheLiveValuesAndTheGroups) {
+    keys({up(), tab(), up(), rig::alt('s')});
+    later(500, [] { rig::press(esc()); });
+    cfg_line_settings();
+    EXPECT_EQ(live().baud_code, 192);
+    EXPECT_EQ(live().data_bits, 8);
+    EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 0), 5);
+    EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 1), 1);
+}
+
+TEST_F(Cfg, ModemSetupOkCopiesFieldsAndPort) {
+    // The init field has the focus: typing replaces it. Tab x4 to the port group.
+    keys({});
+    rig::type("ATZ");
+    keys({tab(), tab(), tab(), tab(), rig::key(sc::Right), rig::alt('o')});
+    cfg_modem_setup();
+    EXPECT_STREQ(live().init_string, "ATZ");
+    EXPECT_STREQ(live().dial_prefix, "ATDT");
+    EXPECT_EQ(live().com_port, 2);
+    EXPECT_TRUE(far(2).program_open());
+    EXPECT_FALSE(far(1).program_open());
+    EXPECT_STREQ(setup_record().init_string, "AT&FW1&C1&D2S0=0S95=32");
+}
+
+TEST_F(Cfg, InvalidPortStaysAndCancelPutsTheLineBack) {
+    far(3).set_open_result(2);
+    watch_for("Invalid Port", {enter()});
+    keys({tab(), tab(), tab(), tab(), rig::key(sc::Right), rig::key(sc::Right), rig::alt('o')});
+    later(2000, [] { rig::press(esc()); });
+    cfg_modem_setup();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(live().com_port, 1);
+    EXPECT_EQ(dlg_radio_selected(cfg_modem_dialog(), 4), 0);
+    EXPECT_TRUE(far(1).program_open());
+}
+
+TEST_F(Cfg, IrqChosenThenModemSetupCancelledLeavesTheLiveIrq) {
+    // IRQ button: Alt+I; IRQ5 is four Downs from AUTO; Ok; then Cancel.
+    keys({rig::alt('i'), down(), down(), down(), down(), rig::alt('o'), rig::alt('c')});
+    cfg_modem_setup();
+    EXPECT_EQ(live().irq, 0);
+    EXPECT_EQ(ran_dry, 0);
+}
+
+TEST_F(Cfg, IrqSetupCancelStillChangesTheCandidate) {
+    int candidate = 0;
+    keys({down(), down(), rig::alt('c')});
+    cfg_irq_setup(&candidate);
+    EXPECT_EQ(candidate, 3);
+    keys({up(), up(), up(), esc()});  // IRQ3 -> IRQ2 -> AUTO -> IRQ7 (wraps)
+    cfg_irq_setup(&candidate);
+    EXPECT_EQ(candidate, 7);
+    // Through Modem Setup with Ok: the candidate becomes live.
+    keys({rig::alt('i'), down(), enter(), rig::alt('o')});
+    cfg_modem_setup();
+    EXPECT_EQ(live().irq, 2);
+}
+
+TEST_F(Cfg, ModemSetupSaveStoresAndKeepsTheDialogOpen) {
+    keys({tab(), rig::key(sc::End)});
+    rig::type("W");
+    keys({rig::alt('s')});
+    later(500, [this] {
+        focus_after_save = cfg_modem_dialog()->focus;
+        rig::press(enter());
+    });
+    cfg_modem_setup();
+    EXPECT_EQ(focus_after_save, 6);
+    EXPECT_STREQ(setup_record().dial_prefix, "ATDTW");
+    EXPECT_STREQ(live().dial_prefix, "ATDTW");
+    EXPECT_EQ(tmp.read("kxsetup.dat").size(), kSetupSize);
+}
+
+TEST_F(Cfg, ModemPortInitializationSetsPortAndSaves) {
+    live().irq = setup_record().irq = 5;
+    keys({down(), down(), enter()});
+    cfg_modem_port_init();
+    EXPECT_EQ(live().com_port, 3);
+    EXPECT_EQ(setup_record().com_port, 3);
+    EXPECT_EQ(live().irq, 0);
+    EXPECT_EQ(dlg_radio_selected(cfg_modem_dialog(), 4), 2);
+    std::string file = tmp.read("kxsetup.dat");
+    ASSERT_EQ(file.size(), kSetupSize);
+    EXPECT_EQ(file[6], 3);
+    EXPECT_EQ(wn_open_count(), 0);
+}
+
+TEST_F(Cfg, ApplyModemFillsFieldsAndPort) {
+    cfg_apply_modem("I", "D", "H", "A", 4);
+    EXPECT_STREQ(live().init_string, "I");
+    EXPECT_STREQ(live().hangup_string, "H");
+    EXPECT_STREQ(dlg_edit_text(cfg_modem_dialog(), 0), "I");
+    EXPECT_STREQ(dlg_edit_text(cfg_modem_dialog(), 2), "A");
+    EXPECT_STREQ(dlg_edit_text(cfg_modem_dialog(), 3), "H");
+    EXPECT_EQ(dlg_radio_selected(cfg_modem_dialog(), 4), 3);
+    EXPECT_EQ(live().com_port, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cfg, APositionFromABadSetupFileStillOpensTheDialog) {
+    live().dialog_pos[kPosLineSettings][0] = 40;
+    live().dialog_pos[kPosLineSettings][1] = 70;
+    live().dialog_pos[kPosModemSetup][0] = -5;
+    live().dialog_pos[kPosModemSetup][1] = 300;
+    cfg_apply_setup();
+    watch_for(" Line Settings ", {esc()});
+    cfg_line_settings();
+    EXPECT_EQ(seen, 1);
+    watch_for(" Modem Setup ", {esc()});
+    cfg_modem_setup();
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(cfg_modem_dialog()->row, 1);
+    EXPECT_EQ(cfg_modem_dialog()->col, 17);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "core/main_loop.h"
+#include "core/main_state.h"
+#include "core/ports.h"
+#include "core/setup.h"
+#include "platform/clock.h"
+#include "rig/program.h"
+#include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
+#include "term/scr.h"
+#include "term/vt.h"
+
+namespace {
+
+using rig::Program;
+
+int cursor_col() {
+    int r, c;
+    scr_get_cursor(&r, &c);
+    return c;
+}
+
+int cursor_row() {
+    int r, c;
+    scr_get_cursor(&r, &c);
+    return r;
+}
+
+TEST(ReceivePass, TextAppearsAtTheCursor) {
+    Program p;
+    p.host_sends("Hello\r\nWorld");
+    EXPECT_EQ(rig::row_text(2, 0, 5), "Hello");
+    EXPECT_EQ(rig::row_text(3, 0, 5), "World");
+    EXPECT_EQ(cursor_row(), 3);
+    EXPECT_EQ(cursor_col(), 5);
+    EXPECT_EQ(main_state().last_rx, 'd');
+}
+
+TEST(ReceivePass, TabGoesToTheNextTtyColumn) {
+    struct Case {
+        int from, to;
+    } cases[] = {{0, 8}, {7, 8}, {8, 16}, {71, 72}, {72, 79}, {78, 79}, {79, 79}};
+    for (const auto& c : cases) {
+        Program p;
+        scr_set_cursor(5, c.from);
+        p.host_sends("\t");
+        EXPECT_EQ(cursor_col(), c.to) << "from " << c.from;
+        EXPECT_EQ(rig::row_text(5), std::string(80, ' '));  // TAB is not displayed
+    }
+}
+
+TEST(ReceivePass, BackspaceAtColumnZeroIsDropped) {
+    Program p;
+    scr_set_cursor(5, 0);
+    p.host_sends("\b");
+    EXPECT_EQ(cursor_row(), 5);  // not moved to the row above
+    EXPECT_EQ(cursor_col(), 0);
+}
+
+TEST(ReceivePass, DestructiveBackspaceBlanksTheCell) {
+    for (int destructive : {0, 1}) {
+        Program p;
+        live().destructive_bs = static_cast<uint8_t>(destructive);
+        p.host_sends("ab\b");
+        EXPECT_EQ(rig::row_text(2, 0, 2), destructive ? "a " : "ab");
+        EXPECT_EQ(cursor_col(), 1);
+    }
+}
+
+TEST(ReceivePass, FaxBehavesAsTty) {
+    Program p;
+    live().emulation = 5;
+    p.host_sends("x\ty");
+    EXPECT_EQ(rig::row_text(2, 0, 10), "x       y ");
+}
+
+TEST(ReceivePass, ALongBurstIsDrainedInOnePass) {
+    Program p;
+    std::string burst;
+    for (int i = 0; i < 3000; ++i) burst += static_cast<char>('a' + i % 26);
+    p.far().send(burst);
+    EXPECT_TRUE(main_pass());
+    EXPECT_EQ(com_rx_count(), 0);
+}
+
+TEST(ReceivePass, FeedsTheLineBufferAndCapture) {
+    Program p;
+    ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+    scr_set_cursor(5, 0);
+    p.host_sends("\bab\r\ncd");  // the BS at column 0 is neither stored nor captured
+    cap_close();
+    EXPECT_EQ(p.dir().read("cap.txt"), "ab\r\ncd");
+    int len = 0;
+    EXPECT_STREQ(lb_line_text(198, &len), "ab");
+    EXPECT_STREQ(lb_line_text(199, &len), "cd");
+}
+
+TEST(Typing, GoesOutOnTheLine) {
+    struct Case {
+        int emulation, vt_newline, cr_to_crlf;
+        const char* sent;
+    } cases[] = {
+        {1, 2, 0, "a\r"},
+        {1, 2, 1, "a\r\n"},
+        {2, 1, 0, "a\r\n"},  // VT100 new line mode
+        {4, 1, 0, "a\r\n"},  // VT102 new line mode
+        {3, 1, 0, "a\r"},    // VT52 has no new line mode
+        {2, 2, 0, "a\r"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt_newline = static_cast<int16_t>(c.vt_newline);
+        live().cr_to_crlf = static_cast<uint8_t>(c.cr_to_crlf);
+        vt_reset_live();
+        p.user_types("a\r");
+        EXPECT_EQ(p.sent(), c.sent) << c.emulation << " " << c.vt_newline << " " << c.cr_to_crlf;
+    }
+}
+
+TEST(Typing, LocalEchoShowsWhatIsTyped) {
+    Program p;
+    live().local_echo = 1;
+    live().cr_to_crlf = 1;
+    p.user_types("hi\rx");
+    EXPECT_EQ(rig::row_text(2, 0, 2), "hi");
+    EXPECT_EQ(rig::row_text(3, 0, 1), "x");
+}
+
+TEST(Typing, NoEchoByDefault) {
+    Program p;
+    p.user_types("hi");
+    EXPECT_EQ(rig::row_text(2, 0, 2), "  ");
+    EXPECT_EQ(p.sent(), "hi");
+}
+
+TEST(AltKey, LoneAltOpensTheBarOnFile) {
+    Program p;
+    platform::console().push_alt_tap();
+    p.run();
+    EXPECT_FALSE(main_state().alt_latch);
+    EXPECT_EQ(main_state().menu_title, 1);
+}
+
+TEST(InitString, OneTickBetweenBytesAt38400) {
+    for (int baud : {384, 96}) {
+        Program p;
+        live().baud_code = static_cast<int16_t>(baud);
+        std::snprintf(live().init_string, sizeof live().init_string, "ATZ");
+        uint64_t t0 = platform::millis();
+        send_init_string();
+        uint64_t elapsed = platform::millis() - t0;
+        EXPECT_EQ(p.sent(), "ATZ\r");
+        // 5 ticks before, and one after each byte at 38400
+        if (baud == 384) {
+            EXPECT_GE(elapsed, 8 * 1000 / 18.2065 - 60);
+        } else {
+            EXPECT_LE(elapsed, 6 * 1000 / 18.2065 + 60);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReceivePass, DispatchesByTheLiveEmulation) {
+    struct Case {
+        int emulation;
+        const char* host;
+        const char* row2;     // first 6 cells of row 2
+        const char* replied;  // what the program answered
+    } cases[] = {
+        {1, "\x1b[2Jab", "\x1b[2Jab", ""},   // TTY shows everything
+        {0, "\x1b[1;31mab", "ab    ", ""},    // ANSI colours
+        {2, "ab\x1b[6n", "ab    ", "\x1b[2;3R"},  // VT100 cursor report (screen row 2 is line 2)
+        {4, "\x1b[c", "      ", "\x1b[?6c"},      // VT102 identifies itself
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt102 = c.emulation == 4;
+        vt_reset_live();
+        p.host_sends(c.host);
+        EXPECT_EQ(rig::row_text(2, 0, 6), c.row2) << c.emulation;
+        EXPECT_EQ(p.sent(), c.replied) << c.emulation;
+    }
+}
+
+TEST(ReceivePass, CapturesOnlyWhatTheInterpreterCallsText) {
+    Program p;
+    live().emulation = 2;
+    vt_reset_live();
+    ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+    p.host_sends("\x1b[1mbold\x1b[m plain\r\n");
+    cap_close();
+    EXPECT_EQ(p.dir().read("cap.txt"), "bold plain\r\n");
+}
+
+TEST(Keys, TerminalKeysInVtEmulations) {
+    struct Case {
+        int emulation;
+        const char* host_first;
+        platform::Key key;
+        const char* sent;
+    } cases[] = {
+        {2, "", rig::key(platform::scan::Up), "\x1b[A"},
+        {2, "\x1b[?1h", rig::key(platform::scan::Up), "\x1bOA"},
+        {4, "\x1b=", rig::key(platform::scan::Alt1 + 4), "\x1bOu"},  // Alt-5, application keypad
+        {2, "", rig::key(platform::scan::Alt1 + 4), "5"},
+        {3, "", rig::key(platform::scan::Up), ""},  // VT52 emulation: extended keys send nothing
+        {1, "", rig::key(platform::scan::Up), ""},
+        {2, "\x1b=", platform::Key{'7', 71}, "\x1bOw"},  // the PC keypad's 7
+        {1, "", platform::Key{'7', 71}, "7"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        vt_reset_live();
+        p.host_sends(c.host_first);
+        p.sent();
+        rig::press(c.key);
+        p.run();
+        EXPECT_EQ(p.sent(), c.sent) << c.emulation << " scan " << int(c.key.scan);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The real program in tmux, its serial line a pty whose far end the test holds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/tmux.h"
+#include "rig/pty_peer.h"
+#include "rig/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
+
+// A fresh directory holding the shipped files, as after an install.
+void ship_data(const rig::TempDir& dir) {
+    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
+}
+
+TEST(SpineE2E, FirstRunTypeReceiveQuit) {
+    rig::TempDir dir;
+    ship_data(dir);
+    rig::PtyPeer peer;
+    e2e::Tmux tm(korvex() + " /s --com1=" + peer.slave_path(), dir.path(),
+                 "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
+
+    // First run: the monitor question, then the modem port.
+    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
+    tm.text("c");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
+    tm.keys("Enter");
+
+    // The modem init string goes out once the port is open.
+    std::string init = peer.receive(5000, "S95=32\r");
+    EXPECT_NE(init.find("AT&FW1&C1&D2S0=0S95=32\r"), std::string::npos) << init;
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    EXPECT_NE(tm.screen().find("TTY  19200-8-N-1"), std::string::npos) << tm.screen();
+
+    tm.text("hello");
+    EXPECT_EQ(peer.receive(3000, "hello"), "hello");
+
+    peer.send("Line one\r\nLine two\r\n");
+    ASSERT_TRUE(tm.wait_for("Line two")) << tm.screen();
+    EXPECT_NE(tm.screen().find("Line one"), std::string::npos);
+
+    tm.keys("M-q");
+    ASSERT_TRUE(tm.wait_exit()) << tm.screen();
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("kxsetup.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 1690);
+}
+
+}  // namespace
+
+namespace {
+
+// The line is a pty whose far end is a real shell (through socat): what the
+// user types runs there and its output shows in the terminal window.
+TEST(SpineE2E, TalksToAShellOverAPty) {
+    rig::TempDir dir;
+    ship_data(dir);
+    // A setup file from an earlier run: no first-run questions.
+    {
+        e2e::Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(),
+                        "HOME=" + dir.path() + " ");
+        ASSERT_TRUE(first.wait_for("(C)olor")) << first.screen();
+        first.text("c");
+        first.keys("Enter");
+        ASSERT_TRUE(first.wait_for("Please Specify the modem COM port:")) << first.screen();
+        first.keys("Enter");
+        ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
+        first.keys("Enter");
+        first.keys("M-q");
+        ASSERT_TRUE(first.wait_exit()) << first.screen();
+    }
+    std::string link = dir.file("line");
+    e2e::Tmux shell("socat pty,link=" + link + ",raw,echo=0 exec:/bin/sh,pty,stderr,setsid",
+                    dir.path(), "PS1='sh$ ' ");
+    for (int i = 0; i < 100 && !fs::exists(link); ++i) usleep(20000);
+    ASSERT_TRUE(fs::exists(link));
+    e2e::Tmux tm(korvex() + " /s --com1=" + link, dir.path(), "HOME=" + dir.path() + " ");
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    tm.text("echo korvex$((6*7))");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("korvex42")) << tm.screen();
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Drives the real program in a detached tmux session of 80x25.
+#pragma once
+
+#include <string>
+
+namespace e2e {
+
+class Tmux {
+public:
+    // Starts `command` in directory `cwd` with the given environment prefix
+    // ("A=1 B=2 ").
+    Tmux(const std::string& command, const std::string& cwd, const std::string& env = "");
+    ~Tmux();
+    void keys(const std::string& tmux_keys);  // tmux send-keys syntax (e.g. "F12", "M-q")
+    void text(const std::string& literal);    // send-keys -l
+    std::string screen();                     // capture-pane -p
+    // Polls the pane until it contains text; false after timeout_ms.
+    bool wait_for(const std::string& text, int timeout_ms = 5000);
+    bool running();                           // the program has not exited
+    bool wait_exit(int timeout_ms = 5000);
+
+private:
+    std::string name_;
+};
+
+std::string run(const std::string& cmd);  // popen, returns stdout
+
+}  // namespace e2e

@@ -1,0 +1,149 @@
+// The tty device on a pty whose master the test holds: flow control on a
+// real descriptor, a flood far above the ring, the pty form of DTR.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "rig/rig.h"
+#include "serial/com.h"
+#include "serial/port_spec.h"
+
+namespace {
+
+bool wait_for(const std::function<bool()>& ok, int ms = 5000) {
+    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
+    while (!ok()) {
+        if (platform::millis() >= until) return false;
+        platform::idle_for(5);
+    }
+    return true;
+}
+
+class PtyMaster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig::reset();
+        platform::clock_use_real();
+        com_close();
+        char name[128];
+        ASSERT_EQ(openpty(&master_, &slave_keep_, name, nullptr, nullptr), 0);
+        termios t{};
+        tcgetattr(master_, &t);
+        cfmakeraw(&t);
+        tcsetattr(master_, TCSANOW, &t);
+        com_set_port_spec(1, name);
+    }
+    void TearDown() override {
+        com_close();
+        com_set_port_spec(1, "");
+        if (master_ >= 0) close(master_);
+        close(slave_keep_);
+    }
+    // What the program has written, as far as it has arrived.
+    std::string drain_master(int wait_ms = 200) {
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, wait_ms) <= 0) break;
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    void write_master(const std::string& s) {
+        size_t off = 0;
+        while (off < s.size()) {
+            ssize_t w = write(master_, s.data() + off, s.size() - off);
+            ASSERT_GT(w, 0);
+            off += static_cast<size_t>(w);
+        }
+    }
+    int master_ = -1;
+    int slave_keep_ = -1;  // keeps the pty alive between opens
+};
+
+TEST_F(PtyMaster, XoffAtTheMarkAndXonAfterDraining) {
+    ASSERT_EQ(com_open(1, 'N', 1, 8, 96, 0, 1, 3, 0), 0);
+    write_master(std::string(3072, 'a'));
+    ASSERT_TRUE(wait_for([] { return com_rx_count() == 3072; }));
+    EXPECT_EQ(drain_master(50), "");
+    write_master("b");
+    EXPECT_EQ(drain_master(), "\x13");
+    while (com_rx_count() > 1023) com_getc();
+    com_getc();
+    EXPECT_EQ(drain_master(), "\x11");
+}
+
+// The peer ignores flow control. The reader stops reading while the ring is
+// full, so on a pty (or TCP) nothing is lost: the writer waits.
+TEST_F(PtyMaster, FloodFarAboveTheRingIsHeldBackNotLost) {
+    ASSERT_EQ(com_open(1, 'N', 1, 8, 1152, 0, 0, 3, 0), 0);
+    std::string flood;
+    for (int i = 0; i < 300000; ++i) flood.push_back(static_cast<char>(i * 31 % 256));
+    std::thread writer([&] { write_master(flood); });
+    ASSERT_TRUE(wait_for([] { return com_rx_count() == 4095; }));
+    platform::idle_for(50);
+    EXPECT_EQ(com_rx_count(), 4095);
+    std::string got;
+    ASSERT_TRUE(wait_for([&] {
+        uint8_t buf[1000];
+        int n;
+        while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        return got.size() >= flood.size();
+    }, 20000));
+    writer.join();
+    EXPECT_TRUE(got == flood) << got.size();
+}
+
+TEST_F(PtyMaster, DtrOffIsSpeedZeroOnAPty) {
+    ASSERT_EQ(com_open(1, 'N', 1, 8, 384, 0, 0, 3, 0), 0);
+    termios t{};
+    tcgetattr(slave_keep_, &t);
+    EXPECT_EQ(cfgetospeed(&t), B38400);
+    com_dtr_off();
+    tcgetattr(slave_keep_, &t);
+    EXPECT_EQ(cfgetospeed(&t), B0);
+    com_dtr_on();
+    tcgetattr(slave_keep_, &t);
+    EXPECT_EQ(cfgetospeed(&t), B38400);
+    com_send_break();  // a pty has no break; it must do no harm
+    EXPECT_EQ(com_carrier(), 1);
+}
+
+TEST_F(PtyMaster, ParametersAndARateWithoutAConstant) {
+    ASSERT_EQ(com_open(1, 'E', 2, 7, 100, 0, 0, 3, 0), 0);  // 115200 / (1152 / 100)
+    // The slave's settings as our side left them (a pty forces CS8 and no
+    // parity itself).
+    termios t{};
+    tcgetattr(slave_keep_, &t);
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+    EXPECT_FALSE(t.c_cflag & HUPCL) << "DTR stays on across a close";
+    EXPECT_EQ(com_puts("ok"), 2);
+    EXPECT_EQ(drain_master(), "ok");
+}
+
+TEST_F(PtyMaster, MasterClosedWhileOpenThenReopened) {
+    ASSERT_EQ(com_open(1, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+    close(master_);
+    master_ = -1;
+    ASSERT_TRUE(wait_for([] { return com_carrier() == 0; }));
+    EXPECT_EQ(com_getc(), 0);
+    com_close();
+    EXPECT_NE(com_open(1, 'N', 1, 8, 96, 0, 0, 3, 0), 0) << "the pty is gone";
+}
+
+}  // namespace

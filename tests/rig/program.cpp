@@ -1,0 +1,65 @@
+#include "rig/program.h"
+
+#include "core/dirs.h"
+#include "core/main_loop.h"
+#include "core/main_state.h"
+#include "core/ports.h"
+#include "core/setup.h"
+#include "platform/idle.h"
+#include "serial/com.h"
+#include "serial/port_spec.h"
+#include "term/linebuf.h"
+#include "term/scr.h"
+#include "term/vt.h"
+
+namespace rig {
+
+Program::Program() {
+    reset();
+    Dirs& d = dirs();
+    d.start_dir = d.help_dir = d.work_dir = d.script_dir = dir_.path();
+    main_state() = MainState{};
+    live().tx_timeout = 3;
+    setup_defaults();
+    com_close();
+    com_set_port_spec(1, "memory");
+    far().reset();
+    far().install_idle_hook();
+    scr_init();
+    lb_init();
+    vt_reset_live();
+    scr_set_cursor(2, 0);
+    open_live_port();
+}
+
+Program::~Program() {
+    com_close();
+    platform::set_idle_hook(nullptr);
+}
+
+serial::MemoryFar& Program::far() { return serial::memory_far(1); }
+
+int Program::run(int limit) {
+    int n = 0;
+    while (n < limit && main_pass()) ++n;
+    return n;
+}
+
+void Program::host_sends(const std::string& bytes) {
+    far().send(bytes);
+    run();
+}
+
+void Program::user_types(const std::string& text) {
+    type(text);
+    run();
+}
+
+std::string Program::sent() { return far().take_sent(); }
+
+void Program::reopen() {
+    com_close();
+    open_live_port();
+}
+
+}  // namespace rig

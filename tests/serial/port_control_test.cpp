@@ -1,0 +1,246 @@
+#include <fstream>
+
+#include "line_fixture.h"
+#include "rig/tempdir.h"
+
+namespace {
+
+using Port = MemoryLineTest;
+
+TEST_F(Port, OpenTwiceGivesOneAndChangesNothing) {
+    ASSERT_EQ(com_open(1, 'E', 1, 7, 24, 0, 1, 3, 0), 0);
+    EXPECT_EQ(com_open(1, 'N', 2, 8, 1152, 1, 0, 15, 0), 1);
+    EXPECT_EQ(far().params().baud, 2400);
+    EXPECT_EQ(far().params().parity, 'E');
+    EXPECT_EQ(far().params().data_bits, 7);
+    far().send("\x13");
+    EXPECT_EQ(com_putc('A'), -2) << "xon_xoff still on";
+}
+
+TEST_F(Port, OpenResultCodes) {
+    struct Case {
+        int port, irq, device_result, expect;
+    } cases[] = {
+        {1, 0, 0, 0}, {1, 4, 0, 0},  {1, 8, 0, 4}, {1, 1, 0, 4},
+        {1, 0, 2, 2}, {1, 0, 3, 3},  {5, 0, 0, 2}, {0, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "port " << c.port << " irq " << c.irq);
+        com_close();
+        far().set_open_result(c.device_result);
+        EXPECT_EQ(com_open(c.port, 'N', 1, 8, 96, 0, 0, 3, c.irq), c.expect);
+        EXPECT_EQ(com_is_open(), c.expect == 0);
+    }
+}
+
+TEST_F(Port, AutomaticIrq) {
+    struct Case {
+        int port, irq;
+    } cases[] = {{1, 4}, {2, 3}, {3, 4}, {4, 3}};
+    for (const auto& c : cases) {
+        com_close();
+        com_set_port_spec(c.port, "memory");
+        ASSERT_EQ(com_open(c.port, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+        EXPECT_EQ(serial::com_irq_in_use(), c.irq) << "COM" << c.port;
+    }
+}
+
+TEST_F(Port, LineParameters) {
+    struct Case {
+        char parity;
+        int stop, data, code, baud;
+    } cases[] = {
+        {'N', 1, 8, 3, 300},     {'E', 1, 7, 12, 1200},   {'O', 2, 8, 24, 2400},
+        {'N', 1, 8, 96, 9600},   {'N', 1, 8, 384, 38400}, {'N', 1, 8, 576, 57600},
+        {'N', 1, 8, 1152, 115200},
+    };
+    for (const auto& c : cases) {
+        com_close();
+        ASSERT_EQ(com_open(1, c.parity, c.stop, c.data, c.code, 0, 0, 3, 0), 0);
+        const auto& p = far().params();
+        EXPECT_EQ(p.baud, c.baud) << c.code;
+        EXPECT_EQ(p.parity, c.parity);
+        EXPECT_EQ(p.stop_bits, c.stop);
+        EXPECT_EQ(p.data_bits, c.data);
+    }
+    com_close();
+    EXPECT_EQ(com_open(1, 'N', 1, 8, 0, 0, 0, 3, 0), 2) << "no rate for code 0";
+}
+
+TEST_F(Port, CloseLeavesDtrOnAndCarrierReadable) {
+    ASSERT_EQ(open(), 0);
+    EXPECT_TRUE(far().dtr());
+    EXPECT_TRUE(far().rts());
+    far().send("xyz");
+    com_close();
+    EXPECT_FALSE(com_is_open());
+    EXPECT_TRUE(far().dtr());
+    EXPECT_FALSE(far().rts());
+    EXPECT_EQ(com_rx_count(), 0);
+    EXPECT_EQ(com_carrier(), 1);
+    far().set_dcd(false);
+    EXPECT_EQ(com_carrier(), 0);
+    com_close();  // closing a closed port does nothing
+    far().send("lost");
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(com_rx_count(), 0);
+}
+
+TEST_F(Port, ModemLines) {
+    ASSERT_EQ(open(), 0);
+    com_dtr_off();
+    EXPECT_FALSE(far().dtr());
+    EXPECT_TRUE(far().rts());
+    com_dtr_on();
+    EXPECT_TRUE(far().dtr());
+    com_rts_off();
+    EXPECT_FALSE(far().rts());
+    EXPECT_TRUE(far().dtr());
+    com_rts_on();
+    EXPECT_TRUE(far().rts());
+    far().set_cts(false);
+    EXPECT_EQ(com_cts(), 0);
+    far().set_cts(true);
+    EXPECT_EQ(com_cts(), 1);
+    com_close();
+    com_dtr_off();  // the hang-up also works on a closed port
+    EXPECT_FALSE(far().dtr());
+}
+
+TEST_F(Port, BreakLastsAtLeast201Ms) {
+    ASSERT_EQ(open(), 0);
+    bool during = false;
+    far().after(200, [&] { during = far().in_break(); });
+    uint64_t t0 = platform::millis();
+    com_send_break();
+    EXPECT_GE(platform::millis() - t0, 201u);
+    EXPECT_LE(platform::millis() - t0, 260u);
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(far().in_break());
+    EXPECT_EQ(far().breaks(), 1);
+}
+
+TEST_F(Port, MissingDeviceGivesTwo) {
+    com_set_port_spec(2, "/nonexistent/ttyKX9");
+    EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2);
+    com_set_port_spec(2, "/dev/null");  // not a tty
+    EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2);
+    for (const char* spec : {"tcp:127.0.0.1:1", "telnet:127.0.0.1:1", "tcp:127.0.0.1", "telnet:",
+                             "tcp:[::1"}) {
+        com_set_port_spec(2, spec);  // nothing listens there, or no host or port
+        EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2) << spec;
+    }
+    EXPECT_FALSE(com_is_open());
+    com_set_port_spec(2, "");
+    EXPECT_EQ(com_port_spec(2), "/dev/ttyS1");
+}
+
+TEST_F(Port, Sounds) {
+    int bells = platform::console().bells();
+    beep();
+    EXPECT_EQ(platform::console().bells(), bells + 1);
+    uint64_t t0 = platform::millis();
+    alert_chirps();
+    EXPECT_GE(platform::console().bells(), bells + 3);
+    EXPECT_GT(platform::millis(), t0) << "chirps are spaced";
+}
+
+// Transmit timer and clock waits, across midnight.
+struct ClockCase {
+    const char* name;
+    uint64_t start_ms_of_day;
+};
+const ClockCase kClockStarts[] = {
+    {"noon", 12 * 3600 * 1000ULL},
+    {"just before midnight", platform::kMsPerDay - 700},
+    {"20 s before midnight", platform::kMsPerDay - 20000},
+    {"1.5 s before midnight", platform::kMsPerDay - 1500},
+};
+
+TEST(SerialClock, TimerExpiresAfterTimeoutAcrossMidnight) {
+    for (const auto& c : kClockStarts) {
+        SCOPED_TRACE(c.name);
+        rig::reset();
+        platform::clock_use_virtual(c.start_ms_of_day);
+        com_set_tx_timeout(3);
+        com_timer_start();
+        platform::clock_advance(1900);
+        EXPECT_EQ(com_timer_expired(), 0);
+        platform::clock_advance(1200);
+        EXPECT_EQ(com_timer_expired(), 1);
+    }
+}
+
+TEST(SerialClock, DelayTicksAndSecondsAcrossMidnight) {
+    for (const auto& c : kClockStarts) {
+        SCOPED_TRACE(c.name);
+        rig::reset();
+        platform::clock_use_virtual(c.start_ms_of_day);
+        uint64_t t0 = platform::millis();
+        delay_ticks(18);  // past entry + 18: 19 ticks from the one in progress
+        uint64_t d = platform::millis() - t0;
+        EXPECT_GE(d, 18 * 1000 / 18.2065);
+        EXPECT_LE(d, 19 * 1000 / 18.2065 + 1);
+        t0 = platform::millis();
+        delay_seconds(5);
+        d = platform::millis() - t0;
+        EXPECT_GE(d, 4945u);
+        EXPECT_LE(d, 5001u);
+        uint64_t idles = platform::idle_count();
+        delay_seconds(60);
+        EXPECT_LE(platform::idle_count() - idles, 3u) << "one sleep, not a poll loop";
+    }
+}
+
+TEST(SerialClock, ZeroAndNegativeDelays) {
+    rig::reset();
+    uint64_t t0 = platform::millis();
+    delay_seconds(0);
+    delay_ticks(-1);
+    EXPECT_EQ(platform::millis(), t0);
+    delay_ticks(0);
+    EXPECT_LE(platform::millis() - t0, 55u);
+}
+
+// kxports.cfg
+TEST(PortsCfg, Parse) {
+    auto e = serial::ports_cfg_parse(
+        "# ports\n"
+        "COM1=/dev/ttyUSB0\n"
+        "  com2 = telnet:bbs.example:23  \r\n"
+        "\n"
+        "LPT1=|lp -d office\n"
+        "  # COM3=/dev/ttyS9\n"
+        "no equals sign\n"
+        "=nokey\n"
+        "COM4=\n");
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].key, "COM1");
+    EXPECT_EQ(e[0].value, "/dev/ttyUSB0");
+    EXPECT_EQ(e[0].line, 2);
+    EXPECT_EQ(e[1].key, "COM2");
+    EXPECT_EQ(e[1].value, "telnet:bbs.example:23");
+    EXPECT_EQ(e[2].key, "LPT1");
+    EXPECT_EQ(e[2].value, "|lp -d office");
+    EXPECT_EQ(e[3].key, "COM4");
+    EXPECT_EQ(e[3].value, "");
+}
+
+TEST(PortsCfg, CommandLineBeatsFileBeatsDefault) {
+    rig::TempDir dir;
+    {
+        std::ofstream f(dir.path() + "/KXPORTS.CFG");
+        f << "COM1=/dev/ttyUSB0\nCOM2=tcp:127.0.0.1:2323\nLPT2=lpt2.out\n";
+    }
+    auto entries = serial::com_configure_ports({"", "memory", "", ""}, dir.path());
+    EXPECT_EQ(com_port_spec(1), "/dev/ttyUSB0");
+    EXPECT_EQ(com_port_spec(2), "memory");
+    EXPECT_EQ(com_port_spec(3), "/dev/ttyS2");
+    EXPECT_EQ(com_port_spec(4), "/dev/ttyS3");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].key, "LPT2");
+    serial::com_configure_ports({"", "", "", ""}, dir.path() + "/missing");
+    EXPECT_EQ(com_port_spec(1), "/dev/ttyS0");
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The telnet line against a scripted server on a raw socket: what goes on
+// the wire (IAC doubled, options, terminal type) and what the program gets.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "rig/rig.h"
+#include "serial/com.h"
+#include "serial/port_spec.h"
+
+namespace {
+
+constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', WILL = '\xfb', DO = '\xfd';
+constexpr char BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24;
+
+std::string cmd(char verb, char opt) { return std::string{IAC, verb, opt}; }
+
+bool wait_for(const std::function<bool()>& ok, int ms = 5000) {
+    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
+    while (!ok()) {
+        if (platform::millis() >= until) return false;
+        platform::idle_for(5);
+    }
+    return true;
+}
+
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 1);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    int accept_one() { return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Reads from fd until pred(captured) holds or the peer closes.
+std::string read_until(int fd, const std::function<bool(const std::string&)>& pred) {
+    std::string got;
+    char buf[4096];
+    while (!pred(got)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+class TelnetWire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig::reset();
+        platform::clock_use_real();
+        com_close();
+        com_set_port_spec(3, "telnet:127.0.0.1:" + std::to_string(listener_.port()));
+        com_set_terminal_type("VT100");
+    }
+    void TearDown() override {
+        com_close();
+        com_set_port_spec(3, "");
+        com_set_terminal_type("ANSI");
+    }
+    std::string receive(size_t n) {
+        std::string got;
+        wait_for([&] {
+            while (com_rx_count() > 0) got.push_back(static_cast<char>(com_getc()));
+            return got.size() >= n;
+        });
+        return got;
+    }
+    Listener listener_;
+};
+
+TEST_F(TelnetWire, IacDoubledOutUndoubledInOptionsAndTerminalType) {
+    std::string wire;
+    std::thread server([&] {
+        int fd = listener_.accept_one();
+        std::string hello = cmd(WILL, ECHO_) + cmd(WILL, SGA) + cmd(DO, TTYPE) +
+                            std::string{IAC, SB, TTYPE, 1, IAC, SE} + "A" +
+                            std::string{IAC, IAC} + "B\r";
+        ssize_t w = write(fd, hello.data(), hello.size());
+        (void)w;
+        std::string want = std::string{'x', IAC, IAC, 'y'};
+        wire = read_until(fd, [&](const std::string& s) { return s.find(want) != std::string::npos; });
+        close(fd);
+    });
+    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+    EXPECT_EQ(com_carrier(), 1);
+    EXPECT_EQ(receive(4), std::string("A\xff" "B\r"));
+    const uint8_t out[] = {'x', 0xff, 'y'};
+    EXPECT_EQ(com_write(out, 3), 3);
+    server.join();
+    EXPECT_NE(wire.find(std::string{'x', IAC, IAC, 'y'}), std::string::npos);
+    EXPECT_NE(wire.find(std::string{IAC, SB, TTYPE, 0} + "VT100" + std::string{IAC, SE}),
+              std::string::npos);
+    for (auto want : {cmd(WILL, BINARY), cmd(DO, BINARY), cmd(DO, SGA), cmd(DO, ECHO_),
+                      cmd(WILL, TTYPE)})
+        EXPECT_NE(wire.find(want), std::string::npos) << int(want[1]) << " " << int(want[2]);
+    // The server closed: carrier off, and the line is still usable code-wise.
+    EXPECT_TRUE(wait_for([] { return com_carrier() == 0; }));
+    EXPECT_EQ(com_putc('z'), 0);
+    com_close();
+}
+
+TEST_F(TelnetWire, DtrOffHangsUpAndTheNextOpenDialsAgain) {
+    std::string first;
+    std::thread server([&] {
+        int fd = listener_.accept_one();
+        first = read_until(fd, [](const std::string&) { return false; });  // until EOF
+        close(fd);
+        fd = listener_.accept_one();
+        ssize_t w = write(fd, "again", 5);
+        (void)w;
+        read_until(fd, [](const std::string&) { return false; });
+        close(fd);
+    });
+    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+    com_close();
+    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0) << "a close keeps the connection";
+    EXPECT_EQ(com_carrier(), 1);
+    com_dtr_off();
+    EXPECT_EQ(com_carrier(), 0);
+    com_dtr_on();
+    com_close();
+    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+    EXPECT_EQ(receive(5), "again");
+    com_dtr_off();
+    server.join();
+}
+
+// libtelnet inflates a compressed stream (MCCP) when the host starts one,
+// even unasked, so a read can decode to far more bytes than came in; they
+// must all arrive in order without overrunning the read buffer. (libtelnet
+// 0.21 keeps the last inflated output until more input comes, so only a
+// prefix is checked.)
+TEST_F(TelnetWire, CompressedStreamFromTheHostArrivesWhole) {
+    std::string payload;
+    for (int i = 0; i < 200000; ++i) payload.push_back(static_cast<char>(i % 251));
+    std::thread server([&] {
+        int fd = listener_.accept_one();
+        static const telnet_telopt_t opts[] = {{-1, 0, 0}};
+        telnet_t* t = telnet_init(
+            opts,
+            [](telnet_t*, telnet_event_t* ev, void* user) {
+                if (ev->type != TELNET_EV_SEND) return;
+                int sfd = *static_cast<int*>(user);
+                size_t off = 0;
+                while (off < ev->data.size) {
+                    ssize_t w = write(sfd, ev->data.buffer + off, ev->data.size - off);
+                    if (w <= 0) return;
+                    off += static_cast<size_t>(w);
+                }
+            },
+            0, &fd);
+        telnet_begin_compress2(t);
+        telnet_send(t, payload.data(), payload.size());
+        telnet_free(t);  // ends the compressed stream
+        read_until(fd, [](const std::string&) { return false; });
+        close(fd);
+    });
+    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
+    std::string got;
+    wait_for([&] {
+        uint8_t buf[4096];
+        int n;
+        while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        return got.size() > payload.size() / 2;
+    }, 10000);
+    platform::idle_for(100);
+    uint8_t buf[4096];
+    int n;
+    while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    com_dtr_off();
+    server.join();
+    EXPECT_GT(got.size(), payload.size() / 2);
+    EXPECT_LE(got.size(), payload.size());
+    EXPECT_TRUE(payload.compare(0, got.size(), got) == 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Capture of received text to a file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "rig/tempdir.h"
+#include "term/capture.h"
+
+namespace {
+
+void feed(const std::string& s) {
+    for (char c : s) cap_putc(static_cast<uint8_t>(c));
+}
+
+std::string capture(const std::string& received) {
+    rig::TempDir dir;
+    EXPECT_TRUE(cap_open(dir.file("cap.txt")));
+    feed(received);
+    cap_close();
+    return dir.read("cap.txt");
+}
+
+TEST(Capture, WritesReceivedTextAsDosLines) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"login: \r\nWelcome\r\n", "login: \r\nWelcome\r\n"},
+        {"LF first\n\r", "\r\nLF first"},                   // newline before the text
+        {"abc\x08\x08z\r\n", "az\r\n"},
+        {"\x08\x08x\r\n", "x\r\n"},                          // nothing to drop
+        {"\x1b[1;33mgold\x1b[0m\r\n", "[1;33mgold[0m\r\n"},  // ESC itself never
+        {"na\xefve \x07\x0c\x1a" "ok\r\n", "nave ok\r\n"},   // 8-bit and controls dropped
+        {std::string(85, 'x') + "\r\n", std::string(85, 'x') + "\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(capture(c.in), c.out) << c.in;
+}
+
+TEST(Capture, WritesIn80CharacterPiecesWithoutBreaks) {
+    rig::TempDir dir;
+    ASSERT_TRUE(cap_open(dir.file("cap.txt")));
+    feed(std::string(170, 'q'));
+    EXPECT_EQ(dir.read("cap.txt"), std::string(160, 'q'));  // two pieces on disk already
+    cap_close();                                            // the rest at close
+    EXPECT_EQ(dir.read("cap.txt"), std::string(170, 'q'));
+}
+
+TEST(Capture, FileThatCannotBeCreatedLeavesCaptureOff) {
+    rig::TempDir dir;
+    dir.write("plain", "");
+    EXPECT_FALSE(cap_open(dir.file("plain/cap.txt")));
+    EXPECT_FALSE(cap_is_on());
+    feed("ignored\r\n");  // no crash, nothing anywhere
+    mkdir(dir.file("ro").c_str(), 0500);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(cap_open(dir.file("ro/cap.txt")));
+        EXPECT_FALSE(cap_is_on());
+    }
+}
+
+bool mark_state = false;
+std::string chosen;
+bool choose(std::string* path) {
+    if (chosen.empty()) return false;
+    *path = chosen;
+    return true;
+}
+void mark(bool on) { mark_state = on; }
+
+TEST(Capture, ToggleOpensTheChosenFileAndClosesIt) {
+    rig::TempDir dir;
+    cap_set_hooks(choose, mark);
+    chosen.clear();
+    cap_toggle();  // nothing chosen
+    EXPECT_FALSE(cap_is_on());
+    dir.write("cap.txt", "old contents");
+    chosen = dir.file("cap.txt");
+    cap_toggle();
+    EXPECT_TRUE(cap_is_on());
+    EXPECT_TRUE(mark_state);
+    feed("new\r\npartial");
+    cap_toggle();
+    EXPECT_FALSE(cap_is_on());
+    EXPECT_FALSE(mark_state);
+    EXPECT_EQ(dir.read("cap.txt"), "new\r\npartial");  // replaced, nothing lost
+    chosen = dir.file("missing/cap.txt");
+    cap_toggle();
+    EXPECT_FALSE(cap_is_on());
+    EXPECT_FALSE(mark_state);
+    cap_set_hooks(nullptr, nullptr);
+}
+
+TEST(Capture, FullDiskEndsCaptureKeepingWhatWasWritten) {
+    struct stat st {};
+    if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
+    cap_set_hooks(nullptr, mark);
+    mark_state = true;
+    ASSERT_TRUE(cap_open("/dev/full"));
+    feed("text\r\n");
+    EXPECT_FALSE(cap_is_on());
+    EXPECT_FALSE(mark_state);
+    feed("more\r\n");  // silently ignored
+    cap_set_hooks(nullptr, nullptr);
+}
+
+}  // namespace

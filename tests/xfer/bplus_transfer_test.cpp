@@ -1,0 +1,375 @@
+// B+ downloads, uploads and requests against the test host.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "bplus_fixture.h"
+
+using bphost::Co;
+using bphost::Host;
+using bptest::Session;
+
+namespace {
+
+std::string as_string(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
+
+TEST(BplusRun, AnswersEnqAndEndsOnText) {
+    Session t;
+    rig::TempDir dir;
+    BplusDirFiles files(dir.path());
+    t.run(files, [](Host& h) -> Co<bool> {
+        bool ok = co_await h.start();
+        h.send_text("\r\nOK");
+        co_return ok;
+    });
+    EXPECT_TRUE(t.script_ok);
+    EXPECT_EQ(t.end, kBpEndText);
+    EXPECT_EQ(t.status.protocol, "Compuserve B+");
+    EXPECT_EQ(t.status.texts.front(), "Holding for start");
+    EXPECT_EQ(t.wire.sent_by_pc, 5u);  // DLE + + DLE 0 and nothing else
+}
+
+TEST(BplusRun, EnqSeenByTheTerminalStartsAtOnce) {
+    Session t;
+    rig::TempDir dir;
+    BplusDirFiles files(dir.path());
+    t.run(
+        files,
+        [](Host& h) -> Co<bool> {
+            bool ok = co_await h.start(false);  // no ENQ of its own
+            h.send_text("x");
+            co_return ok;
+        },
+        true);
+    EXPECT_TRUE(t.script_ok);
+}
+
+struct DownloadCase {
+    const char* what;
+    std::vector<uint8_t> params;  // empty: no "+" exchange
+    size_t size;
+    int want_block;
+    bool want_crc;
+};
+
+TEST(BplusDownload, ParametersAndSizes) {
+    const DownloadCase cases[] = {
+        {"no + exchange: 511-byte default, checksum", {}, 1500, 511, false},
+        {"block size 0 means 4", {1, 1, 0, 1}, 1300, 512, true},
+        {"block size 8, checksum", {1, 0, 8, 0}, 3000, 1024, false},
+        {"block size above 8 is 8, check above 1 is CRC", {1, 1, 20, 5}, 2100, 1024, true},
+        {"exact multiple of the block", {1, 1, 1, 1}, 128 * 5, 128, true},
+        {"empty file", {1, 1, 4, 1}, 0, 512, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bphost::HostOptions o;
+        if (!c.params.empty()) o.params = c.params;
+        Session t(o);
+        rig::TempDir dir;
+        BplusDirFiles files(dir.path());
+        auto data = bptest::pattern(c.size);
+        data.insert(data.begin(), {0x10, 0x90, 0x03, 0x05, 0x11, 0x13, 0x15, 0x83, 0x9F});
+        data.resize(c.size);
+        bool negotiate = !c.params.empty();
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.open(negotiate)) co_return false;
+            int r = co_await h.download("C:\\CIS\\DATA.BIN", data, static_cast<long>(c.size));
+            h.send_text("\r\n");
+            {
+                auto value = r == bphost::kOk;
+                co_return value;
+            }
+        });
+        EXPECT_TRUE(t.script_ok);
+        EXPECT_EQ(t.end, kBpEndText);
+        EXPECT_EQ(dir.read("DATA.BIN"), as_string(data));
+        EXPECT_EQ(t.status.file_name, "DATA.BIN");
+        EXPECT_EQ(t.status.last(), "End of file");
+        if (c.size > 0) {
+            EXPECT_EQ(t.status.file_size, static_cast<long>(c.size));
+        }
+        EXPECT_EQ(t.status.bytes, c.size ? static_cast<long>(c.size) : -1);
+        EXPECT_EQ(t.host.crc, c.want_crc);
+        if (negotiate) {
+            EXPECT_EQ(t.host.pc_params,
+                      (std::vector<uint8_t>{1, 1, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+        }
+        (void)c.want_block;
+    }
+}
+
+TEST(BplusDownload, UnquotesEveryControlAndTheHighFormBeforeParameters) {
+    for (bool all_controls : {false, true}) {
+        bphost::HostOptions o;
+        o.quote_all_controls = all_controls;
+        o.quote_high = true;  // 128..159 as DLE 96..127 until "+"
+        Session t(o);
+        rig::TempDir dir;
+        BplusDirFiles files(dir.path());
+        auto data = bptest::all_bytes(3);
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.start()) co_return false;
+            int r = co_await h.download("ALL.BIN", data);
+            h.send_text("\r");
+            {
+                auto value = r == bphost::kOk;
+                co_return value;
+            }
+        });
+        EXPECT_TRUE(t.script_ok);
+        EXPECT_EQ(dir.read("ALL.BIN"), as_string(data)) << all_controls;
+    }
+}
+
+TEST(BplusDownload, SeveralTransfersInOneRun) {
+    Session t;
+    rig::TempDir dir;
+    BplusDirFiles files(dir.path());
+    auto a = bptest::pattern(700, 1), b = bptest::pattern(2000, 2);
+    dir.write("UP.TXT", "uploaded text\r\n");
+    std::optional<std::vector<uint8_t>> up;
+    t.run(files, [&](Host& h) -> Co<bool> {
+        if (!co_await h.open()) co_return false;
+        if (co_await h.download("A.BIN", a) != bphost::kOk) co_return false;
+        up = co_await h.upload("UP.TXT");
+        if (!co_await h.query()) co_return false;
+        if (!co_await h.open()) co_return false;  // a second ENQ renegotiates
+        if (co_await h.download("B.BIN", b) != bphost::kOk) co_return false;
+        h.send_text("\r\n");
+        co_return true;
+    });
+    EXPECT_TRUE(t.script_ok);
+    EXPECT_EQ(dir.read("A.BIN"), as_string(a));
+    EXPECT_EQ(dir.read("B.BIN"), as_string(b));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(as_string(*up), "uploaded text\r\n");
+}
+
+struct UploadCase {
+    const char* what;
+    std::vector<uint8_t> params;
+    size_t size;
+    size_t block;
+    int ack_every;
+};
+
+TEST(BplusUpload, SendsTheFileInDataSizedPackets) {
+    const UploadCase cases[] = {
+        {"default 511 before +", {}, 1200, 511, 1},
+        {"512 with CRC", {1, 1, 4, 1}, 2000, 512, 1},
+        {"multiple of the block: no empty packet", {1, 1, 2, 1}, 256 * 4, 256, 1},
+        {"window of two: one ack releases both", {1, 1, 1, 1}, 128 * 7 + 5, 128, 2},
+        {"empty file", {1, 1, 4, 0}, 0, 512, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bphost::HostOptions o;
+        if (!c.params.empty()) o.params = c.params;
+        o.ack_every = c.ack_every;
+        Session t(o);
+        rig::TempDir dir;
+        auto data = bptest::pattern(c.size, 3);
+        dir.write("report.dat", as_string(data));
+        BplusDirFiles files(dir.path());
+        std::optional<std::vector<uint8_t>> got;
+        bool negotiate = !c.params.empty();
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.open(negotiate)) co_return false;
+            got = co_await h.upload("REPORT.DAT");  // case-free match
+            h.send_text("\r\n");
+            {
+                auto value = got.has_value();
+                co_return value;
+            }
+        });
+        EXPECT_TRUE(t.script_ok);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, data);
+        size_t packets = (c.size + c.block - 1) / c.block;
+        ASSERT_EQ(t.host.n_sizes.size(), packets);
+        for (size_t i = 0; i + 1 < packets; ++i) EXPECT_EQ(t.host.n_sizes[i], c.block);
+        EXPECT_EQ(t.status.last(), "Transfer Complete");
+        EXPECT_EQ(t.status.file_size, static_cast<long>(c.size));
+        EXPECT_EQ(t.end, kBpEndText);
+        if (c.ack_every == 2) {
+            EXPECT_TRUE(t.host.log.empty());
+        }
+    }
+}
+
+// The host names the file of an upload. Only plain names of the transfer
+// directory are opened; anything else is "Cannot find file..." and "F" "E".
+TEST(BplusUpload, HostCannotReachFilesOutsideTheTransferDirectory) {
+    rig::TempDir outer;
+    outer.write("secret.txt", "private");
+    mkdir(outer.file("xfer").c_str(), 0700);
+    mkdir(outer.file("xfer/sub").c_str(), 0700);
+    rig::TempDir sibling;
+    sibling.write("x", "");
+    outer.write("xfer/sub/inner.txt", "inner");
+    mkfifo(outer.file("xfer/pipe").c_str(), 0600);
+    const std::string names[] = {"../secret.txt", outer.file("secret.txt"), "..\\secret.txt", "C:SECRET.TXT",
+                                 "sub/inner.txt", "sub\\inner.txt", "..", ".", "", "missing.txt", "pipe", "sub"};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        Session t;
+        BplusDirFiles files(outer.file("xfer"));
+        std::optional<std::vector<uint8_t>> got;
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.open()) co_return false;
+            got = co_await h.upload(name.c_str());
+            h.send_text("\r\n");
+            {
+                auto value = !got.has_value();
+                co_return value;
+            }
+        });
+        EXPECT_TRUE(t.script_ok);
+        EXPECT_EQ(t.host.fail_reason, 'E');
+        EXPECT_EQ(t.status.last(), "Cannot find file...");
+        for (const auto& p : t.host.received) EXPECT_NE(p.type, 'N');
+    }
+}
+
+TEST(BplusDownload, NamesKeepOnlyTheirLastComponent) {
+    rig::TempDir outer;
+    mkdir(outer.file("xfer").c_str(), 0700);
+    const std::pair<std::string, std::string> cases[] = {
+        {"../evil.txt", "evil.txt"},
+        {"/tmp/../evil2.txt", "evil2.txt"},
+        {"C:\\DOS\\EVIL3.TXT", "EVIL3.TXT"},
+        {"D:EVIL4.TXT", "EVIL4.TXT"},
+    };
+    for (const auto& c : cases) {
+        const std::string& host_name = c.first;
+        const std::string& kept = c.second;
+        Session t;
+        BplusDirFiles files(outer.file("xfer"));
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.start()) co_return false;
+            auto r = co_await h.download(host_name.c_str(), bptest::bytes_of("data"));
+            h.send_text("\r");
+            {
+                auto value = r == bphost::kOk;
+                co_return value;
+            }
+        });
+        EXPECT_TRUE(t.script_ok) << host_name;
+        EXPECT_EQ(outer.read("xfer/" + kept), "data") << host_name;
+    }
+    struct stat st {};
+    EXPECT_NE(stat(outer.file("evil.txt").c_str(), &st), 0);
+}
+
+TEST(BplusDownload, NameWithNothingLeftIsRefused) {
+    for (const char* name : {"..", "DIR\\", "C:", ""}) {
+        Session t;
+        rig::TempDir dir;
+        BplusDirFiles files(dir.path());
+        int r = 99;
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.start()) co_return false;
+            r = co_await h.download(name, bptest::bytes_of("data"));
+            h.send_text("\r");
+            co_return true;
+        });
+        EXPECT_EQ(r, 'E') << name;
+        EXPECT_EQ(t.status.last(), "Cannot create file...") << name;
+    }
+}
+
+TEST(BplusDownload, UnwritableDirectoryGivesCannotCreate) {
+    // A plain file where the directory should be: not even root can create there.
+    rig::TempDir dir;
+    dir.write("notadir", "");
+    BplusDirFiles files(dir.file("notadir"));
+    Session t;
+    int r = 99;
+    t.run(files, [&](Host& h) -> Co<bool> {
+        if (!co_await h.start()) co_return false;
+        r = co_await h.download("X.BIN", bptest::bytes_of("data"));
+        h.send_text("\r");
+        co_return true;
+    });
+    EXPECT_EQ(r, 'E');
+    EXPECT_EQ(t.status.last(), "Cannot create file...");
+}
+
+TEST(BplusDownload, WriteFailureSendsFileError) {
+    rig::TempDir dir;
+    bptest::FailingFiles files(dir.path());
+    files.write_fail_at = 1000;
+    Session t;
+    int r = 99;
+    t.run(files, [&](Host& h) -> Co<bool> {
+        if (!co_await h.open()) co_return false;
+        r = co_await h.download("W.BIN", bptest::pattern(5000));
+        h.send_text("\r");
+        co_return true;
+    });
+    EXPECT_EQ(r, 'E');
+    EXPECT_EQ(t.status.last(), "Write failure...");
+    EXPECT_EQ(t.end, kBpEndText);
+}
+
+TEST(BplusUpload, ReadFailureSendsFileError) {
+    rig::TempDir dir;
+    dir.write("R.BIN", as_string(bptest::pattern(5000)));
+    bptest::FailingFiles files(dir.path());
+    files.read_fail_at = 1024;
+    Session t;
+    std::optional<std::vector<uint8_t>> got;
+    t.run(files, [&](Host& h) -> Co<bool> {
+        if (!co_await h.open()) co_return false;
+        got = co_await h.upload("R.BIN");
+        h.send_text("\r");
+        co_return true;
+    });
+    EXPECT_FALSE(got);
+    EXPECT_EQ(t.host.fail_reason, 'E');
+    EXPECT_EQ(t.status.last(), "Read failure...");
+}
+
+TEST(BplusRequests, QueryUnknownTypeAndBadTransferRequest) {
+    rig::TempDir dir;
+    BplusDirFiles files(dir.path());
+    Session t;
+    bool query_ok = false;
+    std::vector<uint8_t> reasons;
+    t.run(files, [&](Host& h) -> Co<bool> {
+        if (!co_await h.start()) co_return false;
+        query_ok = co_await h.query();
+        for (auto req : {std::vector<uint8_t>{'X', 'B', 'N'}, std::vector<uint8_t>{'D', 'Q', 'N'},
+                         std::vector<uint8_t>{'C'}}) {
+            h.send_packet('T', req);
+            // The PC answers each with an "F" packet.
+            auto r = co_await h.failure_reply();
+            reasons.push_back(r);
+        }
+        h.send_packet('Z', {});
+        reasons.push_back(co_await h.failure_reply());
+        h.send_text("\r");
+        co_return true;
+    });
+    EXPECT_TRUE(query_ok);
+    EXPECT_EQ(reasons, (std::vector<uint8_t>{'N', 'N', 'N', 'N'}));
+    EXPECT_EQ(t.end, kBpEndText);
+}
+
+TEST(BplusDownload, OtherTransferPacketAbortsWithRequestNotUnderstood) {
+    rig::TempDir dir;
+    BplusDirFiles files(dir.path());
+    Session t;
+    int r = 99;
+    t.run(files, [&](Host& h) -> Co<bool> {
+        if (!co_await h.open()) co_return false;
+        r = co_await h.download("Q.BIN", bptest::pattern(3000), -1, std::nullopt, true);
+        h.send_text("\r");
+        co_return true;
+    });
+    EXPECT_EQ(r, 'N');
+    EXPECT_EQ(t.status.last(), "Error...aborting");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -72,6 +73,7 @@ Stats Relay::stats() const {
 }
 
 void Relay::run() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     std::mt19937_64 rng(cfg_.seed);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
     Lane lane[2];
@@ -112,10 +114,16 @@ void Relay::run() {
                 fds[n++] = {end_[1 - d].wfd, POLLOUT, 0};
             }
         }
-        int timeout = -1;
-        if (next_event != UINT64_MAX)
-            timeout = next_event > now ? static_cast<int>((next_event - now + 999) / 1000) : 0;
-        poll(fds, static_cast<nfds_t>(n), timeout);
+        // Microsecond timing: at 115200 baud a byte lasts 87 us.
+        timespec ts{};
+        timespec* tp = nullptr;
+        if (next_event != UINT64_MAX) {
+            uint64_t us = next_event > now ? next_event - now : 0;
+            ts.tv_sec = static_cast<time_t>(us / 1000000);
+            ts.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+            tp = &ts;
+        }
+        ppoll(fds, static_cast<nfds_t>(n), tp, nullptr);
         if (fds[0].revents & POLLIN) {
             char buf[16];
             while (read(wake_[0], buf, sizeof buf) > 0) {

@@ -22,10 +22,10 @@ public:
     int xoff_held() override { return com_xoff_held(); }
     void xoff_clear() override { com_xoff_clear(); }
     int baud_code() override { return live().baud_code; }
-    void wait(uint64_t deadline_ms) override {
-        if (com_rx_count() > 0) return;
-        platform::idle_until(deadline_ms);
-    }
+    // The reader thread wakes the idle wait after storing bytes, so this
+    // returns on each arrival (not at once while older bytes wait: a block
+    // still short of its length must not spin).
+    void wait(uint64_t deadline_ms) override { platform::idle_until(deadline_ms); }
     uint64_t now_ms() override { return platform::millis(); }
     uint32_t ticks() override { return platform::bios_ticks(); }
 };

@@ -25,9 +25,13 @@ std::string packet(int seq, const std::string& body) {
     }
     auto quote = [](unsigned char b) {
         bool q = b == 3 || b == 5 || b == 16 || b == 17 || b == 19 || b == 21;
-        return q ? std::string{'\x10', static_cast<char>(b + 64)} : std::string(1, static_cast<char>(b));
+        return q ? std::string{'\x10', static_cast<char>(b + 64)}
+                 : std::string(1, static_cast<char>(b));
     };
-    std::string out = "\x10" "B" + std::to_string(seq);
+    std::string out =
+        "\x10"
+        "B" +
+        std::to_string(seq);
     for (unsigned char b : body) out += quote(b);
     return out + "\x03" + quote(static_cast<unsigned char>(sum));
 }
@@ -40,16 +44,27 @@ TEST(BplusEntry, DownloadIntoTheChosenDirectoryAfterAnEnqInTerminalMode) {
     auto& far = p.far();
     // The host: answers each acknowledgement with its next packet.
     std::vector<std::pair<std::string, std::string>> steps = {
-        {std::string("\x10++\x10" "0"), packet(1, "TDB" "C:\\CIS\\NEWS.TXT")},
-        {"\x10" "1", packet(2, "Nnews of the day\x10\x13\r\n")},
-        {"\x10" "2", packet(3, "TC")},
-        {"\x10" "3", "\r\nOK\r\n"},
+        {std::string("\x10++\x10"
+                     "0"),
+         packet(1,
+                "TDB"
+                "C:\\CIS\\NEWS.TXT")},
+        {"\x10"
+         "1",
+         packet(2, "Nnews of the day\x10\x13\r\n")},
+        {"\x10"
+         "2",
+         packet(3, "TC")},
+        {"\x10"
+         "3",
+         "\r\nOK\r\n"},
     };
     size_t step = 0;
     far.on_byte([&](uint8_t) {
         const std::string& sent = far.sent();
         if (step < steps.size() && sent.size() >= steps[step].first.size() &&
-            sent.compare(sent.size() - steps[step].first.size(), std::string::npos, steps[step].first) == 0) {
+            sent.compare(sent.size() - steps[step].first.size(), std::string::npos,
+                         steps[step].first) == 0) {
             far.send(steps[step].second);
             ++step;
         }
@@ -71,12 +86,14 @@ TEST(BplusEntry, CancelWhileHoldingSendsFailureAndShowsTheDoneBox) {
     rig::Program p;
     p.sent();
     rig::press(rig::alt('o'));
-    rig::press({27, platform::scan::Esc});  // cancel while holding for start
+    rig::press({27, platform::scan::Esc});    // cancel while holding for start
     rig::press({13, platform::scan::Enter});  // the " Done " box
     int windows = wn_open_count();
     xfer_bplus(2);
     std::string sent = p.sent();
-    EXPECT_NE(sent.find(std::string("\x10" "B1FA\x03")), std::string::npos);
+    EXPECT_NE(sent.find(std::string("\x10"
+                                    "B1FA\x03")),
+              std::string::npos);
     EXPECT_EQ(wn_open_count(), windows);
 }
 

@@ -12,6 +12,7 @@
 #include "core/row0.h"
 #include "core/setup.h"
 #include "core/switches.h"
+#include "core/terminal_window.h"
 #include "dial/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-wn_window* g_term_window = nullptr;
 
 void print_usage() {
     std::puts(
@@ -102,11 +102,12 @@ int korvex_main(int argc, char** argv) {
     scr_init();
     scr_set_monochrome(live().monitor_type == 3);
     row0_draw();
-    g_term_window = wn_popup(1000, 1, 0, 80, 24, 7, 7);
-    wn_scroll(g_term_window, true);
-    wn_activate(g_term_window);
-    wn_wrap(g_term_window, true);
-    wn_sync(g_term_window, true);
+    wn_window* term = wn_popup(1000, 1, 0, 80, 24, 7, 7);
+    set_terminal_window(term);
+    wn_scroll(term, true);
+    wn_activate(term);
+    wn_wrap(term, true);
+    wn_sync(term, true);
     platform::screen().set_cursor_shape(6, 12);
 
     if (platform::console().mouse().present) platform::console().mouse_show();
@@ -143,7 +144,7 @@ void shutdown() {
     com_close();
     cap_close();
     platform::printer_close_all();
-    if (g_term_window) wn_close(g_term_window);
+    if (terminal_window()) wn_close(terminal_window());
     wn_end();
     platform::console().stop();
     platform::change_dir(dirs().help_dir);

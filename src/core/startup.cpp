@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "config/cfg.h"
 #include "core/dirs.h"
 #include "core/help_dir.h"
 #include "core/main_loop.h"
 #include "core/main_state.h"
+#include "core/menu_tree.h"
 #include "core/ports.h"
 #include "core/row0.h"
 #include "core/setup.h"
@@ -24,16 +25,12 @@
 #include "term/linebuf.h"
 #include "term/scr.h"
 #include "term/vt.h"
-#include "config/cfg.h"
 #include "ui/attrs.h"
 #include "ui/help.h"
-#include "ui/menu.h"
-#include "core/menu_tree.h"
 #include "ui/msg.h"
 #include "ui/wn.h"
 
 namespace {
-
 
 void print_usage() {
     std::puts(
@@ -116,7 +113,6 @@ int korvex_main(int argc, char** argv) {
 
     lb_init();
     vt_reset_live();
-    help_init();
 
     // A telnet host that asks is told the live emulation.
     com_set_terminal_type(terminal_name(live().emulation));
@@ -130,13 +126,15 @@ int korvex_main(int argc, char** argv) {
     scr_set_cursor(2, 0);
     m.alt_latch = m.alt_consumed = m.menu_requested = m.mouse_menu = false;
     status_message("Alt-H for help");
+    help_init();
     if (m.show_about) about_box();
     main_loop();
 }
 
 void shutdown() {
-    // With carrier the user is asked whether to hang up (once the message
-    // boxes exist); with none, the modem is reset and DTR dropped.
+    // With no carrier the modem is reset and DTR dropped. With carrier the
+    // call stays up (asking whether to hang up belongs to host mode and the
+    // dialer, which are still to come).
     if (com_is_open()) {
         if (!com_carrier()) com_puts("ATZ\r");
         if (!com_carrier()) com_dtr_off();

@@ -180,7 +180,8 @@ bool main_pass() {
         m.menu_requested = false;
         m.mouse_menu = false;
     }
-    bool busy = keyboard_pass();
+    // Keys typed after a lone Alt wait until its release has opened the bar.
+    bool busy = platform::console().alt_release_pending() ? true : keyboard_pass();
     if (term_rx_waiting() > 0) {
         main_receive_pass();
         busy = true;

@@ -5,8 +5,11 @@
 #include "config/cfg.h"
 #include "core/setup.h"
 #include "core/startup.h"
+#include "core/terminal_window.h"
 #include "edit/print.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
 #include "ui/fsel.h"
 #include "ui/help.h"
 #include "ui/msg.h"
@@ -18,7 +21,7 @@ MenuTree g_tree;
 
 // Placeholders for owners still to come.
 void help_index() { help_show(nullptr); }
-void capture_toggle() {}
+void capture_toggle() { cap_toggle(); }
 void send_kermit() {}
 void send_bplus() {}
 void recv_kermit() {}
@@ -26,8 +29,8 @@ void recv_bplus() {}
 void ed_old_file() {}
 void ed_new_file() {}
 void ed_line_buffer() {}
-void line_buffer_view() {}
-void clear_screen() {}
+void line_buffer_view() { lb_view(); }
+void clear_screen() { terminal_clear_screen(); }
 void cfg_terminal_options() {}
 void host_setup() {}
 void cfg_colors() {}
@@ -212,6 +215,7 @@ void menu_build() {
     msg_build();
     cfg_build();
     prn_set_check_hook([](bool on) { menu_tree_check(MenuCheck::Printer, on); });
+    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 
     SetupUiHooks& s = setup_ui_hooks();
     s.confirm_retry = msg_drive_retry;

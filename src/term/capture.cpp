@@ -44,11 +44,15 @@ void write_collected() {
     write_bytes(c.line, static_cast<size_t>(n));
 }
 
-void close_at_exit() { cap_close(); }
+void close_at_exit() {
+    cap_close();
+}
 
 }  // namespace
 
-bool cap_is_on() { return cap().file != nullptr; }
+bool cap_is_on() {
+    return cap().file != nullptr;
+}
 
 bool cap_open(const std::string& path) {
     static bool registered = false;

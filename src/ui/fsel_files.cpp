@@ -1,7 +1,4 @@
 // fsel_files: the multi-file dialog of the batch sends.
-// Built once the transfer records (xfer_file_entry, with the Xmodem/Ymodem
-// engine) are in the tree.
-#if __has_include("xfer/xmodem.h")
 #include <algorithm>
 
 #include "core/dirs.h"
@@ -262,5 +259,3 @@ xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
     st.needs_write = st.wildcards_are_names = false;
     return first;
 }
-
-#endif

@@ -2,6 +2,9 @@
 
 #include "core/main_loop.h"
 #include "core/main_state.h"
+#include "core/menu_tree.h"
+#include "ui/menu.h"
+#include "ui/wn.h"
 #include "core/ports.h"
 #include "core/setup.h"
 #include "platform/clock.h"
@@ -138,10 +141,27 @@ TEST(Typing, NoEchoByDefault) {
 
 TEST(AltKey, LoneAltOpensTheBarOnFile) {
     Program p;
+    cap_set_hooks([](std::string*) { return false; }, nullptr);  // nothing chosen
     platform::console().push_alt_tap();
+    rig::press(rig::key(platform::scan::Down));  // pulls File down
+    rig::type("c");                              // Capture Text
     p.run();
     EXPECT_FALSE(main_state().alt_latch);
-    EXPECT_EQ(main_state().menu_title, 1);
+    EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 3));
+    EXPECT_TRUE(platform::console().queue_empty());
+    EXPECT_EQ(wn_open_count(), 1);
+    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+}
+
+TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
+    Program p;
+    rig::press(rig::alt('e'), true);
+    rig::press(rig::key(platform::scan::Esc));
+    rig::press(rig::key(platform::scan::Esc));
+    p.run();
+    EXPECT_FALSE(main_state().menu_requested);
+    EXPECT_FALSE(main_state().alt_latch);
+    EXPECT_EQ(wn_open_count(), 1);  // only the terminal window
 }
 
 TEST(InitString, OneTickBetweenBytesAt38400) {
@@ -225,6 +245,48 @@ TEST(Keys, TerminalKeysInVtEmulations) {
         p.run();
         EXPECT_EQ(p.sent(), c.sent) << c.emulation << " scan " << int(c.key.scan);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuCommands, ClearScreenBlanksTheTerminal) {
+    Program p;
+    p.host_sends("some text\r\nmore");
+    const std::string bar = rig::row_text(0);
+    rig::press(rig::alt('e'), true);
+    rig::type("c");
+    p.run();
+    EXPECT_EQ(rig::row_text(2), std::string(80, ' '));
+    EXPECT_EQ(rig::row_text(3), std::string(80, ' '));
+    EXPECT_EQ(cursor_row(), 1);
+    EXPECT_EQ(cursor_col(), 0);
+    EXPECT_EQ(rig::row_text(0), bar);  // the bar stays
+}
+
+std::string g_capture_path;
+
+TEST(MenuCommands, CaptureTextTogglesWithItsCheckMark) {
+    Program p;
+    g_capture_path = p.dir().file("session.txt");
+    cap_set_hooks([](std::string* path) {
+        *path = g_capture_path;
+        return true;
+    }, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    rig::press(rig::alt('f'), true);
+    rig::type("c");
+    p.run();
+    EXPECT_TRUE(cap_is_on());
+    EXPECT_TRUE(menu_tree().file->items[3].check_mark);
+    p.host_sends("logged\r\n");
+    rig::press(rig::alt('f'), true);
+    rig::type("c");
+    p.run();
+    EXPECT_FALSE(cap_is_on());
+    EXPECT_FALSE(menu_tree().file->items[3].check_mark);
+    EXPECT_EQ(p.dir().read("session.txt"), "logged\r\n");
+    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#if __has_include("xfer/xmodem.h")
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,5 +134,3 @@ TEST_F(FselFiles, CancelFreesTheChoice) {
 }
 
 }  // namespace
-
-#endif

@@ -21,6 +21,8 @@ void xfer_bplus(int direction) {
         Bplus s(xfer_line(), xfer_status(), files);
         s.char_timeout_ms = 15000;
         BplusEnd end = bplus_run(s, main_state().last_rx == kBpEnq);
+        // That ENQ is answered; the run's own bytes never pass the main loop.
+        main_state().last_rx = 0;
         if (end == kBpEndCancelled) xfer_show_result(0);
         xfer_status_close();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dirs.h"
+#include "core/main_state.h"
 #include "core/setup.h"
 #include "platform/keys.h"
 #include "rig/program.h"
@@ -80,6 +81,7 @@ TEST(BplusEntry, DownloadIntoTheChosenDirectoryAfterAnEnqInTerminalMode) {
     EXPECT_EQ(live().data_bits, before.data_bits);
     EXPECT_EQ(live().stop_bits, before.stop_bits);
     EXPECT_EQ(far.params().data_bits, before.data_bits);
+    EXPECT_EQ(main_state().last_rx, 0);  // a second B+ command waits for a new ENQ
 }
 
 TEST(BplusEntry, CancelWhileHoldingSendsFailureAndShowsTheDoneBox) {

@@ -2,15 +2,16 @@
 // 9600 baud: our receiver fed by lrzsz's sender, our sender feeding lrzsz's
 // receiver, and lrzsz to lrzsz on the same line for comparison.
 // efficiency = file bytes / (elapsed seconds x baud / 10); limit = the
-// protocol's own ceiling (data bytes / bytes on the wire per block, the
-// answer included); cpu_ms_per_MiB = CPU time of our engine's thread (the
-// serial driver's reader thread not included). Our side runs on the
-// program's own serial driver over a pty.
+// protocol's own ceiling for that file (file bytes / every byte on the wire,
+// answers, headers and EOT included); cpu_ms_per_MiB = CPU time of our
+// engine's thread (the serial driver's reader thread not included). Our side
+// runs on the program's own serial driver over a pty.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,21 @@ std::vector<std::string> sender(Proto p, const std::string& file) {
 std::vector<std::string> receiver(Proto p, const std::string& file) {
     if (p == kYmodem) return {"rb", "-q", "-y"};
     return {"rx", "-q", "-c", "-y", file};
+}
+
+// The protocol's ceiling for a file of `size` bytes: every byte on the wire
+// in either direction, since each block waits for its answer.
+double limit_for(Proto p, size_t size) {
+    double wire = 1;  // the receiver's first request
+    size_t left = size;
+    while (left > 0) {
+        size_t len = p != kXmodem && left > 896 ? 1024 : 128;
+        wire += static_cast<double>(len) + 5 + 1;  // block with CRC, ACK
+        left -= std::min(left, len);
+    }
+    wire += 2;  // EOT, ACK
+    if (p == kYmodem) wire += 2 * (133 + 1) + 2;  // header and zero header, two requests
+    return static_cast<double>(size) / wire;
 }
 
 class QuietStatus : public XferStatus {};
@@ -157,9 +173,8 @@ void BM_Transfer(benchmark::State& state) {
         ++runs;
     }
     if (runs == 0) return;
-    const double block = proto == kXmodem ? 128 : 1024;
     state.counters["efficiency"] = eff_sum / runs;
-    state.counters["limit"] = block / (block + 5 + 1);
+    state.counters["limit"] = limit_for(proto, size);
     if (who != kLrzszBoth) state.counters["cpu_ms_per_MiB"] = cpu_sum / runs * 1000;
     state.SetLabel(std::string(kProtoName[proto]) +
                    (who == kOursReceive ? " sz->ours"

@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "core/setup.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "ui/attrs.h"
 #include "linesim/fd_line.h"
 #include "linesim/linesim.h"
 #include "serial/com.h"
@@ -191,6 +194,18 @@ void Args(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Transfer)->Apply(Args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The cancel test the engines run on every wake-up, with the status window
+// open on the headless console.
+void BM_CancelPoll(benchmark::State& state) {
+    platform::set_console(platform::make_headless_console());
+    platform::screen().rows = 25;
+    dlg_attrs_update();
+    xfer_status_open(1);
+    for (auto _ : state) benchmark::DoNotOptimize(xfer_cancel_requested());
+    xfer_status_close();
+}
+BENCHMARK(BM_CancelPoll);
 
 }  // namespace
 

@@ -56,7 +56,7 @@ VttestPeer::VttestPeer(int vt102) {
 
 VttestPeer::~VttestPeer() {
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        kill(pid_, SIGKILL);  // vttest ignores SIGTERM
         waitpid(pid_, nullptr, 0);
     }
 }
@@ -80,9 +80,16 @@ void VttestPeer::settle(int quiet_ms) {
     for (int b; (b = next_byte()) >= 0;) vt_.put(static_cast<uint8_t>(b));
 }
 
-void VttestPeer::type(const std::string& keys, int quiet_ms) {
+void VttestPeer::type(const std::string& keys, int quiet_ms, const std::string& until) {
     pty_.send(keys);
     settle(quiet_ms);
+    for (int i = 0; i < 20 && !until.empty() && !on_screen(until); ++i) settle(quiet_ms);
+}
+
+bool VttestPeer::on_screen(const std::string& text) const {
+    for (int r = 1; r <= 24; ++r)
+        if (rig::row_text(r).find(text) != std::string::npos) return true;
+    return false;
 }
 
 std::vector<std::string> VttestPeer::rows() const { return rig::rows(1, 24); }

@@ -22,8 +22,11 @@ public:
     bool started() const { return pid_ > 0; }
     // Interprets what vttest sends until it has been quiet for quiet_ms.
     void settle(int quiet_ms = 400);
-    // Types keys, then settles.
-    void type(const std::string& keys, int quiet_ms = 400);
+    // Types keys, then settles; with `until`, goes on settling (for at most
+    // a few seconds) until that text is on the screen, so a slow machine
+    // does not cut a screen short.
+    void type(const std::string& keys, int quiet_ms = 400, const std::string& until = "");
+    bool on_screen(const std::string& text) const;
     // The terminal area as text, rows 1..24.
     std::vector<std::string> rows() const;
     std::string row(int r) const;  // screen row 1..24

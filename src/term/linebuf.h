@@ -7,8 +7,8 @@
 #include <cstdint>
 
 inline constexpr int lb_capacity = 200;
-inline constexpr int kLbWidth = 80;      // characters per line
-inline constexpr int kLbViewRows = 19;   // rows of the viewer
+inline constexpr int kLbWidth = 80;                          // characters per line
+inline constexpr int kLbViewRows = 19;                       // rows of the viewer
 inline constexpr int kLbTopMax = lb_capacity - kLbViewRows;  // 181
 
 struct lb_line {

@@ -37,13 +37,26 @@ void draw(wn_window* text) {
 bool step(wn_window* text, int action) {
     int top = lb_top;
     switch (action) {
-        case kHome: top = 0; break;
-        case kPageUp: top = lb_top - kLbViewRows < 0 ? 0 : lb_top - kLbViewRows; break;
-        case kLineUp: top = lb_top - 1; break;
-        case kLineDown: top = lb_top + 1; break;
-        case kPageDown: top = lb_top + kLbViewRows > kLbTopMax ? kLbTopMax : lb_top + kLbViewRows; break;
-        case kEnd: top = kLbTopMax; break;
-        default: return true;
+        case kHome:
+            top = 0;
+            break;
+        case kPageUp:
+            top = lb_top - kLbViewRows < 0 ? 0 : lb_top - kLbViewRows;
+            break;
+        case kLineUp:
+            top = lb_top - 1;
+            break;
+        case kLineDown:
+            top = lb_top + 1;
+            break;
+        case kPageDown:
+            top = lb_top + kLbViewRows > kLbTopMax ? kLbTopMax : lb_top + kLbViewRows;
+            break;
+        case kEnd:
+            top = kLbTopMax;
+            break;
+        default:
+            return true;
     }
     bool up = action == kHome || action == kPageUp || action == kLineUp;
     if ((up && lb_top <= 0) || (!up && lb_top >= kLbTopMax)) {
@@ -58,13 +71,20 @@ bool step(wn_window* text, int action) {
 int key_action(const platform::Key& k) {
     if (k.ch != 0) return -1;
     switch (k.scan) {
-        case sc::Home: return kHome;
-        case sc::PgUp: return kPageUp;
-        case sc::Up: return kLineUp;
-        case sc::Down: return kLineDown;
-        case sc::PgDn: return kPageDown;
-        case sc::End: return kEnd;
-        default: return -1;
+        case sc::Home:
+            return kHome;
+        case sc::PgUp:
+            return kPageUp;
+        case sc::Up:
+            return kLineUp;
+        case sc::Down:
+            return kLineDown;
+        case sc::PgDn:
+            return kPageDown;
+        case sc::End:
+            return kEnd;
+        default:
+            return -1;
     }
 }
 

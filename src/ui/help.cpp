@@ -163,7 +163,7 @@ void help_show(const char* title) {
         }
         // The chosen topic stays marked while the focus is elsewhere.
         MouseOff off;
-        dlg_draw_control(w, g.index, 0, g.index->focus == 0);
+        dlg_draw_control(w, g.index, 0, false);
     }
     dlg_reset_state();
     dlg_mark_cursor = false;

@@ -55,7 +55,7 @@ void feed(const std::string& s) {
 }
 
 class LineBufferView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rig::reset();
         dlg_attrs_compute(kMonitorColor, 7, 1, 15);
@@ -75,7 +75,8 @@ TEST_F(LineBufferView, AfterStartShowsEmptyRowsAndTheCurrentLineAtTheBottom) {
 }
 
 TEST_F(LineBufferView, MovesByLineAndPageAndBeepsAtTheEnds) {
-    for (int i = 0; i < 200; ++i) feed("L" + std::to_string(i) + "\r");  // view index v shows L(v+1)
+    for (int i = 0; i < 200; ++i)
+        feed("L" + std::to_string(i) + "\r");  // view index v shows L(v+1)
     struct Case {
         std::vector<platform::Key> keys;
         int top;

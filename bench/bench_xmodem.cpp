@@ -49,7 +49,7 @@ struct Dir {
 };
 
 std::vector<std::string> sender(Proto p, const std::string& file) {
-    if (p == kYmodem) return {"sb", "-q", file};
+    if (p == kYmodem) return {"sb", "-q", "-k", file};  // sb sends 128-byte blocks without -k
     if (p == kXmodem1k) return {"sx", "-q", "-k", file};
     return {"sx", "-q", file};
 }

@@ -2,14 +2,24 @@
 // default parameters (511-byte packets, checksum) and the negotiated ones
 // (1024-byte packets, CRC, window of two). Reports the line efficiency
 // (file bytes per byte on the wire, both directions) and the time per MiB
-// (engine and test host together).
+// (engine and test host together). With the line simulator: a 32 KiB file
+// over a 57600-baud line, with and without a 50 ms one-way delay, windows of
+// one and two; efficiency there is file bytes over what the line could carry
+// in the time taken.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "xfer/bplus.h"
 #include "xfer/bplus_host.h"
+#ifdef KX_HAVE_LINESIM
+#include "linesim/fd_line.h"
+#include "linesim/linesim.h"
+#endif
 
 namespace {
 
@@ -40,7 +50,7 @@ struct MemFiles : BplusFiles {
     void close() override {}
 };
 
-std::vector<uint8_t> file_data() {
+std::vector<uint8_t> make_data() {
     std::vector<uint8_t> v(kMiB);
     unsigned x = 1;
     for (auto& b : v) {
@@ -50,12 +60,26 @@ std::vector<uint8_t> file_data() {
     return v;
 }
 
+const std::vector<uint8_t>& file_data() {
+    static const std::vector<uint8_t> v = make_data();
+    return v;
+}
+
 bphost::Co<bool> down(bphost::Host& h, bool params, const std::vector<uint8_t>* data) {
     bool ok = co_await h.open(params);
     if (!ok) co_return false;
     int r = co_await h.download("B.BIN", *data);
     h.send_text("\r");
     bool done = r == bphost::kOk;
+    co_return done;
+}
+
+bphost::Co<bool> up_sized(bphost::Host& h, size_t size) {
+    bool ok = co_await h.open(true);
+    if (!ok) co_return false;
+    auto got = co_await h.upload("B.BIN");
+    h.send_text("\r");
+    bool done = got.has_value() && got->size() == size;
     co_return done;
 }
 
@@ -70,7 +94,7 @@ bphost::Co<bool> up(bphost::Host& h, bool params) {
 
 void run(benchmark::State& state, bool upload) {
     bool params = state.range(0) != 0;
-    static const auto data = file_data();
+    const auto& data = file_data();
     double wire = 0, files = 0;
     for (auto _ : state) {
         bphost::Wire w;
@@ -84,7 +108,8 @@ void run(benchmark::State& state, bool upload) {
         task.start();
         Bplus s(w, status, mem);
         bplus_run(s, false);
-        if (!(task.done() && task.result() && *task.result())) state.SkipWithError("transfer failed");
+        if (!(task.done() && task.result() && *task.result()))
+            state.SkipWithError("transfer failed");
         wire += static_cast<double>(w.sent_by_pc + w.sent_by_host);
         files += static_cast<double>(kMiB);
     }
@@ -92,11 +117,66 @@ void run(benchmark::State& state, bool upload) {
     state.counters["efficiency"] = files / wire;
 }
 
-void BM_BplusDownload(benchmark::State& state) { run(state, false); }
-void BM_BplusUpload(benchmark::State& state) { run(state, true); }
+void BM_BplusDownload(benchmark::State& state) {
+    run(state, false);
+}
+void BM_BplusUpload(benchmark::State& state) {
+    run(state, true);
+}
+
+#ifdef KX_HAVE_LINESIM
+// range(0): 1 upload, 0 download; range(1): one-way delay in ms; range(2):
+// the host's window byte (1: the PC may send two packets ahead).
+void BM_BplusLinesim(benchmark::State& state) {
+    bool upload = state.range(0) != 0;
+    constexpr int kBaud = 57600;
+    constexpr size_t kSize = 32 * 1024;
+    std::vector<uint8_t> data(file_data().begin(), file_data().begin() + kSize);
+    for (auto _ : state) {
+        linesim::Pty pc_pty, host_pty;
+        linesim::Config cfg;
+        cfg.baud = kBaud;
+        cfg.delay_us = static_cast<uint64_t>(state.range(1)) * 1000;
+        linesim::Relay relay(pc_pty.end(), host_pty.end(), cfg);
+        relay.start();
+        int pc_fd = open(pc_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+        int host_fd = open(host_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+        linesim::FdLine line(pc_fd, kBaud / 100);
+        bphost::Wire w;
+        bphost::HostOptions o;
+        o.params = {1, static_cast<uint8_t>(state.range(2)), 4, 1};
+        o.timeout_ms = 20000;
+        bphost::Host h(w, o);
+        auto task = upload ? up_sized(h, kSize) : down(h, true, &data);
+        uint64_t t0 = linesim::now_us();
+        std::thread host([&] { w.drive_over_fd(host_fd, task, 120000); });
+        XferStatus status;
+        MemFiles mem;
+        mem.in = data;
+        Bplus s(line, status, mem);
+        bplus_run(s, false);
+        host.join();
+        double secs = static_cast<double>(linesim::now_us() - t0) / 1e6;
+        relay.stop();
+        close(pc_fd);
+        close(host_fd);
+        bool ok = task.done() && task.result() && *task.result();
+        if (!ok) state.SkipWithError("transfer failed");
+        state.counters["efficiency"] = static_cast<double>(kSize) / (secs * kBaud / 10.0);
+        state.counters["seconds"] = secs;
+    }
+}
+#endif
 
 }  // namespace
 
+#ifdef KX_HAVE_LINESIM
+BENCHMARK(BM_BplusLinesim)
+    ->ArgsProduct({{0, 1}, {0, 50}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+#endif
 BENCHMARK(BM_BplusDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BplusUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -39,13 +39,22 @@ struct CheckedFiles : BplusDirFiles {
     }
 };
 
-const std::string& scratch() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz-bplus-XXXXXX";
-        if (!mkdtemp(tmpl)) abort();
-        return std::string(tmpl);
+void clear_scratch();
+
+// A plain array: it must outlive the exit handler that removes the directory.
+char scratch_dir[] = "/tmp/fuzz-bplus-XXXXXX";
+
+std::string scratch() {
+    static bool made = [] {
+        if (!mkdtemp(scratch_dir)) abort();
+        std::atexit([] {
+            clear_scratch();
+            rmdir(scratch_dir);
+        });
+        return true;
     }();
-    return dir;
+    (void)made;
+    return scratch_dir;
 }
 
 void clear_scratch() {

@@ -2,7 +2,7 @@
 # Installs every Debian package the program, its tests and benchmarks need.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libncurses-dev libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
   tmux socat lrzsz ckermit gkermit vttest libvterm-dev
 )

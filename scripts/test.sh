@@ -18,14 +18,29 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKX_FUZZ=ON >/dev/null
   cmake --build build-fuzz
-  for f in build-fuzz/fuzz_*; do
+  # Each target runs for a short while; a crash or a leak fails the suite.
+  targets=(build-fuzz/fuzz/fuzz_*)
+  pids=()
+  for f in "${targets[@]}"; do
     [ -x "$f" ] || continue
-    corpus="fuzz/corpus/$(basename "$f")"
-    mkdir -p "build-fuzz/work-$(basename "$f")"
+    name=$(basename "$f")
+    mkdir -p "build-fuzz/work-$name"
     args=()
-    [ -d "$corpus" ] && args+=("$corpus")
-    echo "fuzzing $(basename "$f") for 20 s"
-    "$f" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 \
-        -artifact_prefix="build-fuzz/" "build-fuzz/work-$(basename "$f")" "${args[@]}" 2>&1 | tail -2
+    [ -d "fuzz/corpus/$name" ] && args+=("fuzz/corpus/$name")
+    "$f" -max_total_time="${KX_FUZZ_SECONDS:-20}" -timeout=5 -rss_limit_mb=2048 \
+        -artifact_prefix="build-fuzz/$name-" "build-fuzz/work-$name" "${args[@]}" \
+        > "build-fuzz/$name.log" 2>&1 &
+    pids+=("$!:$name")
   done
+  failed=0
+  for entry in "${pids[@]}"; do
+    pid=${entry%%:*}
+    name=${entry#*:}
+    if wait "$pid"; then
+      echo "fuzz $name: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "build-fuzz/$name.log" | tail -1)"
+    else
+      echo "fuzz $name FAILED:"; tail -30 "build-fuzz/$name.log"; failed=1
+    fi
+  done
+  [ "$failed" -eq 0 ] || exit 1
 fi

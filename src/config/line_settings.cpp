@@ -90,6 +90,7 @@ void cfg_line_settings() {
     select_live(d);
 
     platform::console().mouse_hide();
+    dlg_fit(d, 50, 12);
     wn_window* w = wn_popup(0, d->row, d->col, 50, 12, attr_normal, attr_normal);
     if (!w) {
         platform::console().mouse_show();

@@ -137,6 +137,7 @@ void cfg_modem_setup() {
     bool port_closed = false;
 
     platform::console().mouse_hide();
+    dlg_fit(d, 61, 18);
     wn_window* w = wn_popup(0, d->row, d->col, 61, 18, attr_normal, attr_normal);
     if (!w) {
         platform::console().mouse_show();

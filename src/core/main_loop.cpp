@@ -8,7 +8,10 @@
 #include "serial/com.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
+#include "term/ansi.h"
 #include "term/scr.h"
+#include "term/term_io.h"
+#include "term/vt.h"
 #include "ui/menu.h"
 
 MainState& main_state() {
@@ -29,7 +32,7 @@ bool vt_emulation(int e) { return e == 2 || e == 4; }
 void send_typed(uint8_t c) {
     const setup_block& l = live();
     com_putc(c);
-    bool crlf_out = c == kCR && ((vt_emulation(l.emulation) && l.vt_newline == 1) || l.cr_to_crlf);
+    bool crlf_out = c == kCR && ((vt_emulation(l.emulation) && vt_newline_mode()) || l.cr_to_crlf);
     if (crlf_out) com_putc(kLF);
     if (l.local_echo) {
         scr_putc(c);
@@ -51,6 +54,7 @@ void extended_key(uint8_t scan) {
         return;
     }
     if (menu_hotkey(scan)) return;
+    if (vt_keys_active(live().emulation)) vt_key(scan);
 }
 
 bool keyboard_pass() {
@@ -59,6 +63,11 @@ bool keyboard_pass() {
     platform::Key k = con.read_key();
     if (k.ch == 0) {
         extended_key(k.scan);
+        return true;
+    }
+    // The keypad of the PC keyboard plays the DEC keypad in VT100 and VT102.
+    if (uint8_t vt = platform::keypad_vt_scan(k); vt && vt_keys_active(live().emulation)) {
+        vt_key(vt);
         return true;
     }
     con.mouse_hide();
@@ -128,27 +137,36 @@ void tty_receive(uint8_t b) {
 }
 
 void main_receive_pass() {
-    if (com_rx_count() <= 0) return;
+    if (term_rx_waiting() <= 0) return;
     platform::Console& con = platform::console();
     con.mouse_hide();
-    // Drained in blocks: com_read applies the same release rule as com_getc,
-    // and bytes that arrive meanwhile are taken in the same pass.
-    uint8_t buf[512];
-    int n;
-    while ((n = com_read(buf, sizeof buf)) > 0) {
-        for (int i = 0; i < n; ++i) {
-            const uint8_t b = buf[i];
-            if (b == kBS) {
-                int row, col;
-                scr_get_cursor(&row, &col);
-                if (col == 0) continue;
-            }
-            lb_addc(b);
-            tty_receive(b);
-            // TTY and FAX offer every byte to capture.
-            if (cap_is_on()) cap_putc(b);
+    // The ring is read a block at a time; an interpreter that needs the rest
+    // of a sequence takes it from the same block.
+    int next;
+    while ((next = term_rx_getc()) >= 0) {
+        const auto b = static_cast<uint8_t>(next);
+        main_state().last_rx = b;
+        if (b == kBS) {
+            int row, col;
+            scr_get_cursor(&row, &col);
+            if (col == 0) continue;
         }
-        main_state().last_rx = buf[n - 1];
+        lb_addc(b);
+        bool text;
+        switch (live().emulation) {
+            case 0:
+                text = ansi_put(b) != 0;
+                break;
+            case 2:
+            case 3:
+            case 4:
+                text = vt_put(b) != 0;
+                break;
+            default:  // TTY, FAX and anything unknown
+                tty_receive(b);
+                text = true;
+        }
+        if (text && cap_is_on()) cap_putc(b);
     }
     con.mouse_show();
 }
@@ -162,8 +180,9 @@ bool main_pass() {
         m.menu_requested = false;
         m.mouse_menu = false;
     }
-    bool busy = keyboard_pass();
-    if (com_rx_count() > 0) {
+    // Keys typed after a lone Alt wait until its release has opened the bar.
+    bool busy = platform::console().alt_release_pending() ? true : keyboard_pass();
+    if (term_rx_waiting() > 0) {
         main_receive_pass();
         busy = true;
     }

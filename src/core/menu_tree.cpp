@@ -5,37 +5,33 @@
 #include "config/cfg.h"
 #include "core/setup.h"
 #include "core/startup.h"
+#include "core/terminal_window.h"
+#include "edit/print.h"
 #include "serial/com.h"
+#include "term/capture.h"
+#include "term/linebuf.h"
+#include "ui/fsel.h"
+#include "ui/help.h"
 #include "ui/msg.h"
+#include "xfer/bplus.h"
+#include "xfer/xfer_front_menu.h"
 
 namespace {
 
 MenuTree g_tree;
 
 // Placeholders for owners still to come.
-void help_index() {}
-void capture_toggle() {}
-void print_file() {}
-void printer_toggle() {}
-void send_ascii() {}
+void help_index() { help_show(nullptr); }
+void capture_toggle() { cap_toggle(); }
 void send_kermit() {}
-void send_xmodem() {}
-void send_xmodem_crc() {}
-void send_xmodem_1k() {}
-void send_ymodem() {}
-void send_bplus() {}
-void recv_ascii() {}
+void send_bplus() { xfer_bplus(2); }
 void recv_kermit() {}
-void recv_xmodem() {}
-void recv_xmodem_crc() {}
-void recv_xmodem_1k() {}
-void recv_ymodem() {}
-void recv_bplus() {}
+void recv_bplus() { xfer_bplus(1); }
 void ed_old_file() {}
 void ed_new_file() {}
 void ed_line_buffer() {}
-void line_buffer_view() {}
-void clear_screen() {}
+void line_buffer_view() { lb_view(); }
+void clear_screen() { terminal_clear_screen(); }
 void cfg_terminal_options() {}
 void host_setup() {}
 void cfg_colors() {}
@@ -61,7 +57,7 @@ const char kSep[] = "-";
 
 // The Send and Receive submenus share their thirteen items.
 menu* transfer_menu(menu_proc ascii, menu_proc kermit, menu_proc xmodem, menu_proc xmodem_crc,
-                    menu_proc xmodem_1k, menu_proc ymodem, menu_proc bplus) {
+                    menu_proc xmodem_1k, menu_proc ymodem, menu_proc ymodem_g, menu_proc bplus) {
     menu* m = menu_create();
     menu_add_item(m, "ASCII", true, false, 0, ascii);
     menu_add_item(m, kSep, false, false, 0, nullptr);
@@ -73,7 +69,7 @@ menu* transfer_menu(menu_proc ascii, menu_proc kermit, menu_proc xmodem, menu_pr
     menu_add_item(m, "Xmodem 1K", true, false, 7, xmodem_1k);
     menu_add_item(m, kSep, false, false, 0, nullptr);
     menu_add_item(m, "Ymodem", true, false, 0, ymodem);
-    menu_add_item(m, "Ymodem-G", true, false, 7, ymodem);
+    menu_add_item(m, "Ymodem-G", true, false, 7, ymodem_g);
     menu_add_item(m, kSep, false, false, 0, nullptr);
     menu_add_item(m, "Compuserve B+", true, false, 11, bplus);
     menu_pad(m);
@@ -83,6 +79,8 @@ menu* transfer_menu(menu_proc ascii, menu_proc kermit, menu_proc xmodem, menu_pr
 void setup_applied() {
     msg_apply_setup();
     cfg_apply_setup();
+    fsel_apply_setup();
+    help_apply_setup();
 }
 
 }  // namespace
@@ -109,10 +107,14 @@ void menu_build() {
     menu_add_accel(t.system, 1, 'H', 35);
     menu_pad(t.system);
 
-    t.send = transfer_menu(send_ascii, send_kermit, send_xmodem, send_xmodem_crc, send_xmodem_1k,
-                           send_ymodem, send_bplus);
-    t.receive = transfer_menu(recv_ascii, recv_kermit, recv_xmodem, recv_xmodem_crc,
-                              recv_xmodem_1k, recv_ymodem, recv_bplus);
+    // Xmodem CRC sends like Xmodem, and Ymodem-G like Ymodem: the receiver
+    // chooses.
+    t.send = transfer_menu(xfer_menu_send_ascii, send_kermit, xfer_menu_send_xmodem,
+                           xfer_menu_send_xmodem, xfer_menu_send_xmodem_1k, xfer_menu_send_ymodem,
+                           xfer_menu_send_ymodem, send_bplus);
+    t.receive = transfer_menu(xfer_menu_recv_ascii, recv_kermit, xfer_menu_recv_xmodem,
+                              xfer_menu_recv_xmodem_crc, xfer_menu_recv_xmodem_1k,
+                              xfer_menu_recv_ymodem, xfer_menu_recv_ymodem_g, recv_bplus);
 
     t.file = menu_create();
     menu_add_item(t.file, "Send File", true, false, 0, nullptr);
@@ -120,8 +122,8 @@ void menu_build() {
     menu_add_item(t.file, kSep, false, false, 0, nullptr);
     menu_add_item(t.file, "Capture Text", true, false, 0, capture_toggle);
     menu_add_item(t.file, kSep, false, false, 0, nullptr);
-    menu_add_item(t.file, "Print File...", true, false, 0, print_file);
-    menu_add_item(t.file, "Toggle Printer", true, false, 0, printer_toggle);
+    menu_add_item(t.file, "Print File...", true, false, 0, prn_print_file);
+    menu_add_item(t.file, "Toggle Printer", true, false, 0, prn_toggle);
     menu_add_item(t.file, kSep, false, false, 0, nullptr);
     menu_add_item(t.file, "DOS Shell", true, false, 0, dos_shell);
     menu_add_item(t.file, "Quit", true, false, 0, quit);
@@ -213,6 +215,8 @@ void menu_build() {
     // The long-lived dialogs.
     msg_build();
     cfg_build();
+    prn_set_check_hook([](bool on) { menu_tree_check(MenuCheck::Printer, on); });
+    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 
     SetupUiHooks& s = setup_ui_hooks();
     s.confirm_retry = msg_drive_retry;

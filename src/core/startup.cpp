@@ -2,32 +2,35 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "config/cfg.h"
 #include "core/dirs.h"
 #include "core/help_dir.h"
 #include "core/main_loop.h"
 #include "core/main_state.h"
+#include "core/menu_tree.h"
 #include "core/ports.h"
 #include "core/row0.h"
 #include "core/setup.h"
 #include "core/switches.h"
+#include "core/terminal_window.h"
+#include "dial/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/signals.h"
 #include "serial/com.h"
+#include "serial/port_spec.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "term/vt.h"
 #include "ui/attrs.h"
-#include "ui/menu.h"
-#include "core/menu_tree.h"
+#include "ui/help.h"
 #include "ui/msg.h"
 #include "ui/wn.h"
 
 namespace {
-
-wn_window* g_term_window = nullptr;
 
 void print_usage() {
     std::puts(
@@ -89,20 +92,30 @@ int korvex_main(int argc, char** argv) {
         setup_save();
     }
 
+    // The screen is cleared in attribute 7 before the terminal screen takes
+    // its initial attribute from it; then row 0 is drawn.
+    platform::screen().fill({' ', 0x07});
+    platform::screen().set_cursor(0, 0);
     scr_init();
     scr_set_monochrome(live().monitor_type == 3);
     row0_draw();
-    g_term_window = wn_popup(1000, 1, 0, 80, 24, 7, 7);
-    wn_scroll(g_term_window, true);
-    wn_activate(g_term_window);
-    wn_wrap(g_term_window, true);
-    wn_sync(g_term_window, true);
+    wn_window* term = wn_popup(1000, 1, 0, 80, 24, 7, 7);
+    set_terminal_window(term);
+    wn_scroll(term, true);
+    wn_activate(term);
+    wn_wrap(term, true);
+    wn_sync(term, true);
     platform::screen().set_cursor_shape(6, 12);
 
     if (platform::console().mouse().present) platform::console().mouse_show();
+    // First run: which COM port the modem is on (saved with the setup).
+    if (!loaded) cfg_modem_port_init();
 
     lb_init();
+    vt_reset_live();
 
+    // A telnet host that asks is told the live emulation.
+    com_set_terminal_type(terminal_name(live().emulation));
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
     if (open_live_port() != 0) {
@@ -113,20 +126,23 @@ int korvex_main(int argc, char** argv) {
     scr_set_cursor(2, 0);
     m.alt_latch = m.alt_consumed = m.menu_requested = m.mouse_menu = false;
     status_message("Alt-H for help");
+    help_init();
     if (m.show_about) about_box();
     main_loop();
 }
 
 void shutdown() {
-    // With carrier the user is asked whether to hang up (once the message
-    // boxes exist); with none, the modem is reset and DTR dropped.
+    // With no carrier the modem is reset and DTR dropped. With carrier the
+    // call stays up (asking whether to hang up belongs to host mode and the
+    // dialer, which are still to come).
     if (com_is_open()) {
         if (!com_carrier()) com_puts("ATZ\r");
         if (!com_carrier()) com_dtr_off();
     }
     com_close();
     cap_close();
-    if (g_term_window) wn_close(g_term_window);
+    platform::printer_close_all();
+    if (terminal_window()) wn_close(terminal_window());
     wn_end();
     platform::console().stop();
     platform::change_dir(dirs().help_dir);

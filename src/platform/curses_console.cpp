@@ -336,7 +336,13 @@ void CursesConsole::place_cursor(const Screen& s) {
 }
 
 void CursesConsole::present(Screen& s) {
-    if (!active_) return;
+    if (!active_) {
+        // Not started: nothing to show, and nothing the wait should keep
+        // coming back for (start() marks everything dirty again).
+        s.row_dirty.fill(false);
+        s.cursor_dirty = false;
+        return;
+    }
     int rows = s.rows;
     if (term_rows_ < rows || term_cols_ < kCols) {
         show_notice(s);

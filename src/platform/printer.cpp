@@ -113,7 +113,10 @@ bool ensure_open(int port) {
     }
     if (p.fd >= 0) return true;
     if (is_pipe(p)) return start_command(p);
-    p.fd = open(file_path(port, p).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Non-blocking: a FIFO nobody reads fails at once instead of hanging, and
+    // a printer device that is busy ends in the write time-out.
+    p.fd = open(file_path(port, p).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK,
+                0644);
     return p.fd >= 0;
 }
 

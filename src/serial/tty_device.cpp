@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -113,6 +115,13 @@ public:
     bool cts() override { return status_bit(TIOCM_CTS); }
 
 private:
+    // Unix98 pty slaves have the majors 136 to 143.
+    static bool is_pty(int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+               major(st.st_rdev) <= 143;
+    }
+
     bool configure(int fd, const LineParams& p) {
         termios t{};
         if (tcgetattr(fd, &t) != 0) return false;
@@ -130,7 +139,15 @@ private:
         cfsetispeed(&t, code != 0 ? code : B38400);
         cfsetospeed(&t, code != 0 ? code : B38400);
         saved_speed_ = code != 0 ? code : B38400;
-        if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
+        if (tcsetattr(fd, TCSANOW, &t) != 0) {
+            // A pty always carries 8 bits without parity: the kernel keeps
+            // CS8, and refuses a second request for anything else. Ask it
+            // for what it can do; the format then exists only at the far end.
+            if (!is_pty(fd)) return false;
+            t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD);
+            t.c_cflag |= CS8;
+            if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
+        }
         if (code == 0) tty_set_custom_rate(fd, p.baud);  // a pty has no rate to refuse
         return true;
     }

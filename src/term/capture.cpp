@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/fsel.h"
+
 namespace {
 
 struct Capture {
     FILE* file = nullptr;
     char line[80];
     int count = 0;
-    CapChooseFile choose = nullptr;
+    CapChooseFile choose = fsel_choose_capture_file;
     CapMark mark = nullptr;
 };
 
@@ -42,11 +44,15 @@ void write_collected() {
     write_bytes(c.line, static_cast<size_t>(n));
 }
 
-void close_at_exit() { cap_close(); }
+void close_at_exit() {
+    cap_close();
+}
 
 }  // namespace
 
-bool cap_is_on() { return cap().file != nullptr; }
+bool cap_is_on() {
+    return cap().file != nullptr;
+}
 
 bool cap_open(const std::string& path) {
     static bool registered = false;
@@ -87,7 +93,7 @@ void cap_putc(uint8_t b) {
 }
 
 void cap_set_hooks(CapChooseFile choose, CapMark mark) {
-    cap().choose = choose;
+    cap().choose = choose ? choose : fsel_choose_capture_file;
     cap().mark = mark;
 }
 

@@ -18,7 +18,8 @@ bool cap_open(const std::string& path);
 void cap_close();
 
 // The "Capture Text" command: off when on; when off, asks for the file name
-// through the chooser and opens it. The mark hook sets the menu check mark.
+// through the chooser (the file dialog's fsel_choose_capture_file unless
+// replaced) and opens it. The mark hook sets the menu check mark.
 using CapChooseFile = bool (*)(std::string* path);  // false: nothing chosen
 using CapMark = void (*)(bool on);
 void cap_set_hooks(CapChooseFile choose, CapMark mark);

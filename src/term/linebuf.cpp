@@ -68,5 +68,9 @@ const char* lb_line_text(int v, int* length) {
     return line.text;
 }
 
-int lb_current() { return lb().current; }
-int lb_used() { return lb().used; }
+int lb_current() {
+    return lb().current;
+}
+int lb_used() {
+    return lb().used;
+}

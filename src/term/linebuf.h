@@ -7,8 +7,8 @@
 #include <cstdint>
 
 inline constexpr int lb_capacity = 200;
-inline constexpr int kLbWidth = 80;      // characters per line
-inline constexpr int kLbViewRows = 19;   // rows of the viewer
+inline constexpr int kLbWidth = 80;                          // characters per line
+inline constexpr int kLbViewRows = 19;                       // rows of the viewer
 inline constexpr int kLbTopMax = lb_capacity - kLbViewRows;  // 181
 
 struct lb_line {
@@ -22,6 +22,11 @@ void lb_addc(uint8_t b);
 // View index v: 0 the oldest line, 199 the line being filled. The text is
 // NUL-terminated; an index outside 0..199 gives an empty line.
 const char* lb_line_text(int v, int* length);
+
+// The Line Buffer viewer (Edit menu, Alt-L) and the view index of its first
+// row (181 shows the last 19 lines).
+void lb_view();
+extern int lb_top;
 
 // Ring state, for the viewer and tests.
 int lb_current();

@@ -16,7 +16,9 @@ PrnEchoCheck echo_check = status_check;
 
 }  // namespace
 
-void prn_set_echo_check(PrnEchoCheck check) { echo_check = check ? check : status_check; }
+void prn_set_echo_check(PrnEchoCheck check) {
+    echo_check = check ? check : status_check;
+}
 
 void prn_echo_char(uint8_t c) {
     if (!prn_echo) return;

@@ -293,3 +293,31 @@ uint8_t scr_get_default_attr() { return st().default_attr; }
 void scr_set_underline_color(int color) { st().underline_color = color & 0x07; }
 int scr_display_kind() { return st().mono ? 0 : 2; }
 void scr_set_monochrome(bool mono) { st().mono = mono; }
+
+void scr_shift_right() {
+    int r, c;
+    cursor(r, c);
+    if (c >= kLastCol) return;
+    auto& row = scr().cells[r];
+    std::memmove(&row[c + 1], &row[c], static_cast<size_t>(kLastCol - 1 - c + 1) * sizeof(Cell));
+    scr().row_dirty[r] = true;
+}
+
+void scr_delete_chars(int n) {
+    int r, c;
+    cursor(r, c);
+    n = std::max(n, 1);
+    if (c + n > kLastCol) return;
+    auto& row = scr().cells[r];
+    for (int i = c; i + n <= kLastCol; ++i) row[i].ch = row[i + n].ch;
+    for (int i = kCols - n; i <= kLastCol; ++i) row[i].ch = ' ';
+    scr().row_dirty[r] = true;
+}
+
+void scr_erase_area() {
+    for (int r = st().first_row; r <= st().last_row; ++r) blank(r, 0, kLastCol, st().default_attr);
+}
+
+uint8_t scr_char_at(int row, int col) {
+    return scr().in_bounds(row, col) ? scr().at(row, col).ch : ' ';
+}

@@ -45,3 +45,9 @@ uint8_t scr_get_default_attr();
 void scr_set_underline_color(int color);
 int scr_display_kind();  // 0 monochrome, 1 colour with retrace waits, 2 colour direct
 void scr_set_monochrome(bool mono);
+
+// Operations the VT102 extensions and print screen are built from.
+void scr_shift_right();          // cursor..78 move right one cell; column 79 is lost
+void scr_delete_chars(int n);    // characters only move left n; the last n blanked
+void scr_erase_area();           // rows first..last blanked in the default attribute
+uint8_t scr_char_at(int row, int col);

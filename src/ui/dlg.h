@@ -123,6 +123,10 @@ void dlg_draw_control(wn_window* w, dlg_dialog* d, int index, bool focused);
 int dlg_run(wn_window* w, dlg_dialog* d);
 void dlg_reset_state();
 
+// Moves the remembered position so a window of that inside size fits the
+// screen below row 0 (a position from the setup file may not).
+void dlg_fit(dlg_dialog* d, int width, int height);
+
 // Helpers owners use to load and read controls.
 void dlg_radio_select(dlg_dialog* d, int index, int item);  // selected = current = item
 int dlg_radio_selected(const dlg_dialog* d, int index);

@@ -176,6 +176,16 @@ void dlg_free(dlg_dialog* d) {
     delete d;
 }
 
+void dlg_fit(dlg_dialog* d, int width, int height) {
+    if (!d) return;
+    int max_row = platform::screen().rows - height - 2;
+    int max_col = platform::kCols - width - 2;
+    if (d->row > max_row) d->row = i16(max_row);
+    if (d->row < 1) d->row = 1;
+    if (d->col > max_col) d->col = i16(max_col);
+    if (d->col < 0) d->col = 0;
+}
+
 void dlg_radio_select(dlg_dialog* d, int index, int item) {
     if (!d || index < 0 || index >= d->count || d->controls[index].kind != kDlgRadio) return;
     dlg_radio_group* g = d->controls[index].radio();

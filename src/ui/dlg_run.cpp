@@ -157,7 +157,7 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
         g.held = true;
         g.repeat_at = 0;
         g.editor_press = false;
-        if (d->movable && on_border(w, pr, pc)) {
+        if (!g.dragging && d->movable && on_border(w, pr, pc)) {
             g.dragging = true;
             g.drag_dr = pr - w->row;
             g.drag_dc = pc - w->col;

@@ -73,7 +73,20 @@ int fsel_scan(const std::string& dir, const std::string& pattern, std::vector<fs
     if (dir != "/") out.push_back({"..", 0, kFselDirAttr});
     DIR* d = opendir(dir.c_str());
     if (!d) return errno ? errno : ENOENT;
+    // Each group keeps only its first kFselMaxEntries names in byte order
+    // (a max-heap whose top is dropped), so a huge directory costs no more
+    // memory than a full listing.
+    auto by_name = [](const fsel_entry& a, const fsel_entry& b) { return a.name < b.name; };
     std::vector<fsel_entry> dirs_found, files;
+    auto keep = [&](std::vector<fsel_entry>& group, fsel_entry e) {
+        if (group.size() == static_cast<size_t>(kFselMaxEntries) && !by_name(e, group.front())) return;
+        group.push_back(std::move(e));
+        std::push_heap(group.begin(), group.end(), by_name);
+        if (group.size() > static_cast<size_t>(kFselMaxEntries)) {
+            std::pop_heap(group.begin(), group.end(), by_name);
+            group.pop_back();
+        }
+    };
     int err = 0;
     for (;;) {
         errno = 0;
@@ -83,18 +96,19 @@ int fsel_scan(const std::string& dir, const std::string& pattern, std::vector<fs
             break;
         }
         if (e->d_name[0] == '.') continue;
+        // A plain file that does not match needs no look at its inode.
+        if (e->d_type == DT_REG && !platform::wild_match(pattern, e->d_name)) continue;
         struct stat st {};
         if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
         if (S_ISDIR(st.st_mode))
-            dirs_found.push_back({e->d_name, 0, kFselDirAttr});
+            keep(dirs_found, {e->d_name, 0, kFselDirAttr});
         else if (S_ISREG(st.st_mode) && platform::wild_match(pattern, e->d_name))
-            files.push_back({e->d_name, static_cast<uint64_t>(st.st_size), 0});
+            keep(files, {e->d_name, static_cast<uint64_t>(st.st_size), 0});
     }
     closedir(d);
     if (err) return err;
-    auto by_name = [](const fsel_entry& a, const fsel_entry& b) { return a.name < b.name; };
-    std::sort(dirs_found.begin(), dirs_found.end(), by_name);
-    std::sort(files.begin(), files.end(), by_name);
+    std::sort_heap(dirs_found.begin(), dirs_found.end(), by_name);
+    std::sort_heap(files.begin(), files.end(), by_name);
     for (auto* group : {&dirs_found, &files})
         for (auto& e : *group) {
             if (out.size() >= static_cast<size_t>(kFselMaxEntries)) return 0;
@@ -112,6 +126,30 @@ std::string fsel_display_name(const std::string& name) {
     return out;
 }
 
+std::string fsel_typed_name(const std::string& typed) {
+    std::string out;
+    for (char ch : typed) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+            continue;
+        }
+#ifdef KX_HAVE_CP437
+        auto u = static_cast<uint32_t>(platform::cp437_to_unicode(b));
+#else
+        uint32_t u = 0xFFFD;
+#endif
+        if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+    return out;
+}
+
 std::string fsel_line(const fsel_entry& e) {
     std::string shown = fsel_display_name(e.name);
     if (e.is_dir()) return "  " + fit(shown, 13) + "<DIR>     ";
@@ -121,6 +159,15 @@ std::string fsel_line(const fsel_entry& e) {
     if (base.size() <= 8 && ext.size() <= 3)
         return "  " + fit(base, 8) + " " + fit(ext, 4) + size_text(e.size, 8) + "  ";
     return "  " + fit(shown, 13) + " " + size_text(e.size, 7) + "  ";
+}
+
+std::string fsel_selected_line(const std::string& name) {
+    std::string shown = fsel_display_name(name);
+    auto dot = shown.rfind('.');
+    std::string base = dot == std::string::npos || dot == 0 ? shown : shown.substr(0, dot);
+    std::string ext = base.size() == shown.size() ? "" : shown.substr(dot + 1);
+    if (base.size() <= 8 && ext.size() <= 3) return " " + fit(base, 8) + " " + fit(ext, 3) + "        ";
+    return " " + fit(shown, 19) + " ";
 }
 
 std::string fsel_path_text(const std::string& path) {

@@ -31,10 +31,19 @@ int fsel_scan(const std::string& dir, const std::string& pattern, std::vector<fs
 // has become that character, others (and bytes that are not UTF-8) "?".
 std::string fsel_display_name(const std::string& name);
 
+// Typed text (PC characters, as the edit field holds them) as a file name
+// of this system (UTF-8): the way back from fsel_display_name.
+std::string fsel_typed_name(const std::string& typed);
+
 // The 25-character listing line of an entry: a directory as its name and
 // "<DIR>", a file as base name, extension and size (names that do not fit
 // the 8 + 3 layout are shown whole or cut with "~" at the end).
 std::string fsel_line(const fsel_entry& e);
+
+// The 21-column line of a chosen file in the multi-file dialog: base name
+// and extension, or the whole name (cut with "~") when it does not fit.
+inline constexpr int kFselSelectedWidth = 21;
+std::string fsel_selected_line(const std::string& name);
 
 // The 40 columns of the current-path display: the path, or for a longer one
 // its tail from a "/" so that it fits.

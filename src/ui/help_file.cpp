@@ -60,10 +60,15 @@ bool help_read_index(const std::string& path, std::vector<help_topic_entry>& out
 }
 
 std::vector<HelpLine> help_read_topic(const std::string& path, int32_t offset) {
-    std::vector<HelpLine> out;
-    if (offset < 1) return out;
+    if (offset < 1) return {};
     File f(std::fopen(path.c_str(), "rb"));
-    if (!f || std::fseek(f.get(), offset - 1, SEEK_SET) != 0) return out;
+    if (!f) return {};
+    return help_read_topic_from(f.get(), offset);
+}
+
+std::vector<HelpLine> help_read_topic_from(FILE* file, int32_t offset) {
+    std::vector<HelpLine> out;
+    if (offset < 1 || std::fseek(file, offset - 1, SEEK_SET) != 0) return out;
     std::string piece;
     bool first_piece = true, highlighted = false, line_started = false;
     auto emit = [&] {
@@ -75,13 +80,13 @@ std::vector<HelpLine> help_read_topic(const std::string& path, int32_t offset) {
         first_piece = false;
     };
     while (out.size() < static_cast<size_t>(kHelpMaxLines)) {
-        int c = std::getc(f.get());
+        int c = std::getc(file);
         if (c == '\r') {
-            int d = std::getc(f.get());
+            int d = std::getc(file);
             if (d == '\n')
                 c = '\n';
             else if (d != EOF)
-                std::ungetc(d, f.get());
+                std::ungetc(d, file);
         }
         if (c == EOF || c == '\n') {
             if (c == EOF && !line_started) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct HelpLine {
 // than kHelpLineWidth continues on the next lines. Nothing for a file that
 // cannot be opened or an offset outside it.
 std::vector<HelpLine> help_read_topic(const std::string& path, int32_t offset);
+// The same from an open file (left open).
+std::vector<HelpLine> help_read_topic_from(FILE* f, int32_t offset);
 
 // The 54-column list line of a topic line: two blanks and the text padded.
 std::string help_text_line(const HelpLine& line);

@@ -42,6 +42,28 @@ menu_bar* menu_current_bar() { return g_bar; }
 
 menu* menu_create() { return new menu; }
 
+void menu_bar_free(menu_bar* bar) {
+    if (!bar) return;
+    int first = g_command_count;
+    menu* seen[kMenuMaxTitles] = {};
+    int n = 0;
+    for (int i = 0; i < bar->count; ++i) {
+        menu* m = bar->menus[i];
+        delete bar->titles[i];
+        bool dup = false;
+        for (int k = 0; k < n; ++k) dup = dup || seen[k] == m;
+        if (!m || dup) continue;
+        seen[n++] = m;
+        for (int k = 0; k < m->count; ++k)
+            if (m->items[k].command >= 0 && m->items[k].command < first) first = m->items[k].command;
+    }
+    for (int k = 0; k < n; ++k) delete seen[k];
+    g_command_count = first;
+    while (g_accel_count > 0 && g_accels[g_accel_count - 1].command >= first) --g_accel_count;
+    if (g_bar == bar) g_bar = nullptr;
+    delete bar;
+}
+
 int menu_add_item(menu* m, const char* text, bool enabled, bool check_mark, int hot_index,
                   menu_proc proc) {
     if (!m || m->count >= kMenuMaxItems || g_command_count >= kMenuMaxCommands) return -1;

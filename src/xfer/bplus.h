@@ -19,9 +19,9 @@ inline constexpr uint8_t kBpNak = 21;
 // for a host that sends a little more.
 inline constexpr int kBpMaxData = 1032;
 inline constexpr int kBpSlots = 3;
-inline constexpr int kBpMaxErrors = 10;      // per packet exchange
+inline constexpr int kBpMaxErrors = 10;         // per packet exchange
 inline constexpr int kBpDefaultDataSize = 511;  // before a "+" exchange
-inline constexpr int kBpParamCount = 18;     // bytes of the PC's "+" packet
+inline constexpr int kBpParamCount = 18;        // bytes of the PC's "+" packet
 
 // The files of the transfer directory. Names given here are single plain
 // components; the engine refuses or reduces anything else before it asks.
@@ -80,6 +80,12 @@ struct Bplus {
     uint8_t rx_data[kBpMaxData] = {};
 };
 
+// The "Compuserve B+" items of the Send File (direction 2) and Receive File
+// (direction 1) menus: asks for the transfer directory and runs the engine
+// on the program's line. The host decides what is sent; the direction only
+// titles the status window.
+void xfer_bplus(int direction);
+
 // Runs until the host returns to text, an exchange fails or the user cancels.
 // enq_pending: the terminal's last received byte before the command was ENQ.
 BplusEnd bplus_run(Bplus& s, bool enq_pending);
@@ -102,7 +108,9 @@ bool bplus_needs_quote(uint8_t b);
 // The wire form of a packet (lead-in to check) into out; returns its length.
 // out must hold bplus_frame_max() bytes.
 int bplus_frame(const BplusSlot& slot, bool use_crc, uint8_t* out);
-constexpr int bplus_frame_max() { return 2 + 1 + 2 * (1 + kBpMaxData) + 1 + 4; }
+constexpr int bplus_frame_max() {
+    return 2 + 1 + 2 * (1 + kBpMaxData) + 1 + 4;
+}
 
 // File names from the host (bplus_names.cpp).
 // The last component of a host path ("C:\DIR\FILE.TXT" gives "FILE.TXT");

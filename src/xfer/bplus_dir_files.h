@@ -9,7 +9,7 @@
 #include "xfer/bplus.h"
 
 class BplusDirFiles : public BplusFiles {
-public:
+  public:
     explicit BplusDirFiles(std::string dir) : dir_(std::move(dir)) {}
     ~BplusDirFiles() override { close(); }
     BplusDirFiles(const BplusDirFiles&) = delete;
@@ -23,7 +23,7 @@ public:
 
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
     FILE* file_ = nullptr;
 };

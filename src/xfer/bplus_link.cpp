@@ -11,12 +11,15 @@ constexpr int kTimeout = -1;
 constexpr int kCancel = -3;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // Next byte within the character time-out; polls the cancel buttons first
 // when asked.
 int get_byte(Bplus& s, bool poll_cancel, bool no_limit = false) {
-    uint64_t deadline = no_limit ? kNoDeadline : s.line.now_ms() + static_cast<uint64_t>(s.char_timeout_ms);
+    uint64_t deadline =
+        no_limit ? kNoDeadline : s.line.now_ms() + static_cast<uint64_t>(s.char_timeout_ms);
     for (;;) {
         if (poll_cancel && s.status.cancel_requested()) return kCancel;
         if (s.line.rx_count() > 0) return s.line.getc() & 0xFF;
@@ -157,7 +160,9 @@ void bplus_send_ack(Bplus& s) {
     s.line.putc(static_cast<uint8_t>('0' + s.seq_num));
 }
 
-BplusSlot& bplus_next_slot(Bplus& s) { return s.slots[(s.head + s.outstanding) % kBpSlots]; }
+BplusSlot& bplus_next_slot(Bplus& s) {
+    return s.slots[(s.head + s.outstanding) % kBpSlots];
+}
 
 int bplus_send_packet(Bplus& s, int length) {
     // The caller filled the next slot; waiting releases older slots only.
@@ -181,95 +186,95 @@ int bplus_wait_ack(Bplus& s) {
     int c = 0;
     for (;;) {
         switch (step) {
-        case kWaitDle:
-            c = get_byte(s, true);
-            if (c == kCancel) return user_cancel(s);
-            if (c == kTimeout) {
-                // A silent line weighs as three errors. Never lowered: a host
-                // that answers resynchronisation but never acknowledges must
-                // still run out of errors.
-                errors = std::max(errors, 3);
-                step = kError;
-            } else if (c == kBpDle) {
-                step = kAfterDle;
-            } else if (c == kBpNak) {
-                if (++errors > kBpMaxErrors) return -1;
-                step = kResync;
-            } else if (c == kBpEtx) {
-                step = kEtx;
-            }
-            break;
-        case kAfterDle:
-            c = get_byte(s, false);
-            if (c == kTimeout) {
-                step = kError;
-            } else if (is_digit(c)) {
-                step = kDigit;
-            } else if (c == 'B') {
-                step = kPacket;
-            } else if (c == kBpNak) {
-                if (++errors > kBpMaxErrors) return -1;
-                step = kResync;
-            } else {
-                step = kError;
-            }
-            break;
-        case kDigit: {
-            int d = c - '0';
-            const BplusSlot& oldest = s.slots[s.head];
-            if (d == oldest.seq) {
-                release(s, 1);
-                return 0;
-            }
-            if (s.outstanding == 2 && d == s.slots[(s.head + 1) % kBpSlots].seq) {
-                release(s, 2);
-                return 0;
-            }
-            if (d == (oldest.seq + 9) % 10) {
-                // The host has not got the oldest one.
-                if (resynced) resend_all(s);
+            case kWaitDle:
+                c = get_byte(s, true);
+                if (c == kCancel) return user_cancel(s);
+                if (c == kTimeout) {
+                    // A silent line weighs as three errors. Never lowered: a host
+                    // that answers resynchronisation but never acknowledges must
+                    // still run out of errors.
+                    errors = std::max(errors, 3);
+                    step = kError;
+                } else if (c == kBpDle) {
+                    step = kAfterDle;
+                } else if (c == kBpNak) {
+                    if (++errors > kBpMaxErrors) return -1;
+                    step = kResync;
+                } else if (c == kBpEtx) {
+                    step = kEtx;
+                }
+                break;
+            case kAfterDle:
+                c = get_byte(s, false);
+                if (c == kTimeout) {
+                    step = kError;
+                } else if (is_digit(c)) {
+                    step = kDigit;
+                } else if (c == 'B') {
+                    step = kPacket;
+                } else if (c == kBpNak) {
+                    if (++errors > kBpMaxErrors) return -1;
+                    step = kResync;
+                } else {
+                    step = kError;
+                }
+                break;
+            case kDigit: {
+                int d = c - '0';
+                const BplusSlot& oldest = s.slots[s.head];
+                if (d == oldest.seq) {
+                    release(s, 1);
+                    return 0;
+                }
+                if (s.outstanding == 2 && d == s.slots[(s.head + 1) % kBpSlots].seq) {
+                    release(s, 2);
+                    return 0;
+                }
+                if (d == (oldest.seq + 9) % 10) {
+                    // The host has not got the oldest one.
+                    if (resynced) resend_all(s);
+                    resynced = false;
+                    step = kWaitDle;
+                    break;
+                }
                 resynced = false;
+                step = s.sending_failure ? kWaitDle : kError;
+                break;
+            }
+            case kPacket:
+                if (read_body(s) != 0) {
+                    step = kError;
+                    break;
+                }
+                if (s.rx_type == 'F') {
+                    s.seq_num = s.rx_seq;
+                    bplus_send_ack(s);
+                    return -1;
+                }
+                release(s, s.outstanding);
+                return 0;
+            case kError:
+                if (++errors > kBpMaxErrors) return -1;
+                if (s.sending_failure && errors > 3) return -1;
+                step = kResync;
+                break;
+            case kEtx:
+                if (++errors > kBpMaxErrors) return -1;
+                s.line.putc(kBpNak);
                 step = kWaitDle;
                 break;
-            }
-            resynced = false;
-            step = s.sending_failure ? kWaitDle : kError;
-            break;
-        }
-        case kPacket:
-            if (read_body(s) != 0) {
-                step = kError;
+            case kResync: {
+                if (++errors > kBpMaxErrors) return -1;
+                s.line.putc(kBpEnq);
+                s.line.putc(kBpEnq);
+                int r = resync_pair(s);
+                if (r == kCancel) return user_cancel(s);
+                if (r == kTimeout) break;  // this step again
+                c = r;
+                resynced = true;
+                step = kDigit;
                 break;
             }
-            if (s.rx_type == 'F') {
-                s.seq_num = s.rx_seq;
-                bplus_send_ack(s);
-                return -1;
-            }
-            release(s, s.outstanding);
-            return 0;
-        case kError:
-            if (++errors > kBpMaxErrors) return -1;
-            if (s.sending_failure && errors > 3) return -1;
-            step = kResync;
-            break;
-        case kEtx:
-            if (++errors > kBpMaxErrors) return -1;
-            s.line.putc(kBpNak);
-            step = kWaitDle;
-            break;
-        case kResync: {
-            if (++errors > kBpMaxErrors) return -1;
-            s.line.putc(kBpEnq);
-            s.line.putc(kBpEnq);
-            int r = resync_pair(s);
-            if (r == kCancel) return user_cancel(s);
-            if (r == kTimeout) break;  // this step again
-            c = r;
-            resynced = true;
-            step = kDigit;
-            break;
-        }
         }
     }
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\' || c == ':';
+}
 
 }  // namespace
 

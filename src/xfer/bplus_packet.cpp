@@ -13,7 +13,8 @@ uint8_t bplus_checksum_add(uint8_t sum, uint8_t b) {
 uint16_t bplus_crc_add(uint16_t crc, uint8_t b) {
     crc = static_cast<uint16_t>(crc ^ (b << 8));
     for (int i = 0; i < 8; ++i)
-        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                             : static_cast<uint16_t>(crc << 1);
     return crc;
 }
 

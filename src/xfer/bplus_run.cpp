@@ -12,7 +12,8 @@ constexpr uint64_t kNoDeadline = UINT64_MAX;
 // The PC's transport parameters: window, receive window, block size (in
 // 128-byte units), check method, then two bytes, the quote mask (ETX and
 // ENQ; DLE, XON, XOFF, NAK; nothing of 128..159), and four closing bytes.
-constexpr uint8_t kPcParams[kBpParamCount] = {1, 1, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+constexpr uint8_t kPcParams[kBpParamCount] = {1, 1, 8, 1, 1, 0, 0x14, 0, 0xD4,
+                                              0, 0, 0, 0, 0, 0, 0,    0, 1};
 
 void answer_enq(Bplus& s) {
     const uint8_t reply[] = {kBpDle, '+', '+', kBpDle, '0'};
@@ -49,7 +50,8 @@ int transfer_request(Bplus& s) {
         (s.rx_data[1] != 'A' && s.rx_data[1] != 'B'))
         return bplus_fail(s, 'N');
     std::string name;
-    for (int i = 2; i < s.rx_len && s.rx_data[i] != 0; ++i) name.push_back(static_cast<char>(s.rx_data[i]));
+    for (int i = 2; i < s.rx_len && s.rx_data[i] != 0; ++i)
+        name.push_back(static_cast<char>(s.rx_data[i]));
     return s.rx_data[0] == 'U' ? bplus_upload(s, name) : bplus_download(s, name);
 }
 
@@ -74,16 +76,16 @@ int handle_packet(Bplus& s) {
     s.high_unquote = !s.params_done;
     if (bplus_read_packet(s, true) != 0) return -1;
     switch (s.rx_type) {
-    case '+':
-        return transport_params(s);
-    case '?': {
-        const uint8_t yes = 1;
-        return send_and_flush(s, '?', &yes, 1);
-    }
-    case 'T':
-        return transfer_request(s);
-    default:
-        return bplus_fail(s, 'N');
+        case '+':
+            return transport_params(s);
+        case '?': {
+            const uint8_t yes = 1;
+            return send_and_flush(s, '?', &yes, 1);
+        }
+        case 'T':
+            return transfer_request(s);
+        default:
+            return bplus_fail(s, 'N');
     }
 }
 

@@ -1,9 +1,11 @@
-// What a protocol engine is given: the line, the status display and the clock.
-// Engines call nothing else for I/O, so tests can run them against a scripted
-// peer on the virtual clock.
+// What a protocol engine is given: the line, the status display, the files and
+// the clock. Engines call nothing else for I/O, so tests can run them against a
+// scripted peer on the virtual clock.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 struct XferLine {
     virtual ~XferLine() = default;
@@ -35,4 +37,33 @@ struct XferStatus {
     virtual void show_bytes(long) {}
     virtual void show_status(const char*) {}
     virtual int cancel_requested() { return 0; }
+};
+
+// Files as the engines see them. Reads and writes go straight to the file
+// (no user-space buffering), so a failed write is seen at once.
+struct XferFile {
+    virtual ~XferFile() = default;
+    virtual long read(uint8_t* buf, long max) = 0;         // bytes read, 0 at the end, -1 error
+    virtual long write(const uint8_t* buf, long len) = 0;  // len written, else -1
+    virtual int close() = 0;                               // 0, or -1 when data was lost
+};
+
+struct XferFiles {
+    virtual ~XferFiles() = default;
+    // Null when the file cannot be opened; *size gets its length.
+    virtual std::unique_ptr<XferFile> open_read(const std::string& path, long* size) = 0;
+    // Creates or truncates; null when that fails.
+    virtual std::unique_ptr<XferFile> create(const std::string& path) = 0;
+    virtual int remove(const std::string& path) = 0;  // 0 removed
+};
+
+// The program's files (the real file system).
+XferFiles& xfer_disk_files();
+
+// One file of a batch send list: the name shown and sent in a Ymodem header,
+// the path the file is opened by, the next entry (null at the end).
+struct xfer_file_entry {
+    std::string name;
+    std::string path;
+    xfer_file_entry* next = nullptr;
 };

@@ -220,3 +220,23 @@ TEST_F(Cfg, ApplyModemFillsFieldsAndPort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cfg, APositionFromABadSetupFileStillOpensTheDialog) {
+    live().dialog_pos[kPosLineSettings][0] = 40;
+    live().dialog_pos[kPosLineSettings][1] = 70;
+    live().dialog_pos[kPosModemSetup][0] = -5;
+    live().dialog_pos[kPosModemSetup][1] = 300;
+    cfg_apply_setup();
+    watch_for(" Line Settings ", {esc()});
+    cfg_line_settings();
+    EXPECT_EQ(seen, 1);
+    watch_for(" Modem Setup ", {esc()});
+    cfg_modem_setup();
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(cfg_modem_dialog()->row, 1);
+    EXPECT_EQ(cfg_modem_dialog()->col, 17);
+}
+
+}  // namespace

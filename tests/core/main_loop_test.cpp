@@ -2,6 +2,9 @@
 
 #include "core/main_loop.h"
 #include "core/main_state.h"
+#include "core/menu_tree.h"
+#include "ui/menu.h"
+#include "ui/wn.h"
 #include "core/ports.h"
 #include "core/setup.h"
 #include "platform/clock.h"
@@ -10,6 +13,7 @@
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "term/vt.h"
 
 namespace {
 
@@ -113,6 +117,7 @@ TEST(Typing, GoesOutOnTheLine) {
         live().emulation = static_cast<int16_t>(c.emulation);
         live().vt_newline = static_cast<int16_t>(c.vt_newline);
         live().cr_to_crlf = static_cast<uint8_t>(c.cr_to_crlf);
+        vt_reset_live();
         p.user_types("a\r");
         EXPECT_EQ(p.sent(), c.sent) << c.emulation << " " << c.vt_newline << " " << c.cr_to_crlf;
     }
@@ -136,10 +141,27 @@ TEST(Typing, NoEchoByDefault) {
 
 TEST(AltKey, LoneAltOpensTheBarOnFile) {
     Program p;
+    cap_set_hooks([](std::string*) { return false; }, nullptr);  // nothing chosen
     platform::console().push_alt_tap();
+    rig::press(rig::key(platform::scan::Down));  // pulls File down
+    rig::type("c");                              // Capture Text
     p.run();
     EXPECT_FALSE(main_state().alt_latch);
-    EXPECT_EQ(main_state().menu_title, 1);
+    EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 3));
+    EXPECT_TRUE(platform::console().queue_empty());
+    EXPECT_EQ(wn_open_count(), 1);
+    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+}
+
+TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
+    Program p;
+    rig::press(rig::alt('e'), true);
+    rig::press(rig::key(platform::scan::Esc));
+    rig::press(rig::key(platform::scan::Esc));
+    p.run();
+    EXPECT_FALSE(main_state().menu_requested);
+    EXPECT_FALSE(main_state().alt_latch);
+    EXPECT_EQ(wn_open_count(), 1);  // only the terminal window
 }
 
 TEST(InitString, OneTickBetweenBytesAt38400) {
@@ -158,6 +180,113 @@ TEST(InitString, OneTickBetweenBytesAt38400) {
             EXPECT_LE(elapsed, 6 * 1000 / 18.2065 + 60);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReceivePass, DispatchesByTheLiveEmulation) {
+    struct Case {
+        int emulation;
+        const char* host;
+        const char* row2;     // first 6 cells of row 2
+        const char* replied;  // what the program answered
+    } cases[] = {
+        {1, "\x1b[2Jab", "\x1b[2Jab", ""},   // TTY shows everything
+        {0, "\x1b[1;31mab", "ab    ", ""},    // ANSI colours
+        {2, "ab\x1b[6n", "ab    ", "\x1b[2;3R"},  // VT100 cursor report (screen row 2 is line 2)
+        {4, "\x1b[c", "      ", "\x1b[?6c"},      // VT102 identifies itself
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt102 = c.emulation == 4;
+        vt_reset_live();
+        p.host_sends(c.host);
+        EXPECT_EQ(rig::row_text(2, 0, 6), c.row2) << c.emulation;
+        EXPECT_EQ(p.sent(), c.replied) << c.emulation;
+    }
+}
+
+TEST(ReceivePass, CapturesOnlyWhatTheInterpreterCallsText) {
+    Program p;
+    live().emulation = 2;
+    vt_reset_live();
+    ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+    p.host_sends("\x1b[1mbold\x1b[m plain\r\n");
+    cap_close();
+    EXPECT_EQ(p.dir().read("cap.txt"), "bold plain\r\n");
+}
+
+TEST(Keys, TerminalKeysInVtEmulations) {
+    struct Case {
+        int emulation;
+        const char* host_first;
+        platform::Key key;
+        const char* sent;
+    } cases[] = {
+        {2, "", rig::key(platform::scan::Up), "\x1b[A"},
+        {2, "\x1b[?1h", rig::key(platform::scan::Up), "\x1bOA"},
+        {4, "\x1b=", rig::key(platform::scan::Alt1 + 4), "\x1bOu"},  // Alt-5, application keypad
+        {2, "", rig::key(platform::scan::Alt1 + 4), "5"},
+        {3, "", rig::key(platform::scan::Up), ""},  // VT52 emulation: extended keys send nothing
+        {1, "", rig::key(platform::scan::Up), ""},
+        {2, "\x1b=", platform::Key{'7', 71}, "\x1bOw"},  // the PC keypad's 7
+        {1, "", platform::Key{'7', 71}, "7"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        vt_reset_live();
+        p.host_sends(c.host_first);
+        p.sent();
+        rig::press(c.key);
+        p.run();
+        EXPECT_EQ(p.sent(), c.sent) << c.emulation << " scan " << int(c.key.scan);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuCommands, ClearScreenBlanksTheTerminal) {
+    Program p;
+    p.host_sends("some text\r\nmore");
+    const std::string bar = rig::row_text(0);
+    rig::press(rig::alt('e'), true);
+    rig::type("c");
+    p.run();
+    EXPECT_EQ(rig::row_text(2), std::string(80, ' '));
+    EXPECT_EQ(rig::row_text(3), std::string(80, ' '));
+    EXPECT_EQ(cursor_row(), 1);
+    EXPECT_EQ(cursor_col(), 0);
+    EXPECT_EQ(rig::row_text(0), bar);  // the bar stays
+}
+
+std::string g_capture_path;
+
+TEST(MenuCommands, CaptureTextTogglesWithItsCheckMark) {
+    Program p;
+    g_capture_path = p.dir().file("session.txt");
+    cap_set_hooks([](std::string* path) {
+        *path = g_capture_path;
+        return true;
+    }, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    rig::press(rig::alt('f'), true);
+    rig::type("c");
+    p.run();
+    EXPECT_TRUE(cap_is_on());
+    EXPECT_TRUE(menu_tree().file->items[3].check_mark);
+    p.host_sends("logged\r\n");
+    rig::press(rig::alt('f'), true);
+    rig::type("c");
+    p.run();
+    EXPECT_FALSE(cap_is_on());
+    EXPECT_FALSE(menu_tree().file->items[3].check_mark);
+    EXPECT_EQ(p.dir().read("session.txt"), "logged\r\n");
+    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 }
 
 }  // namespace

@@ -29,9 +29,11 @@ TEST(SpineE2E, FirstRunTypeReceiveQuit) {
     e2e::Tmux tm(korvex() + " /s --com1=" + peer.slave_path(), dir.path(),
                  "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
 
-    // First run: the monitor question.
+    // First run: the monitor question, then the modem port.
     ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
     tm.text("c");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
     tm.keys("Enter");
 
     // The modem init string goes out once the port is open.
@@ -69,6 +71,8 @@ TEST(SpineE2E, TalksToAShellOverAPty) {
                         "HOME=" + dir.path() + " ");
         ASSERT_TRUE(first.wait_for("(C)olor")) << first.screen();
         first.text("c");
+        first.keys("Enter");
+        ASSERT_TRUE(first.wait_for("Please Specify the modem COM port:")) << first.screen();
         first.keys("Enter");
         ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
         first.keys("Enter");

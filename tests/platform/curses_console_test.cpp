@@ -86,6 +86,11 @@ void report(int fd, const std::string& s) {
             }
             if (k.ch == 's') raise(SIGSEGV);
             if (k.ch == 'a') abort();
+            if (k.ch == 'b') {
+                con->bell();
+                report(rep, "bell");
+                continue;
+            }
             report(rep, std::to_string(k.ch) + ":" + std::to_string(k.scan) + (alt ? "+alt" : ""));
         }
     }
@@ -339,6 +344,10 @@ TEST(CursesConsole, KeysAndMouseArriveDecoded) {
     EXPECT_TRUE(child.wait_for("scroll on"));
     child.send("\xc3\xa9");
     EXPECT_TRUE(child.wait_for("130:0"));
+    size_t before = child.output().size();
+    child.send("b");
+    EXPECT_TRUE(child.wait_for("bell"));
+    EXPECT_NE(child.output().find('\a', before), std::string::npos);
     child.send("q");
     EXPECT_TRUE(child.wait_for("stopped"));
     child.finish();

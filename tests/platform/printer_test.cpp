@@ -66,6 +66,12 @@ TEST_F(Printer, UnopenableFileIsAnIoErrorUntilFixed) {
     EXPECT_EQ(dir.read("missing/out.prn"), "ok");
 }
 
+TEST_F(Printer, FifoWithoutReaderIsAnErrorNotAHang) {
+    ASSERT_EQ(mkfifo(dir.file("lp").c_str(), 0600), 0);
+    platform::printer_set_destination(0, "lp");
+    EXPECT_EQ(platform::printer_status(0), kPrinterIoError);
+}
+
 TEST_F(Printer, UnknownPortsAreErrors) {
     EXPECT_EQ(platform::printer_status(3), kPrinterIoError);
     EXPECT_EQ(platform::printer_status(-1), kPrinterIoError);

@@ -3,13 +3,19 @@
 #include "core/dirs.h"
 #include "core/main_loop.h"
 #include "core/main_state.h"
+#include "core/menu_tree.h"
+#include "core/terminal_window.h"
+#include "ui/attrs.h"
+#include "ui/wn.h"
 #include "core/ports.h"
+#include "core/row0.h"
 #include "core/setup.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "serial/port_spec.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
+#include "term/vt.h"
 
 namespace rig {
 
@@ -24,14 +30,22 @@ Program::Program() {
     com_set_port_spec(1, "memory");
     far().reset();
     far().install_idle_hook();
+    wn_close_all();
+    menu_build();
+    dlg_attrs_update();
+    set_terminal_window(wn_popup(1000, 1, 0, 80, 24, 7, 7));
     scr_init();
+    row0_draw();
     lb_init();
+    vt_reset_live();
     scr_set_cursor(2, 0);
     open_live_port();
 }
 
 Program::~Program() {
     com_close();
+    wn_close_all();
+    set_terminal_window(nullptr);
     platform::set_idle_hook(nullptr);
 }
 

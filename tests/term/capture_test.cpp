@@ -1,12 +1,12 @@
 // Capture of received text to a file.
-#include <gtest/gtest.h>
+#include "term/capture.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
 #include "rig/tempdir.h"
-#include "term/capture.h"
 
 namespace {
 
@@ -28,11 +28,13 @@ TEST(Capture, WritesReceivedTextAsDosLines) {
     };
     const Case cases[] = {
         {"login: \r\nWelcome\r\n", "login: \r\nWelcome\r\n"},
-        {"LF first\n\r", "\r\nLF first"},                   // newline before the text
+        {"LF first\n\r", "\r\nLF first"},  // newline before the text
         {"abc\x08\x08z\r\n", "az\r\n"},
         {"\x08\x08x\r\n", "x\r\n"},                          // nothing to drop
         {"\x1b[1;33mgold\x1b[0m\r\n", "[1;33mgold[0m\r\n"},  // ESC itself never
-        {"na\xefve \x07\x0c\x1a" "ok\r\n", "nave ok\r\n"},   // 8-bit and controls dropped
+        {"na\xefve \x07\x0c\x1a"
+         "ok\r\n",
+         "nave ok\r\n"},  // 8-bit and controls dropped
         {std::string(85, 'x') + "\r\n", std::string(85, 'x') + "\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(capture(c.in), c.out) << c.in;
@@ -67,7 +69,9 @@ bool choose(std::string* path) {
     *path = chosen;
     return true;
 }
-void mark(bool on) { mark_state = on; }
+void mark(bool on) {
+    mark_state = on;
+}
 
 TEST(Capture, ToggleOpensTheChosenFileAndClosesIt) {
     rig::TempDir dir;

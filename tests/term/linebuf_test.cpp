@@ -1,4 +1,6 @@
 // Line buffer ring and printer echo.
+#include "term/linebuf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "core/setup.h"
 #include "platform/printer.h"
 #include "rig/tempdir.h"
-#include "term/linebuf.h"
 #include "term/printer_echo.h"
 
 namespace {
@@ -41,8 +42,10 @@ TEST(LineBuffer, KeepsPrintableBytesOnlyAndBreaksAt80) {
     const Case cases[] = {
         {"one\r\ntwo", "one", "two"},
         {"\x1b[1;31mred\x1b[0m", "", "[1;31mred[0m"},  // ESC dropped, its text kept
-        {"ab\x08\x08\x08" "c", "", "c"},                // BS at the start changes nothing
-        {"caf\xe9\x07\x01!", "", "caf!"},               // 8-bit and controls ignored
+        {"ab\x08\x08\x08"
+         "c",
+         "", "c"},                         // BS at the start changes nothing
+        {"caf\xe9\x07\x01!", "", "caf!"},  // 8-bit and controls ignored
         {"x\ry", "x", "y"},
         {std::string(81, 'a'), std::string(80, 'a'), "a"},
         {std::string(80, 'b'), std::string(80, 'b'), ""},
@@ -72,14 +75,18 @@ TEST(PrinterEcho, PrintsStoredCharactersAndCrLfAtEachNewLine) {
     live().printer_port = 0;
     lb_init();
     prn_echo = true;
-    feed("hi\x1b[2J\r\n" "yo");
+    feed(
+        "hi\x1b[2J\r\n"
+        "yo");
     prn_echo = false;
     feed("not printed\r");
     platform::printer_end_job(0);
     EXPECT_EQ(dir.read("echo.prn"), "hi[2J\r\nyo");
 }
 
-int refuse_all(uint8_t) { return 0; }
+int refuse_all(uint8_t) {
+    return 0;
+}
 
 TEST(PrinterEcho, RefusedCharactersAreNotPrintedButStayInTheBuffer) {
     rig::TempDir dir;

@@ -289,3 +289,45 @@ TEST_F(List, ScrollBarRepeatsWhileHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(List, MarkedCursorStyleStates) {
+    dlg_mark_cursor = true;
+    make(6, 4);
+    l()->cursor = 2;
+    states.clear();
+    dlg_draw(w, d);
+    EXPECT_EQ(states[0], -1);
+    EXPECT_EQ(states[2], 0);  // the chosen line stays visible while unfocused
+    rig::press(enter());
+    EXPECT_EQ(dlg_run(w, d), 1);  // focused (1), then unfocused again (0)
+    EXPECT_EQ(states[2], 0);
+    dlg_mark_cursor = false;
+}
+
+int g_presses = 0, g_releases = 0;
+
+TEST_F(Edit, EditorHookTakesEnterAndPresses) {
+    make("abc", 20, 8);
+    d->modal = 0;
+    dlg_reset_state();
+    DlgEditorHook& h = dlg_editor_hook();
+    h.active = true;
+    h.press = [](int, int) { ++g_presses; };
+    h.release = [](int, int) { ++g_releases; };
+    rig::press({13, platform::scan::Enter});
+    EXPECT_EQ(dlg_run(w, d), kDlgKey);
+    EXPECT_EQ(dlg_last_key.ch, 13);
+    int focus = d->focus;
+    rig::press(tab());
+    EXPECT_EQ(dlg_run(w, d), kDlgKey);
+    EXPECT_EQ(d->focus, focus);  // Tab is the editor's
+    click(10, 40);
+    EXPECT_EQ(dlg_run(w, d), kDlgKey);
+    EXPECT_EQ(g_presses, 1);
+    EXPECT_EQ(g_releases, 1);
+    h = DlgEditorHook{};
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,13 +55,43 @@ TEST(FselList, ThousandEntriesAreCutToTheFirstSixHundred) {
     EXPECT_EQ(v[599].name, "f1498");
 }
 
-TEST(FselList, UnreadableDirectoryReportsTheErrorAndKeepsTheWayOut) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+TEST(FselList, DirectoriesAloneCanFillTheListing) {
     rig::TempDir t;
-    mkdir(t.file("locked").c_str(), 0300);
+    for (int i = 650; i-- > 0;) mkdir(t.file("d" + std::to_string(1000 + i)).c_str(), 0700);
+    t.write("a.txt", "");
     std::vector<fsel_entry> v;
-    EXPECT_EQ(fsel_scan(t.file("locked"), "*.*", v), EACCES);
-    EXPECT_EQ(names(v), (std::vector<std::string>{"../"}));
+    ASSERT_EQ(fsel_scan(t.path(), "*.*", v), 0);
+    ASSERT_EQ(v.size(), 600u);
+    EXPECT_EQ(v[1].name, "d1000");
+    EXPECT_EQ(v[599].name, "d1598");
+}
+
+// Scans a directory that cannot be read; 0 when the error and the listing
+// are as they should be.
+int scan_locked(const std::string& dir) {
+    std::vector<fsel_entry> v;
+    if (fsel_scan(dir, "*.*", v) != EACCES) return 1;
+    return v.size() == 1 && v[0].name == ".." ? 0 : 2;
+}
+
+TEST(FselList, UnreadableDirectoryReportsTheErrorAndKeepsTheWayOut) {
+    rig::TempDir t;
+    mkdir(t.file("locked").c_str(), 0311);
+    chmod(t.path().c_str(), 0755);
+    if (geteuid() != 0) {
+        EXPECT_EQ(scan_locked(t.file("locked")), 0);
+        return;
+    }
+    // Root reads every directory: look as an unprivileged user.
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+        _exit(scan_locked(t.file("locked")));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FselList, MissingOrNonDirectoryPathReportsTheError) {

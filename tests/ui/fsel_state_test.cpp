@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/dirs.h"
@@ -16,6 +17,20 @@ struct CountingView : FselView {
     void invalid_drive() override { ++invalid; }
     void scan_failed() override { ++failed; }
 };
+
+// Runs check as an unprivileged user (root reads every directory) and
+// returns what it returned; directly when the tests do not run as root.
+int as_plain_user(int (*check)(const std::string&), const std::string& arg) {
+    if (geteuid() != 0) return check(arg);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+        _exit(check(arg));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
 
 class FselApply : public ::testing::Test {
 protected:
@@ -131,6 +146,25 @@ TEST_F(FselApply, VanishedDirectoryCanBeLeftUpwards) {
     EXPECT_EQ(apply("*.*"), 0);  // cannot be listed any more
     EXPECT_EQ(apply(".."), 1);
     EXPECT_EQ(dirs().work_dir, root_ + "/sub");
+}
+
+// A directory that can be entered but not read: the chirp, and the path
+// stays where it was with its listing.
+int enter_unreadable(const std::string& root) {
+    CountingView view;
+    dirs().work_dir = root;
+    if (!fsel_chdir(root)) return 10;
+    if (fsel_enter("locked", view) != 0) return 11;
+    if (view.failed != 1) return 12;
+    if (dirs().work_dir != root || platform::current_dir() != root) return 13;
+    if (fsel_state().listing.size() < 2) return 14;
+    return 0;
+}
+
+TEST_F(FselApply, UnreadableDirectoryChirpsAndStays) {
+    ASSERT_EQ(mkdir(t_.file("locked").c_str(), 0311), 0);
+    chmod(t_.path().c_str(), 0755);
+    EXPECT_EQ(as_plain_user(enter_unreadable, root_), 0);
 }
 
 TEST_F(FselApply, EnteringAListedDirectory) {

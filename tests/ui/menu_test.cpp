@@ -30,7 +30,9 @@ protected:
     }
     void TearDown() override {
         menu_hooks().dispatch = nullptr;
+        if (menu_current_bar() != saved_bar) menu_bar_free(menu_current_bar());
         menu_set_bar(saved_bar);
+        EXPECT_EQ(menu_command_count(), 75);
         UiTest::TearDown();
     }
     static int command(menu* m, int item) { return menu_command_of(m, item); }

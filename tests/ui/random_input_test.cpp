@@ -116,6 +116,7 @@ TEST_F(RandomInput, DialogAlwaysEndsCleanly) {
         }
         events_left += schedule.size();
         expect_screen_as_before(seed);
+        EXPECT_EQ(platform::console().mouse().visible, 0) << "seed " << seed;
         schedule.clear();
         while (!platform::console().queue_empty()) platform::console().read_key();
         platform::console().mouse_presses(nullptr, nullptr);
@@ -143,6 +144,7 @@ TEST_F(RandomInput, MenuBarAlwaysEndsCleanly) {
         ASSERT_EQ(wn_open_count(), 0) << "seed " << seed;
         EXPECT_EQ(platform::screen().cursor_row, 5);
         EXPECT_EQ(platform::screen().cursor_start, 6) << "seed " << seed;
+        EXPECT_EQ(platform::console().mouse().visible, 0) << "seed " << seed;
         expect_screen_as_before(seed);
         schedule.clear();
         while (!platform::console().queue_empty()) platform::console().read_key();

@@ -10,7 +10,9 @@ using bptest::Session;
 
 namespace {
 
-std::string as_string(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
+std::string as_string(const std::vector<uint8_t>& v) {
+    return {v.begin(), v.end()};
+}
 
 // Flips one byte at the given index of one direction.
 std::function<bool(uint64_t, uint8_t&)> flip_at(uint64_t at) {
@@ -61,7 +63,8 @@ TEST(BplusFaults, DownloadSurvivesACorruptedOrLostByteAnywhere) {
                 int r = 99;
                 t.run(files, [&](Host& h) { return download_script(h, data, &r); });
                 ASSERT_EQ(r, bphost::kOk) << "crc " << crc << " lose " << lose << " at " << at;
-                ASSERT_TRUE(dir.read("F.BIN") == as_string(data)) << "crc " << crc << " lose " << lose << " at " << at;
+                ASSERT_TRUE(dir.read("F.BIN") == as_string(data))
+                    << "crc " << crc << " lose " << lose << " at " << at;
             }
         }
     }

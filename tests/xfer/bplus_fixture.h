@@ -75,7 +75,9 @@ inline std::vector<uint8_t> all_bytes(int repeat = 1) {
     return v;
 }
 
-inline std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> bytes_of(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 // One session: the engine against a host script (a coroutine over the Host).
 struct Session {

@@ -5,6 +5,10 @@
 // the engine's and the host's deadlines.
 #pragma once
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -31,7 +35,9 @@ struct Co {
         std::optional<T> value;
         std::coroutine_handle<> next;
         std::exception_ptr error;
-        Co get_return_object() { return Co{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Co get_return_object() {
+            return Co{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct Final {
             bool await_ready() noexcept { return false; }
@@ -70,7 +76,7 @@ struct Co {
     void start() { h_.resume(); }
     const std::optional<T>& result() const { return h_.promise().value; }
 
-private:
+  private:
     std::coroutine_handle<promise_type> h_;
 };
 
@@ -82,7 +88,7 @@ constexpr int TIMEOUT = -1;
 constexpr int kOk = 0, kDead = -1, kSentF = -2;
 
 class Wire : public XferLine {
-public:
+  public:
     // Faults: called for every byte with its running index in that
     // direction; return false to lose the byte, or change it.
     std::function<bool(uint64_t index, uint8_t& b)> fault_to_pc;
@@ -141,6 +147,10 @@ public:
     // Host side.
     void host_send(uint8_t b) {
         ++sent_by_host;
+        if (host_fd_ >= 0) {
+            [[maybe_unused]] ssize_t n = ::write(host_fd_, &b, 1);
+            return;
+        }
         uint8_t v = b;
         if (fault_to_pc && !fault_to_pc(index_to_pc_++, v)) return;
         to_pc_.push_back(v);
@@ -154,7 +164,7 @@ public:
         bool await_ready() { return !w.inbox_.empty(); }
         void await_suspend(std::coroutine_handle<> h) {
             w.waiting_ = h;
-            w.host_deadline_ = w.now_ + timeout;
+            w.host_deadline_ = w.host_clock() + timeout;
             w.timed_out_ = false;
         }
         int await_resume() {
@@ -167,12 +177,43 @@ public:
     Recv host_recv(uint64_t timeout_ms) { return Recv{*this, timeout_ms}; }
     void host_clear_inbox() { inbox_.clear(); }
 
+    // Real-line mode: the host talks on fd (a tty of the line simulator) on
+    // the real clock, and drive_over_fd runs it until its script is done.
+    template <class Task>
+    void drive_over_fd(int fd, Task& task, uint64_t limit_ms) {
+        host_fd_ = fd;
+        uint64_t end = host_clock() + limit_ms;
+        task.start();
+        uint8_t buf[4096];
+        while (!task.done() && waiting_ && host_clock() < end) {
+            uint64_t now = host_clock();
+            int ms = host_deadline_ > now
+                         ? static_cast<int>(std::min<uint64_t>(host_deadline_ - now, 1000))
+                         : 0;
+            pollfd p{fd, POLLIN, 0};
+            int r = poll(&p, 1, ms);
+            if (r > 0) {
+                ssize_t n = ::read(fd, buf, sizeof buf);
+                for (ssize_t i = 0; i < n; ++i) inbox_.push_back(buf[i]);
+                if (n > 0) resume_host();
+            } else if (r == 0 && host_clock() >= host_deadline_) {
+                resume_host();  // the host's time-out
+            }
+        }
+    }
+
     bool stalled = false;
     uint64_t sent_by_pc = 0;
     uint64_t sent_by_host = 0;
     uint64_t waits = 0;
 
-private:
+  private:
+    uint64_t host_clock() const {
+        if (host_fd_ < 0) return now_;
+        using namespace std::chrono;
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
     void resume_host() {
         auto h = std::exchange(waiting_, {});
         h.resume();
@@ -185,6 +226,7 @@ private:
     uint64_t now_ = 1000;
     uint64_t index_to_pc_ = 0;
     uint64_t index_to_host_ = 0;
+    int host_fd_ = -1;
 };
 
 // ---- the host --------------------------------------------------------------
@@ -230,14 +272,14 @@ struct HostOptions {
 };
 
 class Host {
-public:
+  public:
     Host(Wire& w, HostOptions o = {}) : w_(w), o_(std::move(o)) {}
 
     // What the host saw and decided, for the tests.
-    std::vector<Packet> received;   // good packets from the PC, in order
-    std::vector<std::string> log;   // "nak", "enq", "resend", "bad", ...
+    std::vector<Packet> received;  // good packets from the PC, in order
+    std::vector<std::string> log;  // "nak", "enq", "resend", "bad", ...
     bool crc = false;
-    int seq = 0;                    // last sequence number sent or accepted
+    int seq = 0;  // last sequence number sent or accepted
     std::vector<uint8_t> pc_params;
 
     // Sends ENQ and expects DLE + + DLE 0; false after three tries.
@@ -250,8 +292,8 @@ public:
                 if (c == TIMEOUT) break;
                 got.push_back(c);
                 size_t n = got.size();
-                if (n >= 5 && got[n - 5] == DLE && got[n - 4] == '+' && got[n - 3] == '+' && got[n - 2] == DLE &&
-                    got[n - 1] == '0') {
+                if (n >= 5 && got[n - 5] == DLE && got[n - 4] == '+' && got[n - 3] == '+' &&
+                    got[n - 2] == DLE && got[n - 1] == '0') {
                     seq = 0;
                     crc = false;
                     high_ok_ = true;
@@ -336,8 +378,9 @@ public:
                     co_return value;
                 }
             }
-            std::vector<uint8_t> part(data.begin() + static_cast<long>(off),
-                                      data.begin() + static_cast<long>(std::min(data.size(), off + step)));
+            std::vector<uint8_t> part(
+                data.begin() + static_cast<long>(off),
+                data.begin() + static_cast<long>(std::min(data.size(), off + step)));
             r = co_await send_checked('N', part);
             if (r != kOk) co_return r;
         }
@@ -418,7 +461,7 @@ public:
     uint8_t fail_reason = 0;
     std::vector<size_t> n_sizes;  // sizes of the upload's N packets
 
-private:
+  private:
     bool quoted(uint8_t b) const {
         if (o_.quote_all_controls && b < 32) return true;
         return b == ETX || b == ENQ || b == DLE || b == 17 || b == 19 || b == NAK;

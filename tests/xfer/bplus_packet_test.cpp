@@ -46,14 +46,16 @@ TEST(BplusFrame, QuotesTheSixControlsOnly) {
     std::vector<uint8_t> head(f.begin(), f.begin() + 3);
     EXPECT_EQ(head, (std::vector<uint8_t>{16, 'B', '3'}));
     std::vector<uint8_t> body(f.begin() + 3, f.end() - 1);
-    std::vector<uint8_t> want = {'N', 16, 'P', 0x90, 16, 'C', 16, 'E', 16, 'Q', 16, 'S', 16, 'U', 0x00, 0x1B, 3};
+    std::vector<uint8_t> want = {'N', 16, 'P', 0x90, 16,  'C',  16,   'E', 16,
+                                 'Q', 16, 'S', 16,   'U', 0x00, 0x1B, 3};
     EXPECT_EQ(body, want);
 }
 
 TEST(BplusFrame, CheckCoversSequenceDataAndEtx) {
     auto f = frame_of('T', {'C'}, 4, false);
     uint8_t sum = 0;
-    for (uint8_t b : {uint8_t('4'), uint8_t('T'), uint8_t('C'), uint8_t(3)}) sum = bplus_checksum_add(sum, b);
+    for (uint8_t b : {uint8_t('4'), uint8_t('T'), uint8_t('C'), uint8_t(3)})
+        sum = bplus_checksum_add(sum, b);
     ASSERT_EQ(f.size(), 7u);
     EXPECT_EQ(f.back(), sum);
 
@@ -69,7 +71,8 @@ TEST(BplusFrame, CheckBytesAreQuotedToo) {
     // Find a one-byte packet whose checksum is DLE: it must travel quoted.
     for (int b = 0; b < 256; ++b) {
         uint8_t sum = 0;
-        for (uint8_t x : {uint8_t('1'), uint8_t('N'), uint8_t(b), uint8_t(3)}) sum = bplus_checksum_add(sum, x);
+        for (uint8_t x : {uint8_t('1'), uint8_t('N'), uint8_t(b), uint8_t(3)})
+            sum = bplus_checksum_add(sum, x);
         if (sum != 16) continue;
         auto f = frame_of('N', {static_cast<uint8_t>(b)}, 1, false);
         EXPECT_EQ(f[f.size() - 2], 16);

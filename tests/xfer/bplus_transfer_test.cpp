@@ -1,6 +1,5 @@
 // B+ downloads, uploads and requests against the test host.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "bplus_fixture.h"
@@ -11,7 +10,9 @@ using bptest::Session;
 
 namespace {
 
-std::string as_string(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
+std::string as_string(const std::vector<uint8_t>& v) {
+    return {v.begin(), v.end()};
+}
 
 TEST(BplusRun, AnswersEnqAndEndsOnText) {
     Session t;
@@ -92,8 +93,8 @@ TEST(BplusDownload, ParametersAndSizes) {
         EXPECT_EQ(t.status.bytes, c.size ? static_cast<long>(c.size) : -1);
         EXPECT_EQ(t.host.crc, c.want_crc);
         if (negotiate) {
-            EXPECT_EQ(t.host.pc_params,
-                      (std::vector<uint8_t>{1, 1, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+            EXPECT_EQ(t.host.pc_params, (std::vector<uint8_t>{1, 1, 8, 1, 1, 0, 0x14, 0, 0xD4, 0, 0,
+                                                              0, 0, 0, 0, 0, 0, 1}));
         }
         (void)c.want_block;
     }
@@ -209,8 +210,18 @@ TEST(BplusUpload, HostCannotReachFilesOutsideTheTransferDirectory) {
     sibling.write("x", "");
     outer.write("xfer/sub/inner.txt", "inner");
     mkfifo(outer.file("xfer/pipe").c_str(), 0600);
-    const std::string names[] = {"../secret.txt", outer.file("secret.txt"), "..\\secret.txt", "C:SECRET.TXT",
-                                 "sub/inner.txt", "sub\\inner.txt", "..", ".", "", "missing.txt", "pipe", "sub"};
+    const std::string names[] = {"../secret.txt",
+                                 outer.file("secret.txt"),
+                                 "..\\secret.txt",
+                                 "C:SECRET.TXT",
+                                 "sub/inner.txt",
+                                 "sub\\inner.txt",
+                                 "..",
+                                 ".",
+                                 "",
+                                 "missing.txt",
+                                 "pipe",
+                                 "sub"};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         Session t;

@@ -1,0 +1,35 @@
+// Printing: a file byte for byte to the printer port chosen in Hardware
+// Setup, the printer echo of the terminal text ("Toggle Printer"), and the
+// " Print Error " box that every printer output goes through.
+//
+// The printer ports are the destinations of platform/printer.h (a file or a
+// command); a destination that cannot be opened or written reports the I/O
+// error bit, and the box then says "Printer Not Ready".
+#pragma once
+
+#include <cstdint>
+
+// Prints c on the live printer port. When the printer reports an error the
+// " Print Error " box asks to retry (Ok) or give up (Cancel, Esc). 1 when c
+// was printed, 0 when the user gave up (c is not printed).
+int prn_char(uint8_t c);
+
+// The printer check alone, with the same box: 1 when the printer can take a
+// character, 0 when the user gave up.
+int prn_ready();
+
+// The menu command "Print File...".
+void prn_print_file();
+
+// The menu command "Toggle Printer": printer echo off, or (after a printer
+// check) on.
+void prn_toggle();
+// Printer echo state (prn_echo of term/printer_echo.h, which prints each
+// character the line buffer stores through this module's check).
+bool prn_echo_on();
+// The File menu's check mark follows the echo state through this hook.
+void prn_set_check_hook(void (*set_check)(bool on));
+
+// The " Print Error " box texts.
+inline constexpr const char* kPrnNotReady = "Printer Not Ready";
+inline constexpr const char* kPrnOutOfPaper = "Printer Out of Paper";

@@ -1,0 +1,161 @@
+#include "term/ansi.h"
+
+#include "term/scr.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+// SGR colour code 30..37 / 40..47 (minus the base) to the PC colour index.
+constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int AnsiInterp::next_byte() {
+    for (;;) {
+        int c = io_.next_byte ? io_.next_byte() : -1;
+        if (c < 0) return -1;
+        c &= 0x7F;
+        if (c != 0) return c;
+    }
+}
+
+int AnsiInterp::put(uint8_t b) {
+    count_ = 1;
+    if (b == kEsc) {
+        for (;;) {
+            for (int& p : params_) p = 0;
+            count_ = 1;
+            int c = next_byte();
+            if (c < 0) return kTermTimedOut;
+            if (c != '[') {
+                // A lone ESC: the character after it is shown.
+                scr_putc(static_cast<uint8_t>(c));
+                return kTermNotText;
+            }
+            SeqEnd end = control_sequence();
+            if (end == SeqEnd::TimedOut) return kTermTimedOut;
+            if (end == SeqEnd::Done) return kTermNotText;
+        }
+    }
+    if (b == 9) {
+        int r, c;
+        scr_get_cursor(&r, &c);
+        int next = (c + 1 + 7) / 8 * 8;  // first multiple of 8 >= c + 1
+        scr_set_cursor(r, next <= 72 ? next : 79);
+        return kTermNotText;
+    }
+    scr_putc(b);
+    return kTermText;
+}
+
+// After ESC "[": parameters, then a final character.
+AnsiInterp::SeqEnd AnsiInterp::control_sequence() {
+    int digits = 0;
+    bool ignoring = false;  // over-long: read to the final, then drop
+    for (int n = 0;; ++n) {
+        int c = next_byte();
+        if (c < 0) return SeqEnd::TimedOut;
+        if (c == kEsc) return SeqEnd::NewEsc;
+        if (ignoring) {
+            if (c < 0x20 || c > 0x3F || n > kMaxIgnored) return SeqEnd::Done;
+            continue;
+        }
+        if (is_digit(c)) {
+            if (digits == kSlotDigits) {
+                ignoring = true;
+                continue;
+            }
+            params_[count_ - 1] = params_[count_ - 1] * 10 + (c - '0');
+            ++digits;
+        } else if (c == ';' || c == ',') {
+            if (count_ == kSlots) {
+                ignoring = true;
+                continue;
+            }
+            ++count_;
+            digits = 0;
+        } else if (c >= 0x20 && c <= 0x3F) {
+            // Private markers and intermediates ("?", "=", " "): a sequence
+            // of a kind this interpreter does not have.
+            ignoring = true;
+        } else {
+            act(static_cast<uint8_t>(c));
+            return SeqEnd::Done;
+        }
+    }
+}
+
+void AnsiInterp::act(uint8_t final) {
+    const int n = params_[0], m = params_[1];
+    switch (final) {
+        case 'A': scr_cursor_up(n); break;
+        case 'B': scr_cursor_down(n); break;
+        case 'C': scr_cursor_right(n); break;
+        case 'D': scr_cursor_left(n); break;
+        case 'H':
+        case 'f': scr_cursor_to(n ? n : 1, m ? m : 1, 0); break;
+        case 'J':
+            if (n == 0) scr_erase_eos();
+            else if (n == 1) scr_erase_bos();
+            else if (n == 2) {
+                scr_clear_area();
+                int first, last;
+                scr_get_area(&first, &last);
+                scr_set_cursor(first, 0);
+            }
+            break;
+        case 'K':
+            if (n == 0) scr_erase_eol();
+            else if (n == 1) scr_erase_bol();
+            else if (n == 2) scr_erase_line();
+            break;
+        case 'm': sgr(); break;
+        case 's': scr_get_cursor(&saved_row_, &saved_col_); break;
+        case 'u': scr_set_cursor(saved_row_, saved_col_); break;
+        default: break;
+    }
+}
+
+void AnsiInterp::sgr() {
+    for (int i = 0; i < count_; ++i) {
+        const int v = params_[i];
+        switch (v) {
+            case 0:
+                bold_ = false;
+                scr_attr_normal();
+                break;
+            case 1:
+                bold_ = true;
+                scr_bold_on();
+                break;
+            case 4: scr_underline_on(); break;
+            case 5: scr_blink_on(); break;
+            case 7: scr_reverse(); break;
+            default: sgr_colour(v); break;
+        }
+    }
+}
+
+void AnsiInterp::sgr_colour(int code) {
+    const uint8_t a = scr_get_attr();
+    int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+    if (code == 8) {
+        fg = bg;
+    } else if (code >= 30 && code <= 37) {
+        fg = kPcColour[code - 30] + (bold_ ? 8 : 0);
+    } else if (code >= 40 && code <= 47) {
+        bg = kPcColour[code - 40];
+    }
+    scr_set_colors(fg, bg);
+}
+
+AnsiInterp& ansi_program() {
+    static AnsiInterp a(term_program_io());
+    return a;
+}
+
+int ansi_put(uint8_t b) { return ansi_program().put(b); }
+int ansi_next_byte() { return ansi_program().next_byte(); }

@@ -1,0 +1,49 @@
+// The ANSI interpreter (emulation 0): the escape sequences of ANSI-style
+// bulletin-board screens, drawn through the terminal screen. Handed one
+// received byte; after ESC it reads the rest of the sequence from its byte
+// source itself. Nothing is ever sent back.
+#pragma once
+
+#include <cstdint>
+
+#include "term/term_io.h"
+
+// Results of ansi_put and vt_put.
+inline constexpr int kTermNotText = 0;
+inline constexpr int kTermText = 1;      // shown as text: goes to capture
+inline constexpr int kTermTimedOut = 2;  // the host stopped inside a sequence
+
+class AnsiInterp {
+public:
+    explicit AnsiInterp(TermIo& io) : io_(io) {}
+
+    int put(uint8_t b);
+    // Next byte of a sequence: top bit cleared, NULs skipped, -1 on time-out.
+    int next_byte();
+
+    bool bold() const { return bold_; }
+
+private:
+    enum class SeqEnd { Done, NewEsc, TimedOut };
+    SeqEnd control_sequence();
+    void act(uint8_t final);
+    void sgr();
+    void sgr_colour(int code);
+
+    static constexpr int kSlots = 5;       // parameters a sequence may carry
+    static constexpr int kSlotDigits = 3;  // digits a parameter may have
+    // An over-long sequence is read on to its final byte, but no further
+    // than this, so a host streaming parameters cannot hold the reader.
+    static constexpr int kMaxIgnored = 256;
+
+    TermIo& io_;
+    int params_[kSlots] = {};
+    int count_ = 1;
+    bool bold_ = false;
+    int saved_row_ = 1, saved_col_ = 0;
+};
+
+// The program's interpreter over term_program_io().
+int ansi_put(uint8_t b);
+int ansi_next_byte();
+AnsiInterp& ansi_program();

@@ -1,0 +1,70 @@
+#include "term/term_io.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/printer.h"
+#include "serial/com.h"
+
+namespace {
+
+// How often the wait looks at the transmit timer; a received byte ends the
+// wait at once (the line reader wakes idle_until).
+constexpr uint64_t kPollMs = 55;
+
+// One block read from the ring and not yet taken.
+struct RxBlock {
+    static constexpr int kSize = 512;
+    uint8_t buf[kSize];
+    int n = 0, pos = 0;
+};
+
+RxBlock& rx() {
+    static RxBlock b;
+    return b;
+}
+
+}  // namespace
+
+int term_rx_getc() {
+    RxBlock& b = rx();
+    if (b.pos >= b.n) {
+        b.pos = 0;
+        b.n = std::max(com_read(b.buf, RxBlock::kSize), 0);
+        if (b.n == 0) return -1;
+    }
+    return b.buf[b.pos++];
+}
+
+int term_rx_waiting() { return rx().n - rx().pos + std::max(com_rx_count(), 0); }
+
+void term_rx_flush() {
+    rx().n = rx().pos = 0;
+    com_flush_rx();
+}
+
+int term_rx_next_byte() {
+    com_timer_start();
+    for (;;) {
+        // A byte taken is returned even when the timer ran out meanwhile:
+        // dropping it would lose data the host did send.
+        for (int c; (c = term_rx_getc()) >= 0;) {
+            c &= 0x7F;
+            if (c != 0) return c;
+        }
+        if (com_timer_expired()) return -1;
+        platform::idle_for(kPollMs);
+    }
+}
+
+TermIo& term_program_io() {
+    static TermIo io{
+        term_rx_next_byte,
+        [](const char* text) { com_puts(text); },
+        platform::printer_write,
+        platform::printer_status,
+        platform::printer_end_job,
+    };
+    return io;
+}

@@ -1,0 +1,50 @@
+// What the ANSI and VT interpreters are given from outside: where the rest
+// of an escape sequence comes from, where replies go, and the printer.
+// The interpreters own no I/O; the program's instance reads the receive
+// ring with the transmit time-out and replies with com_puts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// BIOS printer status bits.
+inline constexpr uint8_t kPrnTimeout = 0x01;
+inline constexpr uint8_t kPrnIoError = 0x08;
+inline constexpr uint8_t kPrnOutOfPaper = 0x20;
+// A print failed when the printer timed out, reported an I/O error or ran
+// out of paper.
+inline constexpr uint8_t kPrnFailed = kPrnTimeout | kPrnIoError | kPrnOutOfPaper;
+
+struct TermIo {
+    // Next received byte (0..255), or -1 when none arrived within the
+    // time-out. The interpreters clear the top bit and skip NULs.
+    std::function<int()> next_byte;
+    // Sends a reply or a key sequence on the line.
+    std::function<void(const char* text)> reply;
+    // Prints one byte on a printer port (0 LPT1 .. 2 LPT3); returns the
+    // printer status.
+    std::function<uint8_t(int port, uint8_t byte)> print;
+    // Printer status of a port without printing.
+    std::function<uint8_t(int port)> printer_status;
+    // A print job ended (a print screen done, printer controller or auto
+    // print switched off): a spooling destination may hand it on.
+    std::function<void(int port)> print_done;
+};
+
+// The program's instance: the receive ring with the live transmit time-out,
+// com_puts, and the parallel ports of platform/printer.h.
+TermIo& term_program_io();
+
+// The receive path's block: the main loop's receive pass takes bytes with
+// term_rx_getc, which reads the ring a block at a time (com_read). The
+// interpreters' byte source takes the rest of a sequence from the same
+// block first, so no byte of a sequence is skipped or taken twice.
+//   while ((b = term_rx_getc()) >= 0) { lb_addc(b); ... vt_put(b) ... }
+int term_rx_getc();     // next received byte, -1 when none waits (no wait)
+int term_rx_waiting();  // bytes in the block and in the ring
+void term_rx_flush();   // drops the block (with com_flush_rx)
+
+// The program's byte source: starts the transmit timer and waits (through
+// idle_until) for a byte; NULs are skipped and the top bit is cleared; -1 on
+// the time-out.
+int term_rx_next_byte();

@@ -1,0 +1,534 @@
+#include "term/vt.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/setup.h"
+#include "serial/com.h"
+#include "term/scr.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr int kLastCol = 79;
+
+// Received 95..126 in a set designated special graphics, as code page 437.
+constexpr uint8_t kSpecialGraphics[32] = {
+    ' ', 4,   177, 'H', 'F', 'C', 'L', 248,  // _ ` a b c d e f
+    241, 'N', 'V', 217, 191, 218, 192, 197,  // g h i j k l m n
+    196, 196, 196, 196, '_', 195, 180, 193,  // o p q r s t u v
+    194, 179, 243, 242, 227, 216, 156, 250,  // w x y z { | } ~
+};
+
+void cursor(int& r, int& c) { scr_get_cursor(&r, &c); }
+
+void area(int& first, int& last) { scr_get_area(&first, &last); }
+
+void region(int& top, int& bottom) { scr_get_region(&top, &bottom); }
+
+}  // namespace
+
+uint8_t vt_special_graphic(uint8_t c) {
+    return c >= 95 && c <= 126 ? kSpecialGraphics[c - 95] : c;
+}
+
+VtSettings vt_settings_from(const setup_block& s) {
+    VtSettings v;
+    v.mode = s.vt_mode;
+    v.newline = s.vt_newline;
+    v.underline_color = s.vt_underline_color;
+    v.wraparound = s.vt_wraparound;
+    v.tab_count = s.vt_tab_count;
+    std::memcpy(v.tab_stops, s.vt_tab_stops, sizeof v.tab_stops);
+    return v;
+}
+
+int VtInterp::next_byte() {
+    for (;;) {
+        int c = io_.next_byte ? io_.next_byte() : -1;
+        if (c < 0) return -1;
+        c &= 0x7F;
+        if (c != 0) return c;
+    }
+}
+
+void VtInterp::send(const std::string& s) {
+    if (!s.empty() && io_.reply) io_.reply(s.c_str());
+}
+
+bool VtInterp::print(uint8_t b) {
+    uint8_t status = io_.print ? io_.print(printer_port_, b) : kPrnIoError;
+    if (status & kPrnFailed) {
+        if (print_ctrl_ || auto_print_) end_job();
+        print_ctrl_ = false;
+        auto_print_ = false;
+        return false;
+    }
+    return true;
+}
+
+void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
+    printer_port_ = printer_port;
+    ansi_ = s.mode != 2;
+    vt102_ = vt102 != 0;
+    lnm_ = s.newline != 2;
+    wrap_ = s.wraparound != 2;
+    origin_ = false;
+    cursor_keys_ = false;
+    keypad_app_ = false;
+    charset_ = 1;
+    g0_ = g1_ = 0;
+    scr_set_underline_color(s.underline_color);
+    // The setup's stops, kept ascending and without duplicates so tab()
+    // can take the first one past the cursor.
+    initial_count_ = 0;
+    const int n = std::clamp(s.tab_count, 0, 10);
+    for (int i = 0; i < n; ++i) {
+        const int col = s.tab_stops[i];
+        if (col < 1 || col > 80) continue;
+        int* end = tabs_initial_ + initial_count_;
+        int* at = std::lower_bound(tabs_initial_, end, col);
+        if (at != end && *at == col) continue;
+        std::copy_backward(at, end, end + 1);
+        *at = col;
+        ++initial_count_;
+    }
+    std::copy(tabs_initial_, tabs_initial_ + initial_count_, tabs_);
+    stop_count_ = initial_count_;
+    std::memset(answerback_, 0, sizeof answerback_);
+    if (answerback) std::strncpy(answerback_, answerback, kAnswerbackSize - 1);
+    saved_.attr = scr_get_attr();
+}
+
+int VtInterp::put(uint8_t b) {
+    b &= 0x7F;
+    if (b == kEsc) {
+        SeqEnd end;
+        do {
+            if (ansi_) {
+                end = vt_read_escape(source_, *this);
+            } else {
+                vt52_begin();
+                end = vt52_read_escape(source_, *this);
+            }
+            if (end == SeqEnd::TimedOut) return kTermTimedOut;
+        } while (end == SeqEnd::NewEsc);
+        return kTermNotText;
+    }
+    if (b < 32) {
+        if ((b == 13 || b == 12 || b == 10) && vt102_ && (print_ctrl_ || auto_print_)) print(b);
+        control(b);
+        return b == 13 || b == 10 || b == 8 ? kTermText : kTermNotText;
+    }
+    if (b == 127) return kTermNotText;
+    if (b >= 95 && ansi_ && graphics_in_use()) {
+        const uint8_t g = vt_special_graphic(b);
+        if (vt102_ && print_ctrl_) {
+            print(g);
+            return kTermNotText;
+        }
+        if (vt102_ && auto_print_) print(g);
+        if (wrap_ || !at_last_column()) scr_putc(g);
+        else scr_put_raw(g);
+        return kTermNotText;
+    }
+    if (vt102_) {
+        if (print_ctrl_) {
+            print(b);
+            return kTermNotText;
+        }
+        if (auto_print_) print(b);
+    }
+    if (ansi_ && !wrap_ && at_last_column()) {
+        scr_put_raw(b);
+        return kTermText;
+    }
+    if (vt102_ && insert_) scr_shift_right();
+    scr_putc(b);
+    return kTermText;
+}
+
+bool VtInterp::at_last_column() const {
+    int r, c;
+    cursor(r, c);
+    return c >= kLastCol;
+}
+
+void VtInterp::line_feed() {
+    scr_putc(10);
+    if (lnm_) scr_putc(13);
+}
+
+void VtInterp::carriage_return() {
+    scr_putc(13);
+    if (lnm_) scr_putc(10);
+}
+
+void VtInterp::tab() {
+    int r, c;
+    cursor(r, c);
+    int to = kLastCol;
+    for (int i = 0; i < stop_count_; ++i)
+        if (tabs_[i] > c + 1) {
+            to = tabs_[i] - 1;
+            break;
+        }
+    scr_set_cursor(r, std::min(to, kLastCol));
+}
+
+void VtInterp::control(uint8_t c) {
+    switch (c) {
+        case 5:
+            send(answerback_);
+            break;
+        case 7: beep(); break;
+        case 8: scr_putc(8); break;
+        case 9: tab(); break;
+        case 10:
+        case 11:
+        case 12: line_feed(); break;
+        case 13: carriage_return(); break;
+        case 14: charset_ = 2; break;
+        case 15: charset_ = 1; break;
+        default: break;
+    }
+}
+
+void VtInterp::set_tab_here() {
+    if (stop_count_ >= kMaxTabs) return;
+    int r, c;
+    cursor(r, c);
+    const int col = c + 1;
+    int* end = tabs_ + stop_count_;
+    int* at = std::lower_bound(tabs_, end, col);
+    if (at != end && *at == col) return;
+    std::copy_backward(at, end, end + 1);
+    *at = col;
+    ++stop_count_;
+}
+
+void VtInterp::clear_tab_here() {
+    int r, c;
+    cursor(r, c);
+    int* end = tabs_ + stop_count_;
+    int* at = std::find(tabs_, end, c + 1);
+    if (at == end) return;
+    std::copy(at + 1, end, at);
+    --stop_count_;
+}
+
+void VtInterp::save_cursor() {
+    cursor(saved_.row, saved_.col);
+    saved_.attr = scr_get_attr();
+    saved_.charset = charset_;
+    saved_.designation = charset_ == 2 ? g1_ : g0_;
+}
+
+void VtInterp::restore_cursor() {
+    int first, last;
+    area(first, last);
+    scr_set_cursor(std::clamp(saved_.row, first, last), std::clamp(saved_.col, 0, kLastCol));
+    scr_set_attr(saved_.attr);
+    charset_ = saved_.charset;
+    (charset_ == 2 ? g1_ : g0_) = saved_.designation;
+}
+
+void VtInterp::terminal_reset() {
+    charset_ = 1;
+    g0_ = g1_ = 0;
+    origin_ = keypad_app_ = cursor_keys_ = false;
+    print_extent_ = print_ff_ = print_ctrl_ = auto_print_ = false;
+    ansi_ = true;
+    lnm_ = wrap_ = false;
+    std::copy(tabs_initial_, tabs_initial_ + initial_count_, tabs_);
+    stop_count_ = initial_count_;
+    int first, last;
+    area(first, last);
+    scr_set_region(first, last);
+    scr_attr_normal();
+    saved_.row = first;
+    saved_.col = 0;
+    scr_set_cursor(first, 0);
+}
+
+void VtInterp::esc(uint8_t final) {
+    int r, c, top, bottom;
+    switch (final) {
+        case '7': save_cursor(); break;
+        case '8': restore_cursor(); break;
+        case 'D': scr_putc(10); break;       // IND
+        case 'E':                            // NEL
+            scr_putc(13);
+            scr_putc(10);
+            break;
+        case 'M':                            // RI
+            cursor(r, c);
+            region(top, bottom);
+            if (r == top) scr_scroll_down();
+            else scr_cursor_up(1);
+            break;
+        case 'H': set_tab_here(); break;     // HTS
+        case '=': keypad_app_ = true; break;  // DECKPAM
+        case '>': keypad_app_ = false; break; // DECKPNM
+        case 'c': terminal_reset(); break;   // RIS
+        default: break;
+    }
+}
+
+void VtInterp::esc2(uint8_t intermediate, uint8_t arg) {
+    const int set = arg == '0' || arg == '2' ? 1 : 0;
+    if (intermediate == '(') g0_ = set;         // SCS G0
+    else if (intermediate == ')') g1_ = set;    // SCS G1
+    // "#" (DECDHL, DECALN and the rest) and the others: read and ignored.
+}
+
+void VtInterp::erase_area() { scr_erase_area(); }
+
+void VtInterp::set_mode(const CsiParams& p, bool on) {
+    int first, last, top, bottom;
+    for (int i = 0; i < p.count; ++i) {
+        switch (p.value[i]) {
+            case 1: cursor_keys_ = on; break;                 // DECCKM
+            case 4:                                           // IRM
+                if (!p.private_flag) insert_ = on;
+                break;
+            case 6:                                           // DECOM
+                origin_ = on;
+                region(top, bottom);
+                area(first, last);
+                scr_set_cursor(on ? top : first, 0);
+                break;
+            case 7: wrap_ = on; break;                        // DECAWM
+            case 18: print_ff_ = on; break;                   // DECPFF
+            case 19: print_extent_ = on; break;               // DECPEX
+            case 20: lnm_ = on; break;                        // LNM
+            case 3:                                           // DECCOLM
+                area(first, last);
+                scr_set_region(first, last);
+                erase_area();
+                scr_set_cursor(first, 0);
+                break;
+            case 2:                                           // DECANM
+                if (!on) ansi_ = false;
+                break;
+            default: break;
+        }
+    }
+}
+
+void VtInterp::set_region(int top, int bottom) {
+    if (top == 0) top = 1;
+    if (bottom == 0) bottom = 24;
+    if (!(top < bottom && bottom <= 24)) return;
+    scr_set_region(top, bottom);
+    scr_cursor_to(1, 1, origin_ ? 1 : 0);
+}
+
+void VtInterp::report(int what, bool) {
+    if (what == 5) {
+        send("\033[0n");
+    } else if (what == 6) {
+        int r, c, top, bottom;
+        cursor(r, c);
+        region(top, bottom);
+        // In origin mode the cursor can still stand above the region (a BS
+        // from its top row's column 0): report it as the region's first row
+        // rather than as a row number below 1.
+        const int row = origin_ ? std::max(r - top + 1, 1) : r;
+        send("\033[" + std::to_string(row) + ";" + std::to_string(c + 1) + "R");
+    } else if (what == 15 && vt102_) {
+        uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrnIoError;
+        send(s & (kPrnOutOfPaper | kPrnIoError) ? "\033[?11n" : "\033[?10n");
+    }
+}
+
+void VtInterp::delete_chars(int n) { scr_delete_chars(n); }
+
+// Lines are inserted and deleted by scrolling the part of the region from
+// the cursor row down; outside the region nothing happens.
+void VtInterp::insert_lines(int n) {
+    int r, c, top, bottom;
+    cursor(r, c);
+    region(top, bottom);
+    if (r < top || r > bottom) return;
+    n = std::clamp(n, 1, bottom - r + 1);
+    scr_set_region(r, bottom);
+    for (int i = 0; i < n; ++i) scr_scroll_down();
+    scr_set_region(top, bottom);
+    scr_set_cursor(r, c);
+}
+
+void VtInterp::delete_lines(int n) {
+    int r, c, top, bottom;
+    cursor(r, c);
+    region(top, bottom);
+    if (r < top || r > bottom) return;
+    n = std::clamp(n, 1, bottom - r + 1);
+    scr_set_region(r, bottom);
+    for (int i = 0; i < n; ++i) scr_scroll_up();
+    scr_set_region(top, bottom);
+    scr_set_cursor(r, c);
+}
+
+void VtInterp::end_job() {
+    if (io_.print_done) io_.print_done(printer_port_);
+}
+
+void VtInterp::print_rows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        for (int col = 0; col <= kLastCol; ++col)
+            if (!print(scr_char_at(row, col))) return end_job();
+        if (!print(13) || !print(10)) return end_job();
+    }
+    if (print_ff_) print(12);
+    end_job();
+}
+
+void VtInterp::print_screen(bool whole_area) {
+    int first, last;
+    if (whole_area || print_extent_) area(first, last);
+    else region(first, last);
+    print_rows(first, last);
+}
+
+void VtInterp::printer_control(int what, bool priv) {
+    int r, c;
+    switch (what) {
+        case 5: (priv ? auto_print_ : print_ctrl_) = true; break;   // MC
+        case 4:
+            (priv ? auto_print_ : print_ctrl_) = false;
+            if (!print_ctrl_ && !auto_print_) end_job();
+            break;
+        case 0:
+            if (!priv) print_screen(false);
+            break;
+        case 1:
+            if (priv) {
+                cursor(r, c);
+                for (int col = 0; col <= kLastCol; ++col)
+                    if (!print(scr_char_at(r, col))) return;
+                if (print(13)) print(10);
+                end_job();
+            }
+            break;
+        default: break;
+    }
+}
+
+void VtInterp::csi(const CsiParams& p, uint8_t final) {
+    const int n = p[0], m = p[1];
+    switch (final) {
+        case 'A': scr_cursor_up(n); break;     // CUU
+        case 'B': scr_cursor_down(n); break;   // CUD
+        case 'C': scr_cursor_right(n); break;  // CUF
+        case 'D': scr_cursor_left(n); break;   // CUB
+        case 'H':
+        case 'f': scr_cursor_to(n ? n : 1, m ? m : 1, origin_ ? 1 : 0); break;  // CUP
+        case 'J':                              // ED
+            if (n == 0) scr_erase_eos();
+            else if (n == 1) scr_erase_bos();
+            else if (n == 2) erase_area();
+            break;
+        case 'K':                              // EL
+            if (n == 0) scr_erase_eol();
+            else if (n == 1) scr_erase_bol();
+            else if (n == 2) scr_erase_line();
+            break;
+        case 'm':                              // SGR
+            for (int i = 0; i < p.count; ++i) {
+                switch (p.value[i]) {
+                    case 0: scr_attr_normal(); break;
+                    case 1: scr_bold_on(); break;
+                    case 4: scr_underline_on(); break;
+                    case 5: scr_blink_on(); break;
+                    case 7: scr_reverse(); break;
+                    default: break;
+                }
+            }
+            break;
+        case 'h': set_mode(p, true); break;    // SM, DECSET
+        case 'l': set_mode(p, false); break;   // RM, DECRST
+        case 'r': set_region(n, m); break;     // DECSTBM
+        case 'g':                              // TBC
+            if (n == 0) clear_tab_here();
+            else if (n == 3) stop_count_ = 0;
+            break;
+        case 'n': report(n, p.private_flag); break;  // DSR
+        case 'c':                                    // DA
+            if (n == 0) send(vt102_ ? "\033[?6c" : "\033[?1;0c");
+            break;
+        case 'P':                                    // DCH
+            if (vt102_) delete_chars(n);
+            break;
+        case 'L':                                    // IL
+            if (vt102_) insert_lines(n);
+            break;
+        case 'M':                                    // DL
+            if (vt102_) delete_lines(n);
+            break;
+        case 'i':                                    // MC
+            if (vt102_) printer_control(n, p.private_flag);
+            break;
+        default: break;
+    }
+}
+
+void VtInterp::vt52(uint8_t final) {
+    int r, c, top, bottom;
+    switch (final) {
+        case 'A': scr_cursor_up(1); break;
+        case 'B': scr_cursor_down(1); break;
+        case 'C': scr_cursor_right(1); break;
+        case 'D': scr_cursor_left(1); break;
+        case 'H': scr_cursor_to(1, 1, 0); break;
+        case 'I':
+            cursor(r, c);
+            region(top, bottom);
+            if (r == top) scr_scroll_down();
+            else scr_cursor_up(1);
+            break;
+        case 'J': scr_erase_eos(); break;
+        case 'K': scr_erase_eol(); break;
+        case 'Z': send("\033/Z"); break;
+        case '=': keypad_app_ = true; break;
+        case '>': keypad_app_ = false; break;
+        case '<': ansi_ = true; break;
+        default: break;
+    }
+}
+
+void VtInterp::vt52_cup(uint8_t row, uint8_t col) { scr_cursor_to(row - 31, col - 31, 0); }
+
+VtInterp& vt_program() {
+    static VtInterp v(term_program_io());
+    return v;
+}
+
+int vt_put(uint8_t b) { return vt_program().put(b); }
+int vt_next_byte() { return vt_program().next_byte(); }
+int vt_key(uint8_t scan) { return vt_program().key(scan); }
+bool vt_newline_mode() { return vt_program().newline_mode(); }
+bool vt_keys_active(int emulation) { return emulation == 2 || emulation == 4; }
+
+void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
+    vt_program().reset(printer_port, vt102, s, answerback);
+}
+
+void vt_reset_live() {
+    const setup_block& l = live();
+    char answerback[VtInterp::kAnswerbackSize];
+    std::memcpy(answerback, l.answerback, sizeof answerback);
+    answerback[sizeof answerback - 1] = 0;
+    vt_reset(l.printer_port, l.vt102, vt_settings_from(l), answerback);
+}
+
+SeqEnd vt_escape() {
+    VtInterp& v = vt_program();
+    return vt_read_escape([&v] { return v.next_byte(); }, v);
+}
+
+SeqEnd vt52_escape() {
+    VtInterp& v = vt_program();
+    v.vt52_begin();
+    return vt52_read_escape([&v] { return v.next_byte(); }, v);
+}

@@ -1,0 +1,138 @@
+// The VT interpreter (emulations 2 VT100, 3 VT52, 4 VT102): DEC modes,
+// character sets, tab stops, replies to status requests, the VT102 editing
+// and printer extensions, and the terminal keys. Draws through the terminal
+// screen; reads the rest of each escape sequence from its byte source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "term/ansi.h"
+#include "term/term_io.h"
+#include "term/vt_parser.h"
+
+struct setup_block;
+
+// The VT settings of the setup block.
+struct VtSettings {
+    int mode = 1;             // 1 ANSI (VT100) syntax, 2 VT52 syntax
+    int newline = 2;          // 1 on, 2 off
+    int underline_color = 4;
+    int wraparound = 1;       // 1 on, 2 off
+    int tab_count = 0;
+    int16_t tab_stops[10] = {};
+};
+VtSettings vt_settings_from(const setup_block& s);
+
+class VtInterp final : public VtEvents {
+public:
+    static constexpr int kMaxTabs = 30;
+    static constexpr int kAnswerbackSize = 21;
+
+    explicit VtInterp(TermIo& io) : io_(io) {}
+
+    int put(uint8_t b);
+    int next_byte();
+    void reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
+    int key(uint8_t scan);
+
+    // Modes, for the main loop and tests.
+    bool ansi() const { return ansi_; }
+    bool vt102() const { return vt102_; }
+    bool newline_mode() const { return lnm_; }
+    bool wrap() const { return wrap_; }
+    bool origin() const { return origin_; }
+    bool cursor_keys() const { return cursor_keys_; }
+    bool keypad_app() const { return keypad_app_; }
+    int charset() const { return charset_; }
+    int g0() const { return g0_; }
+    int g1() const { return g1_; }
+    bool insert() const { return insert_; }
+    bool print_ctrl() const { return print_ctrl_; }
+    bool auto_print() const { return auto_print_; }
+    bool print_extent() const { return print_extent_; }
+    bool print_ff() const { return print_ff_; }
+    int tab_count() const { return stop_count_; }
+    int tab(int i) const { return tabs_[i]; }
+
+    // VT52 sequences work without origin mode.
+    void vt52_begin() { origin_ = false; }
+
+    // VtEvents: what the sequence reader found.
+    void control(uint8_t c) override;
+    void esc(uint8_t final) override;
+    void esc2(uint8_t intermediate, uint8_t arg) override;
+    void csi(const CsiParams& p, uint8_t final) override;
+    void vt52(uint8_t final) override;
+    void vt52_cup(uint8_t row, uint8_t col) override;
+
+private:
+    bool at_last_column() const;
+    bool graphics_in_use() const { return (charset_ == 2 ? g1_ : g0_) == 1; }
+    void send(const std::string& s);
+    bool print(uint8_t b);  // false (and the printer modes off) on failure
+    void print_rows(int first, int last);
+    void end_job();
+    void print_screen(bool whole_area);
+    void line_feed();
+    void carriage_return();
+    void tab();
+    void set_tab_here();
+    void clear_tab_here();
+    void terminal_reset();
+    void save_cursor();
+    void restore_cursor();
+    void set_mode(const CsiParams& p, bool on);
+    void set_region(int top, int bottom);
+    void report(int what, bool priv);
+    void delete_chars(int n);
+    void insert_lines(int n);
+    void delete_lines(int n);
+    void printer_control(int what, bool priv);
+    void erase_area();
+
+    TermIo& io_;
+    std::function<int()> source_ = [this] { return next_byte(); };
+
+    bool ansi_ = true, vt102_ = false, lnm_ = false, wrap_ = true, origin_ = false;
+    bool cursor_keys_ = false, keypad_app_ = false;
+    int charset_ = 1;  // 1 G0, 2 G1
+    int g0_ = 0, g1_ = 0;  // 1 special graphics, 0 ASCII
+    bool insert_ = false, print_ctrl_ = false, auto_print_ = false;
+    bool print_extent_ = false, print_ff_ = false;
+    int printer_port_ = 0;
+
+    int tabs_[kMaxTabs] = {};
+    int stop_count_ = 0;
+    int tabs_initial_[kMaxTabs] = {};
+    int initial_count_ = 0;
+
+    struct Saved {
+        int row = 1, col = 0;
+        uint8_t attr = 0x07;
+        int charset = 1;
+        int designation = 0;
+    } saved_;
+    char answerback_[kAnswerbackSize] = {};
+};
+
+// Special graphics: the code page 437 character shown for a received code
+// 95..126 (others unchanged).
+uint8_t vt_special_graphic(uint8_t c);
+
+// The program's interpreter over term_program_io().
+VtInterp& vt_program();
+int vt_put(uint8_t b);
+int vt_next_byte();
+void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
+// vt_reset from the live settings (printer port, vt102, VT fields, answerback).
+void vt_reset_live();
+// One sequence after ESC in ANSI or VT52 syntax, read and acted on.
+SeqEnd vt_escape();
+SeqEnd vt52_escape();
+// A terminal key: 0 handled (sent or acted on), 1 not a terminal key.
+int vt_key(uint8_t scan);
+// Whether the main loop hands extended keys to vt_key (VT100 and VT102).
+bool vt_keys_active(int emulation);
+// New line mode, for the main loop's CR to CR LF on Enter.
+bool vt_newline_mode();

@@ -1,0 +1,204 @@
+#include "ui/help.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/dirs.h"
+#include "core/setup.h"
+#include "platform/files.h"
+#include "ui/dlg.h"
+#include "ui/dlg_internal.h"
+#include "ui/fsel_path.h"
+#include "ui/help_hook.h"
+#include "ui/msg.h"
+
+namespace {
+
+struct HelpState {
+    std::vector<help_topic_entry> topics;  // help_topics, at most kHelpMaxTopics
+    std::string dat_path;
+    std::vector<HelpLine> lines;           // the open topic's text
+    dlg_dialog* index = nullptr;
+    dlg_dialog* text = nullptr;
+};
+HelpState g;
+
+std::string help_file(const std::string& dir, const char* name) {
+    auto found = platform::find_nocase(dir, name);
+    return found ? *found : path_join(dir, name);
+}
+
+void draw_index_line(wn_window* w, int row, int col, int line, int state) {
+    if (line < 0 || line >= static_cast<int>(g.topics.size())) return;
+    uint8_t attr = state == 1 ? attr_focus : (state == 0 && dlg_mark_cursor) ? attr_hot : attr_normal;
+    wn_putsa(w, row, col, help_index_line(g.topics[static_cast<size_t>(line)].title).c_str(), attr);
+}
+
+void draw_text_line(wn_window* w, int row, int col, int line, int state) {
+    if (line < 0 || line >= static_cast<int>(g.lines.size())) return;
+    const HelpLine& l = g.lines[static_cast<size_t>(line)];
+    uint8_t attr = state == 1 ? (l.highlighted ? attr_focus : attr_disabled_focus)
+                              : (l.highlighted ? attr_hot : attr_normal);
+    wn_putsa(w, row, col, help_text_line(l).c_str(), attr);
+}
+
+void build_dialogs() {
+    if (g.index) return;
+    g.index = dlg_create(true, true);
+    dlg_add_list(g.index, 1, 2, kHelpIndexLines, 34, draw_index_line);
+    dlg_add_button(g.index, 14, 10, " Read ", 1, 19, true);
+    dlg_add_button(g.index, 14, 22, " Cancel ", 1, 46, false);
+    g.text = dlg_create(true, true);
+    dlg_add_list(g.text, 1, 1, 13, 54, draw_text_line);
+    dlg_add_button(g.text, 16, 26, "  Ok  ", 2, 24, true);
+    help_apply_setup();
+}
+
+// Opens a window at the dialog's remembered place, or where it fits.
+wn_window* open_at(dlg_dialog* d, int width, int height) {
+    wn_window* w = wn_popup(0, d->row, d->col, width, height, attr_normal, attr_normal);
+    if (!w) {
+        int rows = platform::screen().rows;
+        int row = std::clamp(rows - height - 2, 1, std::max(1, static_cast<int>(d->row)));
+        int col = std::clamp(80 - width - 2, 0, std::max(0, static_cast<int>(d->col)));
+        w = wn_popup(0, row, col, width, height, attr_normal, attr_normal);
+    }
+    return w;
+}
+
+bool dat_readable() {
+    FILE* f = std::fopen(g.dat_path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// help.dat cannot be opened: offer the other data directory's copy (drive
+// A: is the user's, B: the installed one). True when one can be read now.
+bool find_dat_elsewhere() {
+    while (!dat_readable()) {
+        char drive = fsel_drive_root('B') == fsel_normalise(dirs().help_dir, "/") ? 'A' : 'B';
+        if (!msg_confirm(drive == 'A' ? kHelpDiskA : kHelpDiskB)) return false;
+        g.dat_path = help_file(platform::drive_dir(drive), "help.dat");
+    }
+    return true;
+}
+
+void show_help_hook(const char* topic) { help_show(topic); }
+
+}  // namespace
+
+int help_init() {
+    set_help_topic_fn(show_help_hook);
+    const std::string& dir = dirs().help_dir;
+    g.dat_path = help_file(dir, "help.dat");
+    g.topics.clear();
+    if (!help_read_index(help_file(dir, "help.ndx"), g.topics)) {
+        msg_error(kHelpUnavailable);
+        return 0;
+    }
+    return 1;
+}
+
+void help_apply_setup() {
+    build_dialogs();
+    g.index->row = live().dialog_pos[kPosHelpIndex][0];
+    g.index->col = live().dialog_pos[kPosHelpIndex][1];
+    g.text->row = live().dialog_pos[kPosHelpText][0];
+    g.text->col = live().dialog_pos[kPosHelpText][1];
+}
+
+int help_count() { return static_cast<int>(g.topics.size()); }
+
+const help_topic_entry* help_entry(int n) {
+    return n >= 0 && n < help_count() ? &g.topics[static_cast<size_t>(n)] : nullptr;
+}
+
+const std::string& help_dat_path() { return g.dat_path; }
+
+int help_find(const char* title) {
+    if (!title) return -1;
+    for (int i = 0; i < help_count(); ++i)
+        if (g.topics[static_cast<size_t>(i)].title == title) return i;
+    return -1;
+}
+
+void help_show(const char* title) {
+    build_dialogs();
+    dlg_list* list = g.index->controls[0].list();
+    int top = 0, cursor = 0;
+    if (title && *title) {
+        int n = help_find(title);
+        if (n < 0) {
+            msg_error(kHelpNone);
+            return;
+        }
+        // The topic in the middle of the view, the view within the topics.
+        top = std::clamp(n - kHelpIndexLines / 2, 0, std::max(0, help_count() - kHelpIndexLines));
+        cursor = n - top;
+    }
+    wn_window* w;
+    {
+        MouseOff off;
+        w = open_at(g.index, 42, 17);
+        if (!w) return;
+        wn_titlea(w, " Help ", attr_hot);
+        list->line_count = static_cast<int16_t>(help_count());
+        list->top = static_cast<int16_t>(top);
+        list->cursor = static_cast<int16_t>(cursor);
+        g.index->focus = 0;
+        dlg_mark_cursor = true;
+        dlg_draw(w, g.index);
+    }
+    for (;;) {
+        int r = dlg_run(w, g.index);
+        if (r == kDlgEsc || r == 2) break;
+        if ((r == 0 || r == 1) && help_count() > 0 && find_dat_elsewhere()) {
+            wn_titlea(w, " Help ", attr_normal);
+            dlg_mark_cursor = false;
+            help_topic(list->current_line());
+            dlg_mark_cursor = true;
+            wn_titlea(w, " Help ", attr_hot);
+        }
+        // The chosen topic stays marked while the focus is elsewhere.
+        MouseOff off;
+        dlg_draw_control(w, g.index, 0, false);
+    }
+    dlg_reset_state();
+    dlg_mark_cursor = false;
+    g.index->row = static_cast<int16_t>(w->row);
+    g.index->col = static_cast<int16_t>(w->col);
+    MouseOff off;
+    wn_close(w);
+}
+
+void help_topic(int n) {
+    const help_topic_entry* e = help_entry(n);
+    if (!e) return;
+    build_dialogs();
+    g.lines = help_read_topic(g.dat_path, e->offset);
+    dlg_list* list = g.text->controls[0].list();
+    wn_window* w;
+    {
+        MouseOff off;
+        w = open_at(g.text, 60, 19);
+        if (!w) return;
+        wn_titlea(w, (" " + e->title + " ").c_str(), attr_hot);
+        list->line_count = static_cast<int16_t>(g.lines.size());
+        list->top = 0;
+        list->cursor = 0;
+        g.text->focus = 0;
+        dlg_draw(w, g.text);
+    }
+    for (;;) {
+        int r = dlg_run(w, g.text);
+        if (r == kDlgEsc || r == 0 || r == 1) break;
+    }
+    dlg_reset_state();
+    g.text->row = static_cast<int16_t>(w->row);
+    g.text->col = static_cast<int16_t>(w->col);
+    g.lines.clear();
+    MouseOff off;
+    wn_close(w);
+}

@@ -1,0 +1,30 @@
+// The Compuserve B+ menu entry: line conditioning, the transfer directory,
+// the status window, and the engine over the program's own line.
+#include "core/dirs.h"
+#include "core/main_state.h"
+#include "term/scr.h"
+#include "ui/fsel.h"
+#include "xfer/bplus.h"
+#include "xfer/bplus_dir_files.h"
+#include "xfer/xfer_front.h"
+
+void xfer_bplus(int direction) {
+    xfer_force_8n1();
+    std::string unused;
+    if (fsel_file(kFselPath, unused, " Compuserve B+ ", "Send/Receive File") == 1) {
+        scr_putc('\r');
+        scr_putc('\n');
+        xfer_status_open(direction == 2 ? 2 : 1);
+        // Only files of the chosen directory are read or written, whatever
+        // names the host sends.
+        BplusDirFiles files(dirs().work_dir);
+        Bplus s(xfer_line(), xfer_status(), files);
+        s.char_timeout_ms = 15000;
+        BplusEnd end = bplus_run(s, main_state().last_rx == kBpEnq);
+        // That ENQ is answered; the run's own bytes never pass the main loop.
+        main_state().last_rx = 0;
+        if (end == kBpEndCancelled) xfer_show_result(0);
+        xfer_status_close();
+    }
+    xfer_restore_line();
+}

@@ -1,0 +1,44 @@
+// The transfer front end: the entry points the menus and host mode call,
+// the status window the engines report to, line conditioning.
+#pragma once
+
+#include "xfer/xfer_env.h"
+
+struct wn_window;
+struct dlg_dialog;
+
+// The program's line (the serial port), the status window of the running
+// transfer (as the engines see it), and the live RTS/CTS choice.
+XferLine& xfer_line();
+XferStatus& xfer_status();
+bool xfer_rts_cts();
+
+// Status window: direction 1 receive, 2 send; kermit_buttons gives the
+// " Cancel File " / " Cancel " pair instead of the single " Cancel ".
+wn_window* xfer_status_open(int direction, bool kermit_buttons = false);
+void xfer_status_close();
+void xfer_show_protocol(const char* text);
+void xfer_show_file_name(const char* text);
+void xfer_show_file_size(long n);
+void xfer_show_bytes(long n);
+void xfer_show_status(const char* text);
+// Nonzero when the user asked to stop: Esc, or button 0 activated.
+int xfer_cancel_requested();
+// The same poll with the dialog's own result: -1 Esc, a button index, or
+// kDlgIdle / kDlgKey (for the Kermit engine's two buttons).
+int xfer_cancel_poll();
+// " Done " box: "Transfer complete" or "Transfer cancelled", chirps, Ok.
+void xfer_show_result(int ok);
+
+// 8 data bits, no parity, 1 stop bit, no Xon/Xoff, 15-second transmit
+// time-out; xfer_restore_line puts the user's settings back.
+void xfer_force_8n1();
+void xfer_restore_line();
+
+// Entry points. Results: 1 success, 0 failure.
+void xfer_ascii_send(const char* file_name);
+void xfer_ascii_receive(const char* file_name);
+int xfer_xmodem_receive(int variant, const char* file_name, int show_result);  // 0 CRC, 1 sum, 2 1K
+int xfer_xmodem_send(int variant, const char* file_name, int show_result);     // 0 128, 1 1K
+int xfer_ymodem_receive(int variant, const char* dir, int show_result);        // 0 Ymodem, 1 G
+int xfer_ymodem_send(const xfer_file_entry* list, int show_result);

@@ -1,0 +1,96 @@
+// The Xmodem family engine: Xmodem (checksum), Xmodem CRC, Xmodem 1K, Ymodem
+// batches and streaming Ymodem-G. Sans-I/O: everything goes through the
+// XferLine, XferStatus and XferFiles it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "xfer/xfer_env.h"
+
+// Mode variables set by the front end before each run: CRC-16 allowed
+// (receiver starts with "C", else NAK), 1024-byte blocks allowed, and
+// 0 Xmodem / 1 Ymodem / 2 Ymodem-G. A send may turn xm_batch into 2 when the
+// receiver asks with "G".
+extern int xm_crc;
+extern int xm_1k;
+extern int xm_batch;
+
+// Result codes of xm_receive and xm_send.
+enum XmResult : int {
+    kXmOk = 0,
+    kXmFailed = 1,      // too many errors or no start
+    kXmCancelled = 2,   // by the user, or a purge that never found quiet
+    kXmRemoteCan = 3,   // two CANs from the other side
+    kXmFileError = -1,  // a file could not be opened, created or written
+};
+
+// The program's entry points: the engine over the program's line, status
+// window and files, with the global mode variables.
+int xm_receive(const char* file_name, const char* dir);
+int xm_send(const xfer_file_entry* list);
+
+// The engine proper, for any line, status and file store.
+struct XmMode {
+    int crc = 1;
+    int one_k = 0;
+    int batch = 0;
+};
+struct XmEnv {
+    XferLine& line;
+    XferStatus& status;
+    XferFiles& files;
+    bool rts_cts = false;  // the live RTS/CTS setting: Ymodem-G holds the sender during writes
+};
+int xm_receive_with(XmEnv& env, XmMode& mode, const char* file_name, const char* dir);
+int xm_send_with(XmEnv& env, XmMode& mode, const xfer_file_entry* list);
+
+// Wire format.
+namespace xm {
+
+inline constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15,
+                         CAN = 0x18, BS = 0x08, CTRL_Z = 0x1a;
+inline constexpr int kMaxBlock = 1024 + 5;  // STX, number, complement, data, CRC
+
+// Waits in BIOS ticks (18.2 a second).
+inline constexpr int kByteWait = 182;
+inline constexpr int kShortWait = 45;
+inline constexpr int kQuietTime = 45;
+inline constexpr int kPurgeLimit = 1820;
+
+uint16_t crc16(const uint8_t* data, size_t len);
+uint8_t checksum(const uint8_t* data, size_t len);
+
+// The wait for the rest of a block of n bytes at a speed code (baud / 100).
+int block_wait_ticks(int n, int baud_code);
+
+// Fills out with SOH/STX, number, complement, data (padded with zeros to
+// len) and the check; returns the block's size on the wire.
+int build_block(uint8_t* out, uint8_t number, const uint8_t* data, int data_len, int len,
+                bool crc);
+
+// Checks a block after its first byte: rest = number, complement, data,
+// check. 0 good, 1 number and complement disagree, 2 bad check.
+int check_block(const uint8_t* rest, int data_len, bool crc);
+
+// A Ymodem header block's 128 data bytes: the name (up to the first NUL)
+// and the decimal length after it (up to a NUL or space; *has_length is
+// false when no digits are there, and a length too large for 32 bits reads
+// as none).
+struct Header {
+    std::string name;
+    long length = 0;
+    bool has_length = false;
+};
+Header parse_header(const uint8_t* data);
+
+// The name a received file is stored under: upper case, only the part after
+// the last "\", "/" or ":". Empty when nothing usable is left ("", ".", "..").
+std::string stored_name(const std::string& sent);
+
+// The 128 data bytes of a header for a file (name, NUL, length) or, for an
+// empty name, the zero header.
+void make_header(uint8_t* data128, const std::string& name, long length);
+
+}  // namespace xm

@@ -1,0 +1,83 @@
+#include "xfer/xmodem_link.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+
+namespace xm {
+
+uint64_t ticks_to_ms(int ticks) { return platform::ms_from_ticks(static_cast<uint64_t>(ticks)); }
+
+int Link::get_byte(int ticks, uint8_t* b) {
+    XferLine& line = env_.line;
+    const uint64_t deadline = line.now_ms() + ticks_to_ms(ticks);
+    for (;;) {
+        if (env_.status.cancel_requested()) return 2;
+        if (line.rx_count() > 0) {
+            *b = static_cast<uint8_t>(line.getc());
+            return 0;
+        }
+        if (line.now_ms() >= deadline) return 1;
+        line.wait(deadline);
+    }
+}
+
+int Link::purge() {
+    XferLine& line = env_.line;
+    const uint64_t limit = line.now_ms() + ticks_to_ms(kPurgeLimit);
+    uint64_t quiet_until = line.now_ms() + ticks_to_ms(kQuietTime);
+    uint8_t scratch[512];
+    for (;;) {
+        if (env_.status.cancel_requested()) return 2;
+        uint64_t now = line.now_ms();
+        if (line.rx_count() > 0) {
+            while (line.read(scratch, sizeof scratch) > 0) {
+            }
+            quiet_until = now + ticks_to_ms(kQuietTime);
+        } else if (now >= quiet_until) {
+            return 1;
+        }
+        if (now >= limit) return 2;
+        line.wait(std::min(quiet_until, limit));
+    }
+}
+
+int Link::get_block(uint8_t* buf, int n) {
+    XferLine& line = env_.line;
+    const uint64_t deadline =
+        line.now_ms() + ticks_to_ms(block_wait_ticks(n, line.baud_code()));
+    for (;;) {
+        if (env_.status.cancel_requested()) return 2;
+        if (line.rx_count() >= n) {
+            int got = 0;
+            while (got < n) {
+                int r = line.read(buf + got, n - got);
+                if (r <= 0) break;
+                got += r;
+            }
+            if (got == n) return 0;
+        }
+        if (line.now_ms() >= deadline) {
+            line.flush_rx();
+            return 1;
+        }
+        line.wait(deadline);
+    }
+}
+
+bool Link::quiet_for(uint64_t ms) {
+    XferLine& line = env_.line;
+    const uint64_t deadline = line.now_ms() + ms;
+    for (;;) {
+        if (line.rx_count() > 0) return false;
+        if (line.now_ms() >= deadline) return true;
+        line.wait(deadline);
+    }
+}
+
+void Link::send_cancel() {
+    static const uint8_t seq[10] = {CAN, CAN, CAN, CAN, CAN, BS, BS, BS, BS, BS};
+    env_.line.write(seq, sizeof seq);
+}
+
+}  // namespace xm

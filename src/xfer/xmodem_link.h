@@ -1,0 +1,42 @@
+// The engine's waits on the line: one byte within a time, a whole block,
+// the purge, the cancel sequence. Times are BIOS ticks turned into the
+// line's milliseconds.
+#pragma once
+
+#include <cstdint>
+
+#include "xfer/xmodem.h"
+
+namespace xm {
+
+class Link {
+public:
+    explicit Link(XmEnv& env) : env_(env) {}
+
+    // 0 with *b set, 1 time-out, 2 the user cancelled. The cancel test runs
+    // before each look at the line.
+    int get_byte(int ticks, uint8_t* b);
+    // Reads and discards until the line has been quiet for the quiet time:
+    // 1 done, 2 cancelled or the purge limit passed first.
+    int purge();
+    // Waits until n bytes have arrived (within the block wait) and takes them
+    // at once: 0 done, 1 time-out (the receive ring is emptied), 2 cancelled.
+    int get_block(uint8_t* buf, int n);
+    // True when nothing arrives within ms (no cancel test: used for a few
+    // byte times only).
+    bool quiet_for(uint64_t ms);
+
+    void send_byte(uint8_t b) { env_.line.putc(b); }
+    void send(const uint8_t* buf, int len) { env_.line.write(buf, len); }
+    // Five CAN, five backspaces.
+    void send_cancel();
+    void status(const char* text) { env_.status.show_status(text); }
+    void hold_rts(bool hold) { hold ? env_.line.rts_off() : env_.line.rts_on(); }
+
+private:
+    XmEnv& env_;
+};
+
+uint64_t ticks_to_ms(int ticks);
+
+}  // namespace xm

@@ -1,0 +1,264 @@
+// Receiving: the start handshake with its fall-back to checksum mode, block
+// checks, header blocks, the Ymodem length cut and the disk hold.
+#include <memory>
+#include <string>
+
+#include "core/dirs.h"
+#include "xfer/xmodem.h"
+#include "xfer/xmodem_link.h"
+
+namespace {
+
+using namespace xm;
+
+enum class Reply { None, Nak, Ack };
+
+class Receiver {
+public:
+    Receiver(XmEnv& env, XmMode& mode, const char* file_name, const char* dir)
+        : env_(env), mode_(mode), link_(env), file_name_(file_name ? file_name : ""),
+          dir_(dir ? dir : "") {}
+
+    int run() {
+        link_.status("Holding for start");
+        if (mode_.batch == 0) env_.status.show_file_name(file_name_.c_str());
+        hold_ = mode_.batch == 2 && env_.rts_cts;
+        crc_ = mode_.crc != 0;
+        one_k_ = mode_.one_k != 0;
+        int result;
+        for (;;) {
+            bool batch_done = false;
+            result = receive_file(&batch_done);
+            result = finish_file(result);
+            if (result != kXmOk || mode_.batch == 0 || batch_done) break;
+        }
+        if (result != kXmOk) link_.send_cancel();
+        link_.status("End of transmission");
+        return result;
+    }
+
+private:
+    void setup_handshake() {
+        if (crc_) {
+            tries_ = 6;
+            reply_ = Reply::None;
+            start_ = mode_.batch == 2 ? 'G' : 'C';
+            env_.status.show_protocol(mode_.batch == 2   ? "Ymodem-G"
+                                      : mode_.batch == 1 ? "Ymodem"
+                                      : one_k_           ? "Xmodem 1K"
+                                                         : "Xmodem CRC");
+        } else {
+            tries_ = 10;
+            reply_ = Reply::Nak;
+            env_.status.show_protocol("Xmodem");
+        }
+    }
+
+    // A lone EOT is followed by silence until we answer; the rest of a block
+    // whose first byte was lost (block number 4, say) follows at once.
+    uint64_t eot_quiet_ms() {
+        int code = env_.line.baud_code();
+        if (code <= 0) code = 1;
+        return 30 + static_cast<uint64_t>(300 / code);
+    }
+
+    int receive_file(bool* batch_done) {
+        expected_ = mode_.batch ? 0 : 1;
+        count_ = expected_;
+        received_ = 0;
+        declared_ = 0;
+        has_length_ = false;
+        file_.reset();
+        created_ = false;
+        path_ = mode_.batch ? std::string() : file_name_;
+        can_pending_ = false;
+        setup_handshake();
+
+        bool count_try = true;
+        for (;;) {
+            if (count_try) {  // step: count the try, or fall back, or give up
+                if (tries_ > 0) {
+                    --tries_;
+                    if (reply_ != Reply::None) reply_ = Reply::Nak;
+                } else if (reply_ != Reply::None || mode_.batch == 2) {
+                    return kXmFailed;
+                } else {
+                    crc_ = false;
+                    one_k_ = false;
+                    tries_ = 10;
+                    reply_ = Reply::Nak;
+                    env_.status.show_protocol("Xmodem");
+                }
+            }
+            count_try = true;
+            link_.send_byte(reply_ == Reply::Ack   ? ACK
+                            : reply_ == Reply::Nak ? NAK
+                                                   : static_cast<uint8_t>(start_));
+
+            const char* error = nullptr;
+            for (;;) {  // read blocks; Ymodem-G streams without answering
+                env_.status.show_bytes(received_);
+                uint8_t b = 0;
+                int r = link_.get_byte(kByteWait, &b);
+                if (r == 2) return kXmCancelled;
+                if (r == 1) {
+                    link_.status("Timeout on data");
+                    break;
+                }
+                if (b == CAN) {
+                    if (can_pending_) return kXmRemoteCan;
+                    can_pending_ = true;
+                    error = "Invalid character";
+                    break;
+                }
+                can_pending_ = false;
+                if (b == EOT) {
+                    if (!link_.quiet_for(eot_quiet_ms())) {
+                        error = "Invalid character";
+                        break;
+                    }
+                    reply_ = Reply::Ack;
+                    tries_ = 10;
+                    link_.send_byte(ACK);
+                    return end_of_file();
+                }
+                if (b != SOH && !(b == STX && one_k_)) {
+                    error = "Invalid character";
+                    break;
+                }
+                const int len = b == STX ? 1024 : 128;
+                link_.status(len == 1024 ? "Receiving 1K data" : "Receiving data");
+                r = link_.get_block(block_, len + (crc_ ? 4 : 3));
+                if (r == 2) return kXmCancelled;
+                if (r == 1) {
+                    link_.status("Timeout on data");
+                    break;
+                }
+                int check = check_block(block_, len, crc_);
+                if (check == 1) {
+                    error = "Block number error";
+                    break;
+                }
+                if (check == 2) {
+                    error = "Transmission error";
+                    break;
+                }
+                const uint8_t number = block_[0];
+                bool header = false;
+                if (number == expected_) {
+                    header = count_ == 0;
+                    if (header) {
+                        Header h = parse_header(block_ + 2);
+                        if (h.name.empty()) {
+                            if (mode_.batch != 2) link_.send_byte(ACK);
+                            *batch_done = true;
+                            return kXmOk;
+                        }
+                        std::string name = stored_name(h.name);
+                        if (name.empty()) return kXmFileError;
+                        env_.status.show_file_name(name.c_str());
+                        env_.status.show_file_size(h.length);
+                        path_ = path_join(dir_, name);
+                        declared_ = h.length;
+                        has_length_ = h.has_length;
+                    } else {
+                        int w = take_data(len);
+                        if (w != kXmOk) return w;
+                    }
+                    ++expected_;
+                    ++count_;
+                } else if (number == static_cast<uint8_t>(expected_ - 1)) {
+                    link_.status("Re-verified");
+                    // A repeated header: our answer to it was lost, so the
+                    // start request after it is sent again.
+                    header = mode_.batch != 0 && count_ == 1;
+                } else {
+                    error = "Out of sequence";
+                    break;
+                }
+                tries_ = 10;
+                reply_ = Reply::Ack;
+                if (header) {
+                    if (mode_.batch != 2) link_.send_byte(ACK);
+                    setup_handshake();
+                    break;  // count a try and send the start request
+                }
+                if (mode_.batch == 2) continue;
+                count_try = false;  // send the ACK
+                break;
+            }
+            if (error) {
+                link_.status(error);
+                if (mode_.batch == 2) return kXmRemoteCan;
+                if (!can_pending_ && link_.purge() == 2) return kXmCancelled;
+            }
+        }
+    }
+
+    int take_data(int len) {
+        if (count_ == 1) {
+            file_ = env_.files.create(path_);
+            if (!file_) return kXmFileError;
+            created_ = true;
+        }
+        long n = len;
+        received_ += n;
+        if (has_length_ && received_ > declared_) {
+            n -= received_ - declared_;
+            if (n < 0) n = 0;
+            received_ = declared_;
+        }
+        if (n == 0) return kXmOk;
+        if (hold_) link_.hold_rts(true);
+        long w = file_->write(block_ + 2, n);
+        if (hold_) link_.hold_rts(false);
+        return w == n ? kXmOk : kXmFileError;
+    }
+
+    // An empty file announced with length 0 has no data block; it is
+    // created here so the batch arrives complete.
+    int end_of_file() {
+        if (mode_.batch != 0 && count_ == 1 && has_length_ && !created_) {
+            file_ = env_.files.create(path_);
+            if (!file_) return kXmFileError;
+            created_ = true;
+        }
+        return kXmOk;
+    }
+
+    // Closes the file; a failed transfer (or a close that lost data) deletes it.
+    int finish_file(int result) {
+        if (!created_) return result;
+        int closed = file_ ? file_->close() : 0;
+        file_.reset();
+        created_ = false;
+        if (result == kXmOk && closed != 0) result = kXmFileError;
+        if (result != kXmOk) env_.files.remove(path_);
+        return result;
+    }
+
+    XmEnv& env_;
+    XmMode& mode_;
+    Link link_;
+    std::string file_name_, dir_;
+    bool hold_ = false, crc_ = true, one_k_ = false;
+    int tries_ = 0;
+    Reply reply_ = Reply::None;
+    int start_ = 'C';
+    bool can_pending_ = false;
+    uint8_t expected_ = 1;
+    int count_ = 1;
+    long received_ = 0, declared_ = 0;
+    bool has_length_ = false;
+    std::unique_ptr<XferFile> file_;
+    bool created_ = false;
+    std::string path_;
+    uint8_t block_[kMaxBlock];
+};
+
+}  // namespace
+
+int xm_receive_with(XmEnv& env, XmMode& mode, const char* file_name, const char* dir) {
+    Receiver r(env, mode, file_name, dir);
+    return r.run();
+}

@@ -1,0 +1,292 @@
+// Sending: start negotiation, header and data blocks built one ahead into a
+// second buffer, retries, the zero header at the end of a batch.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "xfer/xmodem.h"
+#include "xfer/xmodem_link.h"
+
+namespace {
+
+using namespace xm;
+
+enum class Kind { Header, ZeroHeader, Data, Eot };
+
+struct Block {
+    uint8_t bytes[kMaxBlock];
+    int size = 0;
+    Kind kind = Kind::Eot;
+    const char* status = nullptr;
+    long sent_after = 0;  // the bytes-sent figure once this block is out
+    // What building it consumed, so a block built for the wrong mode can be
+    // given back and built again.
+    int data_read = 0;
+    bool built_crc = false, built_1k = false;
+    long remaining_before = 0, sent_before = 0;
+    uint8_t number_before = 0;
+};
+
+class Sender {
+public:
+    Sender(XmEnv& env, XmMode& mode) : env_(env), mode_(mode), link_(env) {}
+
+    int run(const xfer_file_entry* list) {
+        int result = send_all(list);
+        if (result != kXmOk) link_.send_cancel();
+        if (file_) file_->close();
+        file_.reset();
+        link_.status("End of transmission");
+        return result;
+    }
+
+private:
+    int open_entry(const xfer_file_entry* e) {
+        if (file_) file_->close();
+        file_.reset();
+        if (!e) return kXmFileError;
+        long size = 0;
+        file_ = env_.files.open_read(e->path, &size);
+        if (!file_) return kXmFileError;
+        if (size < 0) size = 0;
+        entry_ = e;
+        size_ = size;
+        remaining_ = size;
+        sent_ = 0;
+        carry_len_ = carry_off_ = 0;
+        env_.status.show_file_name(e->name.c_str());
+        env_.status.show_file_size(mode_.batch == 0 ? (size + 127) / 128 * 128 : size);
+        env_.status.show_bytes(0);
+        return kXmOk;
+    }
+
+    int wait_start() {
+        int tries = 0;
+        bool can = false;
+        while (tries < 10) {
+            uint8_t b = 0;
+            int r = link_.get_byte(kByteWait, &b);
+            if (r == 2) return kXmCancelled;
+            if (r == 1) {
+                ++tries;
+                continue;
+            }
+            if (b == CAN) {
+                if (can) return kXmRemoteCan;
+                can = true;
+                continue;
+            }
+            can = false;
+            if (b == NAK) {
+                crc_ = false;
+                one_k_ = false;
+                env_.status.show_protocol("Xmodem");
+                return kXmOk;
+            }
+            if ((b == 'C' || b == 'G') && mode_.crc) {
+                crc_ = true;
+                one_k_ = mode_.one_k != 0;
+                if (b == 'G') mode_.batch = 2;
+                env_.status.show_protocol(mode_.batch == 2   ? "Ymodem-G"
+                                          : mode_.batch == 1 ? "Ymodem"
+                                          : one_k_           ? "Xmodem 1K"
+                                                             : "Xmodem CRC");
+                return kXmOk;
+            }
+            ++tries;
+            if (link_.purge() == 2) return kXmCancelled;
+        }
+        return kXmFailed;
+    }
+
+    long read_data(uint8_t* out, long want) {
+        long got = 0;
+        while (got < want && carry_off_ < carry_len_) out[got++] = carry_[carry_off_++];
+        while (got < want) {
+            long r = file_->read(out + got, want - got);
+            if (r <= 0) return got > 0 ? got : r;
+            got += r;
+        }
+        return got;
+    }
+
+    // 0 built, 1 the file gave no bytes where some were left.
+    int build_data(Block& b) {
+        b.remaining_before = remaining_;
+        b.sent_before = sent_;
+        b.number_before = number_;
+        b.built_crc = crc_;
+        b.built_1k = one_k_;
+        b.data_read = 0;
+        if (remaining_ <= 0) {
+            b.kind = Kind::Eot;
+            b.bytes[0] = EOT;
+            b.size = 1;
+            b.status = nullptr;
+            b.sent_after = sent_;
+            return kXmOk;
+        }
+        const int len = one_k_ && remaining_ > 896 ? 1024 : 128;
+        long got = read_data(b.bytes + 3, std::min<long>(len, remaining_));
+        if (got <= 0) return kXmFailed;
+        b.kind = Kind::Data;
+        b.status = len == 1024 ? "Sending 1K data" : "Sending data";
+        b.size = build_block(b.bytes, number_, b.bytes + 3, static_cast<int>(got), len, crc_);
+        b.data_read = static_cast<int>(got);
+        ++number_;
+        sent_ += len;
+        remaining_ -= got;
+        b.sent_after = sent_;
+        return kXmOk;
+    }
+
+    // The start request after a header may have changed the check or block
+    // size; a block built ahead for the old mode is built again.
+    int rebuild_if_needed(Block& b) {
+        if (b.kind != Kind::Data || (b.built_crc == crc_ && b.built_1k == one_k_)) return kXmOk;
+        std::memcpy(carry_, b.bytes + 3, static_cast<size_t>(b.data_read));
+        carry_len_ = b.data_read;
+        carry_off_ = 0;
+        remaining_ = b.remaining_before;
+        sent_ = b.sent_before;
+        number_ = b.number_before;
+        return build_data(b);
+    }
+
+    void make_header_block(Block& b, bool zero) {
+        uint8_t data[128];
+        make_header(data, zero ? std::string() : entry_->name, size_);
+        b.kind = zero ? Kind::ZeroHeader : Kind::Header;
+        b.status = zero ? "Sending zero header" : "Sending file header";
+        b.size = build_block(b.bytes, 0, data, 128, 128, crc_);
+        b.sent_after = sent_;
+    }
+
+    // The first block of a file once the receiver has asked for it.
+    int first_block() {
+        number_ = 1;
+        if (mode_.batch != 0) {
+            make_header_block(*cur_, false);
+            return kXmOk;
+        }
+        return build_data(*cur_);
+    }
+
+    int send_all(const xfer_file_entry* list) {
+        int r = open_entry(list);
+        if (r != kXmOk) return r;
+        link_.status("Holding for start");
+        if ((r = wait_start()) != kXmOk) return r;
+        if ((r = first_block()) != kXmOk) return r;
+
+        int tries = 0;
+        bool first = true, can_pending = false;
+        for (;;) {
+            if (tries != 0 && link_.purge() == 2) return kXmCancelled;
+            if (first && cur_->status) link_.status(cur_->status);
+            link_.send(cur_->bytes, cur_->size);
+            env_.status.show_bytes(cur_->sent_after);
+            if (first) {
+                first = false;
+                if (cur_->kind == Kind::Header || cur_->kind == Kind::Data)
+                    if (build_data(*next_) != kXmOk) return kXmFailed;
+            }
+            for (;;) {  // the response
+                uint8_t b = 0;
+                bool streamed = false;
+                if (mode_.batch == 2 &&
+                    (cur_->kind == Kind::Header || cur_->kind == Kind::ZeroHeader)) {
+                    streamed = true;
+                } else if (mode_.batch == 2 && cur_->kind == Kind::Data) {
+                    if (env_.status.cancel_requested()) return kXmCancelled;
+                    if (env_.line.rx_count() > 0)
+                        b = static_cast<uint8_t>(env_.line.getc());
+                    else
+                        streamed = true;
+                } else {
+                    int r2 = link_.get_byte(can_pending ? kShortWait : kByteWait, &b);
+                    if (r2 == 2) return kXmCancelled;
+                    if (r2 == 1) {
+                        link_.status("Timeout on data");
+                        ++tries;
+                        break;
+                    }
+                }
+                if (!streamed) {
+                    if (b == CAN) {
+                        if (can_pending) return kXmRemoteCan;
+                        can_pending = true;
+                        continue;
+                    }
+                    if (can_pending) {
+                        can_pending = false;
+                        link_.status("Invalid character");
+                        ++tries;
+                        break;
+                    }
+                    if (b == NAK) {
+                        if (cur_->kind != Kind::Eot) link_.status("Repeated");
+                        ++tries;
+                        break;
+                    }
+                    if (b != ACK) {
+                        link_.status("Invalid character");
+                        ++tries;
+                        break;
+                    }
+                }
+                // Acknowledged (or, streaming, taken as such).
+                switch (cur_->kind) {
+                    case Kind::ZeroHeader:
+                        return kXmOk;
+                    case Kind::Header:
+                        if ((r = wait_start()) != kXmOk) return r;
+                        if ((r = rebuild_if_needed(*next_)) != kXmOk) return r;
+                        std::swap(cur_, next_);
+                        break;
+                    case Kind::Data:
+                        std::swap(cur_, next_);
+                        break;
+                    case Kind::Eot:
+                        if (mode_.batch == 0) return kXmOk;
+                        if (entry_->next) {
+                            if ((r = open_entry(entry_->next)) != kXmOk) return r;
+                            link_.status("Holding for start");
+                            if ((r = wait_start()) != kXmOk) return r;
+                            if ((r = first_block()) != kXmOk) return r;
+                        } else {
+                            if ((r = wait_start()) != kXmOk) return r;
+                            make_header_block(*cur_, true);
+                        }
+                        break;
+                }
+                tries = 0;
+                first = true;
+                break;
+            }
+            if (tries >= 10) return kXmFailed;
+        }
+    }
+
+    XmEnv& env_;
+    XmMode& mode_;
+    Link link_;
+    std::unique_ptr<XferFile> file_;
+    const xfer_file_entry* entry_ = nullptr;
+    long size_ = 0, remaining_ = 0, sent_ = 0;
+    uint8_t number_ = 1;
+    bool crc_ = true, one_k_ = false;
+    uint8_t carry_[1024];
+    int carry_len_ = 0, carry_off_ = 0;
+    Block bufs_[2];
+    Block* cur_ = &bufs_[0];
+    Block* next_ = &bufs_[1];
+};
+
+}  // namespace
+
+int xm_send_with(XmEnv& env, XmMode& mode, const xfer_file_entry* list) {
+    auto s = std::make_unique<Sender>(env, mode);
+    return s->run(list);
+}

@@ -1,0 +1,88 @@
+// The real program in tmux: the first-run questions, the menu bar opened
+// with F12 (the lone-Alt gesture) and with Alt-F, and Line Settings changing,
+// applying and saving the line.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/tmux.h"
+#include "rig/pty_peer.h"
+#include "rig/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
+
+void ship_data(const rig::TempDir& dir) {
+    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
+}
+
+// A pty keeps 8 data bits without parity whatever it is told (the kernel
+// forces it), so of the line settings only the speed shows on it.
+bool line_is_2400(int fd) {
+    termios t{};
+    return tcgetattr(fd, &t) == 0 && cfgetospeed(&t) == B2400;
+}
+
+TEST(UiE2E, MenusAndLineSettingsSaved) {
+    rig::TempDir dir;
+    ship_data(dir);
+    rig::PtyPeer peer;
+    const std::string cmd = korvex() + " /s --com1=" + peer.slave_path();
+    const std::string env = "HOME=" + dir.path() + " ";
+    {
+        e2e::Tmux tm(cmd, dir.path(), env);
+        ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
+        tm.text("c");
+        tm.keys("Enter");
+        ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
+        tm.keys("Enter");
+        ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+
+        // F12 opens the bar on File, Enter pulls it down.
+        tm.keys("F12");
+        tm.keys("Enter");
+        ASSERT_TRUE(tm.wait_for("Receive File")) << tm.screen();
+        tm.keys("Escape");
+        tm.keys("Escape");
+        // Alt-F opens the File menu at once.
+        tm.keys("M-f");
+        ASSERT_TRUE(tm.wait_for("Toggle Printer")) << tm.screen();
+        tm.keys("Escape");
+        tm.keys("Escape");
+
+        // Setup > Line Settings...: 2400 baud, 7 data bits, even parity, Ok.
+        tm.keys("M-s");
+        ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
+        tm.text("l");
+        ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+        tm.keys("Up Up Up Tab Up Tab Up");
+        tm.keys("Enter");
+        ASSERT_TRUE(tm.wait_for("TTY   2400-7-E-1")) << tm.screen();
+        EXPECT_TRUE(line_is_2400(peer.master_fd()));
+
+        // Again, Save (Alt-S: it stays open with the focus on Ok), then Ok.
+        tm.keys("M-s");
+        ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
+        tm.text("l");
+        ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+        tm.keys("M-s");
+        tm.keys("Enter");
+        ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+        tm.keys("M-q");
+        ASSERT_TRUE(tm.wait_exit()) << tm.screen();
+    }
+    // The next start has the saved line.
+    e2e::Tmux again(cmd, dir.path(), env);
+    ASSERT_TRUE(again.wait_for("TTY   2400-7-E-1")) << again.screen();
+    EXPECT_TRUE(line_is_2400(peer.master_fd()));
+    again.keys("M-q");
+    EXPECT_TRUE(again.wait_exit());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The real program in tmux receiving a Ymodem batch from lrzsz and sending a
+// file with Xmodem 1K, both started from the File menu.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "e2e/tmux.h"
+#include "linesim/linesim.h"
+#include "rig/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
+
+std::string pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 7;
+    for (auto& c : s) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return s;
+}
+
+// The program's COM1 is a pty; for each transfer its far end is relayed to
+// a fresh socket, where the lrzsz program runs.
+struct Line {
+    linesim::Pty pty;
+    int sock = -1;
+    std::unique_ptr<linesim::Relay> relay;
+    ~Line() { stop(); }
+    void stop() {
+        relay.reset();
+        if (sock >= 0) close(sock);
+        sock = -1;
+    }
+    pid_t start(const std::vector<std::string>& argv, const std::string& dir) {
+        stop();
+        char buf[4096];  // what the program sent before (the modem init string)
+        while (read(pty.master(), buf, sizeof buf) > 0) {
+        }
+        int sv[2];
+        linesim::socket_pair(sv);
+        sock = sv[0];
+        relay = std::make_unique<linesim::Relay>(linesim::End{sv[0], sv[0]}, pty.end(),
+                                                 linesim::Config{});
+        relay->start();
+        pid_t pid = linesim::spawn_on_fd(argv, sv[1], dir);
+        close(sv[1]);
+        return pid;
+    }
+};
+
+void first_run(e2e::Tmux& tm) {
+    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
+    tm.text("c");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+}
+
+std::string read_file(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    std::string s;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+}  // namespace
+
+TEST(XmodemE2E, ReceiveYmodemBatchThenSendXmodem1K) {
+    rig::TempDir dir, peer_dir;
+    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
+    const std::string empty, exact = pattern(4096, 1), big = pattern(1024 * 1024 + 1000, 2);
+    peer_dir.write("empty.txt", empty);
+    peer_dir.write("exact.bin", exact);
+    peer_dir.write("big.bin", big);
+
+    Line line;
+    e2e::Tmux tm(korvex() + " /s --com1=" + line.pty.slave_path(), dir.path(),
+                 "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
+    first_run(tm);
+
+    // File > Receive File > Ymodem, then the path dialog: the current one.
+    tm.keys("M-f");
+    ASSERT_TRUE(tm.wait_for("Receive File")) << tm.screen();
+    tm.text("r");
+    ASSERT_TRUE(tm.wait_for("Ymodem-G")) << tm.screen();
+    tm.text("y");
+    ASSERT_TRUE(tm.wait_for("Ymodem Receive")) << tm.screen();
+    pid_t sb = line.start({"sz", "--ymodem", "-q", "empty.txt", "exact.bin", "big.bin"},
+                          peer_dir.path());
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Transfer complete", 30000)) << tm.screen();
+    EXPECT_NE(tm.screen().find("End of transmission"), std::string::npos) << tm.screen();
+    EXPECT_EQ(linesim::wait_child(sb, 10000), 0);
+    tm.keys("Enter");
+    EXPECT_TRUE(read_file(dir.file("EMPTY.TXT")).empty());
+    EXPECT_TRUE(read_file(dir.file("EXACT.BIN")) == exact);
+    EXPECT_TRUE(read_file(dir.file("BIG.BIN")) == big);
+
+    // File > Send File > Xmodem 1K of a file to rz.
+    const std::string mid = pattern(100000, 3);
+    dir.write("MID.BIN", mid);
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    tm.keys("M-f");
+    ASSERT_TRUE(tm.wait_for("Send File")) << tm.screen();
+    tm.text("s");
+    ASSERT_TRUE(tm.wait_for("Xmodem 1K")) << tm.screen();
+    tm.text("1");
+    ASSERT_TRUE(tm.wait_for("Xmodem Send")) << tm.screen();
+    tm.text("MID.BIN");
+    // The receiver is started once the program waits for it (reopening the
+    // port at 8N1 would lose an earlier start request, as on a real line).
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Holding for start")) << tm.screen();
+    pid_t rz = line.start({"rz", "--xmodem", "-c", "-q", "got.bin"}, peer_dir.path());
+    ASSERT_TRUE(tm.wait_for("Transfer complete", 30000)) << tm.screen();
+    EXPECT_EQ(linesim::wait_child(rz, 10000), 0);
+    tm.keys("Enter");
+    // Xmodem keeps the padding: the file, then zeros to a multiple of 128.
+    std::string got = read_file(peer_dir.file("got.bin"));
+    ASSERT_EQ(got.size(), (mid.size() + 127) / 128 * 128);
+    EXPECT_TRUE(got.compare(0, mid.size(), mid) == 0);
+    EXPECT_EQ(got.substr(mid.size()), std::string(got.size() - mid.size(), '\0'));
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
+}

@@ -1,0 +1,110 @@
+// Our Xmodem/Ymodem engine against lrzsz (sx, rx, sb, rb) over a pty.
+#include <gtest/gtest.h>
+
+#include "xmodem_peer.h"
+
+using namespace xi;
+
+namespace {
+
+const size_t kBig = 1024 * 1024 + 1000;
+
+// Xmodem keeps the sender's padding: the data, then pad bytes to a
+// multiple of 128.
+void expect_padded(const std::string& got, const std::string& data, char pad) {
+    ASSERT_GE(got.size(), data.size());
+    EXPECT_EQ(got.size() % 128, 0u);
+    EXPECT_LT(got.size() - data.size(), 1024u);
+    EXPECT_TRUE(got.compare(0, data.size(), data) == 0) << "data differ";
+    EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), pad));
+}
+
+}  // namespace
+
+TEST(XmodemLrzsz, ReceiveXmodemFromSx) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sx_args;
+        XmMode mode;
+        const char* protocol;
+    } cases[] = {
+        {"checksum", {}, {0, 0, 0}, "Xmodem"},
+        {"crc", {}, {1, 0, 0}, "Xmodem CRC"},
+        {"1k", {"-k"}, {1, 1, 0}, "Xmodem 1K"},
+    };
+    for (const auto& c : cases) {
+        rig::TempDir tx, rx;
+        std::string data = pattern(kBig, 1);
+        tx.write("big.bin", data);
+        std::vector<std::string> argv = {"sx", "-q"};
+        argv.insert(argv.end(), c.sx_args.begin(), c.sx_args.end());
+        argv.push_back("big.bin");
+        PeerRun r = run_with_peer(argv, tx.path(), c.mode, nullptr, rx.file("got").c_str(), "");
+        EXPECT_EQ(r.engine_result, 0) << c.what;
+        EXPECT_EQ(r.peer_exit, 0) << c.what;
+        EXPECT_EQ(r.protocol, c.protocol);
+        expect_padded(rx.read("got"), data, '\x1a');
+    }
+}
+
+TEST(XmodemLrzsz, SendXmodemToRx) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rx_args;
+        XmMode mode;
+        const char* protocol;
+    } cases[] = {
+        {"checksum", {}, {1, 0, 0}, "Xmodem"},
+        {"crc", {"-c"}, {1, 0, 0}, "Xmodem CRC"},
+        {"1k", {"-c"}, {1, 1, 0}, "Xmodem 1K"},
+    };
+    for (const auto& c : cases) {
+        rig::TempDir tx, rx;
+        std::string data = pattern(kBig, 2);
+        tx.write("big.bin", data);
+        xfer_file_entry e{"big.bin", tx.file("big.bin"), nullptr};
+        std::vector<std::string> argv = {"rx", "-q"};
+        argv.insert(argv.end(), c.rx_args.begin(), c.rx_args.end());
+        argv.push_back("got");
+        PeerRun r = run_with_peer(argv, rx.path(), c.mode, &e, nullptr, nullptr);
+        EXPECT_EQ(r.engine_result, 0) << c.what;
+        EXPECT_EQ(r.peer_exit, 0) << c.what;
+        EXPECT_EQ(r.protocol, c.protocol);
+        expect_padded(rx.read("got"), data, '\0');
+    }
+}
+
+TEST(YmodemLrzsz, ReceiveBatchFromSb) {
+    rig::TempDir tx, rx;
+    const std::string empty, exact = pattern(4096, 3), big = pattern(kBig, 4);
+    tx.write("empty.txt", empty);
+    tx.write("exact.bin", exact);
+    tx.write("big.bin", big);
+    PeerRun r = run_with_peer({"sb", "-q", "empty.txt", "exact.bin", "big.bin"}, tx.path(),
+                              {1, 1, 1}, nullptr, nullptr, rx.path().c_str());
+    EXPECT_EQ(r.engine_result, 0);
+    EXPECT_EQ(r.peer_exit, 0);
+    EXPECT_EQ(r.protocol, "Ymodem");
+    ASSERT_TRUE(file_exists(rx.file("EMPTY.TXT")));
+    EXPECT_EQ(rx.read("EMPTY.TXT"), empty);
+    EXPECT_TRUE(rx.read("EXACT.BIN") == exact);
+    EXPECT_TRUE(rx.read("BIG.BIN") == big);
+}
+
+TEST(YmodemLrzsz, SendBatchToRb) {
+    rig::TempDir tx, rx;
+    const std::string empty, exact = pattern(4096, 5), big = pattern(kBig, 6);
+    tx.write("e", empty);
+    tx.write("x", exact);
+    tx.write("b", big);
+    xfer_file_entry e3{"BIG.BIN", tx.file("b"), nullptr};
+    xfer_file_entry e2{"EXACT.BIN", tx.file("x"), &e3};
+    xfer_file_entry e1{"EMPTY.TXT", tx.file("e"), &e2};
+    PeerRun r = run_with_peer({"rb", "-q", "-u"}, rx.path(), {1, 1, 1}, &e1, nullptr, nullptr);
+    EXPECT_EQ(r.engine_result, 0);
+    EXPECT_EQ(r.peer_exit, 0);
+    ASSERT_TRUE(file_exists(rx.file("EMPTY.TXT")));
+    EXPECT_EQ(rx.read("EMPTY.TXT"), empty);
+    EXPECT_TRUE(rx.read("EXACT.BIN") == exact);
+    EXPECT_TRUE(rx.read("BIG.BIN") == big);
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/dirs.h"
+#include "platform/files.h"
+#include "rig/tempdir.h"
+#include "ui/fsel.h"
+#include "ui/fsel_internal.h"
+#include "ui/fsel_path.h"
+#include "ui_fixture.h"
+#include "xfer/xfer_env.h"
+
+namespace {
+
+namespace sc = platform::scan;
+
+// The window opens at (2, 0): its inside starts at screen row 3, column 1.
+constexpr int kTop = 3, kLeft = 1;
+
+class FselFiles : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        saved_cwd_ = platform::current_dir();
+        root_ = fsel_normalise(t_.path(), "/");
+        mkdir(t_.file("sub").c_str(), 0700);
+        t_.write("a.txt", "a");
+        t_.write("b.c", "bb");
+        t_.write("sub/x.c", "x");
+        live().dialog_pos[kPosPathSelect][0] = 2;
+        live().dialog_pos[kPosPathSelect][1] = 10;
+        rig::press(esc());
+        fsel_files(kFselOldFile, "", "");  // builds the dialog
+        fsel_apply_setup();
+        fsel_state() = FselState{};
+        dirs().work_dir = root_;
+        dirs().help_dir = root_;
+    }
+    void TearDown() override {
+        fsel_free_files(chain_);
+        platform::change_dir(saved_cwd_);
+        platform::screen().set_cursor_shape(6, 7);
+        UiTest::TearDown();
+    }
+    xfer_file_entry* run() {
+        fsel_free_files(chain_);
+        chain_ = fsel_files(kFselOldFile, " Ymodem Send ", "Send/Receive File");
+        return chain_;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (auto* e = chain_; e; e = e->next) out.push_back(e->name + "=" + e->path);
+        return out;
+    }
+    static bool screen_has(const std::string& text) {
+        for (int r = 0; r < 25; ++r)
+            if (rig::row_text(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+    static platform::Key down() { return rig::key(sc::Down); }
+    rig::TempDir t_;
+    std::string root_, saved_cwd_;
+    xfer_file_entry* chain_ = nullptr;
+};
+
+TEST_F(FselFiles, FilesAreAddedFromTheListAndByName) {
+    // List: "..", "sub", "a.txt", "b.c".
+    keys({tab(), down(), down(), enter(), down(), rig::alt('a'), shift_tab()});
+    rig::type("sub/x.c");
+    rig::press(enter());
+    later(10, [&] {
+        EXPECT_EQ(rig::row_text(kTop + 6, kLeft + 52, 21), " a        txt        ");
+        EXPECT_EQ(rig::row_text(kTop + 8, kLeft + 52, 21), " x        c          ");
+        EXPECT_EQ(rig::row_text(kTop + 18, kLeft + 73, 3), "3  ");
+        rig::press(rig::alt('o'));
+    });
+    ASSERT_NE(run(), nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt=" + root_ + "/a.txt", "b.c=" + root_ + "/b.c",
+                                                 "x.c=" + root_ + "/sub/x.c"}));
+}
+
+TEST_F(FselFiles, DirectoriesAreEnteredAndNotAdded) {
+    int bells = platform::console().bells();
+    keys({tab(), down(), rig::alt('a')});  // "sub" under the cursor: not added
+    later(10, [&] {
+        EXPECT_GT(platform::console().bells(), bells);
+        rig::press(enter());  // enters sub
+        later(10, [&] { keys({down(), down(), enter(), rig::alt('o')}); });
+    });
+    ASSERT_NE(run(), nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.c=" + root_ + "/sub/x.c"}));
+}
+
+TEST_F(FselFiles, OkWithNothingChosenChirpsAndEscGivesNone) {
+    int bells = platform::console().bells();
+    keys({rig::alt('o'), esc()});
+    EXPECT_EQ(run(), nullptr);
+    EXPECT_GT(platform::console().bells(), bells);
+}
+
+TEST_F(FselFiles, RemoveTakesTheChosenLineOrTheTypedName) {
+    keys({tab(), down(), down(), enter(), down(), enter()});  // a.txt, b.c
+    keys({rig::alt('r')});                                    // b.c (cursor on the new line)
+    keys({shift_tab()});
+    rig::type("a.txt");
+    keys({rig::alt('a'), rig::alt('a')});  // a.txt typed, then the list's b.c
+    rig::type("a.txt");
+    keys({rig::alt('r'), rig::alt('o')});  // the first a.txt, by name
+    ASSERT_NE(run(), nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt=" + root_ + "/a.txt", "b.c=" + root_ + "/b.c"}));
+}
+
+TEST_F(FselFiles, ThreeHundredFilesAtMost) {
+    for (int i = 0; i < 301; ++i) {
+        rig::type("a.txt");
+        rig::press(enter());
+    }
+    bool seen = false;
+    later(10, [&] {
+        seen = screen_has("File selection limit has been reached");
+        keys({enter(), rig::alt('o')});
+    });
+    ASSERT_NE(run(), nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(names().size(), 300u);
+    EXPECT_EQ(ran_dry, 0);
+}
+
+TEST_F(FselFiles, CancelFreesTheChoice) {
+    keys({tab(), down(), down(), enter(), esc()});
+    EXPECT_EQ(run(), nullptr);
+    EXPECT_EQ(wn_open_count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The front end over the program's own serial port (the in-memory line):
+// status window, line conditioning and its restoration, the Done box, ASCII.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/setup.h"
+#include "platform/idle.h"
+#include "rig/rig.h"
+#include "rig/tempdir.h"
+#include "serial/com.h"
+#include "serial/memory_line.h"
+#include "serial/port_spec.h"
+#include "ui/attrs.h"
+#include "ui/wn.h"
+#include "xfer/xfer_front.h"
+#include "xfer/xmodem.h"
+#include "xmodem_rig.h"
+
+namespace {
+
+struct Front : ::testing::Test {
+    rig::TempDir dir;
+    void SetUp() override {
+        rig::reset();
+        com_close();
+        com_set_port_spec(1, "memory");
+        far().reset();
+        far().install_idle_hook();
+        setup_block& l = live();
+        l.com_port = 1;
+        l.parity = 'E';
+        l.data_bits = 7;
+        l.stop_bits = 2;
+        l.baud_code = 96;
+        l.xon_xoff = 1;
+        l.rts_cts = 0;
+        l.tx_timeout = 3;
+        l.irq = 0;
+        dlg_attrs_update();
+        ASSERT_EQ(com_open(1, 'E', 2, 7, 96, 0, 1, 3, 0), 0);
+    }
+    void TearDown() override {
+        far().on_byte(nullptr);
+        com_close();
+        platform::set_idle_hook(nullptr);
+    }
+    serial::MemoryFar& far() { return serial::memory_far(1); }
+    // The screen row holding text, or -1.
+    static int find_row(const std::string& text) {
+        for (int r = 0; r < 25; ++r)
+            if (rig::row_text(r).find(text) != std::string::npos) return r;
+        return -1;
+    }
+    void press_enter_later() {
+        far().after(100000, [] { rig::press(rig::ch('\r')); });
+    }
+};
+
+}  // namespace
+
+TEST_F(Front, XmodemReceiveShowsTheWindowRunsAt8N1AndRestoresTheLine) {
+    const std::string data = xt::bytes_of(128, 5);
+    std::string seen_protocol, seen_title, seen_received;
+    serial::LineParams during;
+    int step = 0;
+    far().on_byte([&](uint8_t b) {
+        if (step == 0 && b == 'C') {
+            step = 1;
+            during = far().params();
+            far().after(10, [&] { far().send(xt::blk(1, data)); });
+        } else if (step == 1 && b == xm::ACK) {
+            step = 2;
+            far().after(10, [&] { far().send(xt::ch(xm::EOT)); });
+        } else if (step == 2 && b == xm::ACK) {
+            step = 3;
+            int r = find_row("Transfer Protocol:");
+            if (r > 0) {
+                seen_protocol = rig::row_text(r);
+                seen_title = rig::row_text(r - 2);
+                seen_received = rig::row_text(r + 5);
+            }
+            press_enter_later();
+        }
+    });
+    std::string path = dir.file("got.bin");
+    EXPECT_EQ(xfer_xmodem_receive(0, path.c_str(), 1), 1);
+    EXPECT_EQ(dir.read("got.bin"), data);
+    EXPECT_EQ(during.parity, 'N');
+    EXPECT_EQ(during.data_bits, 8);
+    EXPECT_EQ(during.stop_bits, 1);
+    EXPECT_NE(seen_protocol.find("Transfer Protocol:  Xmodem CRC"), std::string::npos)
+        << seen_protocol;
+    EXPECT_NE(seen_title.find(" Receive File "), std::string::npos) << seen_title;
+    EXPECT_NE(seen_received.find("   Bytes Received:  128"), std::string::npos) << seen_received;
+    EXPECT_EQ(live().parity, 'E');
+    EXPECT_EQ(live().data_bits, 7);
+    EXPECT_EQ(live().stop_bits, 2);
+    EXPECT_EQ(far().params().parity, 'E');
+    EXPECT_EQ(far().params().data_bits, 7);
+    EXPECT_EQ(wn_open_count(), 0);
+}
+
+TEST_F(Front, EscDuringASendCancelsAndTheDoneBoxSaysSo) {
+    dir.write("f.bin", "hello");
+    std::string done_text;
+    far().after(3000, [] { rig::press(rig::ch(27)); });
+    far().after(20000, [&] {
+        int r = find_row("Transfer cancelled");
+        if (r > 0) done_text = rig::row_text(r - 3);
+        rig::press(rig::ch('\r'));
+    });
+    std::string path = dir.file("f.bin");
+    EXPECT_EQ(xfer_xmodem_send(0, path.c_str(), 1), 0);
+    EXPECT_NE(done_text.find(" Done "), std::string::npos) << done_text;
+    EXPECT_EQ(far().take_sent(), xt::kCancel);
+    EXPECT_EQ(live().parity, 'E');
+    EXPECT_EQ(far().params().parity, 'E');
+    EXPECT_EQ(wn_open_count(), 0);
+}
+
+TEST_F(Front, HostModeUseShowsNoDoneBox) {
+    std::string path = dir.file("none.bin");
+    EXPECT_EQ(xfer_xmodem_receive(1, path.c_str(), 0), 0);  // nobody answers
+    EXPECT_EQ(far().take_sent(), std::string(10, '\x15') + xt::kCancel);
+    EXPECT_EQ(wn_open_count(), 0);
+}
+
+TEST_F(Front, AsciiSendOfAnEmptyFileSendsOnlyCtrlZ) {
+    dir.write("empty.txt", "");
+    dir.write("text.txt", std::string(300, 'x') + "\r\n");
+    xfer_ascii_send(dir.file("empty.txt").c_str());
+    EXPECT_EQ(far().take_sent(), "\x1a");
+    xfer_ascii_send(dir.file("text.txt").c_str());
+    EXPECT_EQ(far().take_sent(), std::string(300, 'x') + "\r\n\x1a");
+    xfer_ascii_send(dir.file("missing.txt").c_str());
+    EXPECT_EQ(far().take_sent(), "");
+    EXPECT_EQ(wn_open_count(), 0);
+}
+
+TEST_F(Front, AsciiReceiveEndsOnCtrlZStillWaiting) {
+    std::string status;
+    far().after(500, [&] {
+        int r = find_row("Status:");
+        if (r > 0) status = rig::row_text(r);
+        far().send("abc\x1a" "def");
+    });
+    xfer_ascii_receive(dir.file("in.txt").c_str());
+    EXPECT_EQ(dir.read("in.txt"), "abc");
+    EXPECT_EQ(far().take_sent(), "\r");
+    EXPECT_NE(status.find("Waiting for data"), std::string::npos) << status;
+}
+
+TEST_F(Front, AsciiReceiveCancelKeepsWhatArrived) {
+    far().after(500, [&] { far().send(std::string(200, 'q')); });
+    far().after(5000, [] { rig::press(rig::ch(27)); });
+    xfer_ascii_receive(dir.file("in.txt").c_str());
+    EXPECT_EQ(dir.read("in.txt"), std::string(200, 'q'));
+}

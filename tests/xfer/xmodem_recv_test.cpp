@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "xfer/xmodem.h"
+#include "xfer/xmodem_link.h"
+#include "xmodem_rig.h"
+
+using namespace xt;
+using xm::ACK;
+using xm::CAN;
+using xm::EOT;
+using xm::NAK;
+
+namespace {
+
+struct Recv : ::testing::Test {
+    FakeLine line;
+    FakeStatus status{line};
+    MemFiles files;
+    XmEnv env{line, status, files, false};
+    XmMode mode;
+
+    int run(int crc, int one_k, int batch, const char* name = "out.bin", const char* dir = "rx") {
+        mode = {crc, one_k, batch};
+        files.line = &line;
+        line.start();
+        int r = xm_receive_with(env, mode, name, dir);
+        EXPECT_EQ(line.mismatch, "") << "sent so far: " << line.sent.size() << " bytes";
+        return r;
+    }
+};
+
+const std::string kA = bytes_of(128, 1), kB = bytes_of(100, 2);
+
+}  // namespace
+
+TEST_F(Recv, XmodemCrcKeepsThePadding) {
+    line.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kB)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(files.files["out.bin"], kA + kB + std::string(28, '\0'));
+    EXPECT_EQ(status.protocol, "Xmodem CRC");
+    EXPECT_EQ(status.file_name, "out.bin");
+    EXPECT_EQ(status.statuses.back(), "End of transmission");
+}
+
+TEST_F(Recv, ChecksumModeStartsWithNak) {
+    line.script = {{ch(NAK), blk(1, kA, 128, false)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+    EXPECT_EQ(run(0, 0, 0), 0);
+    EXPECT_EQ(files.files["out.bin"], kA);
+    EXPECT_EQ(status.protocol, "Xmodem");
+}
+
+TEST_F(Recv, CrcFallsBackToChecksumAfterSixRequests) {
+    line.script = {{"CCCCCC" + ch(NAK), blk(1, kA, 128, false)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 1, 0), 0);
+    EXPECT_EQ(files.files["out.bin"], kA);
+}
+
+TEST_F(Recv, GivesUpAfterTheRequestsAndSendsTheCancelSequence) {
+    EXPECT_EQ(run(1, 0, 0), 1);
+    EXPECT_EQ(line.sent, "CCCCCC" + std::string(11, NAK) + kCancel);
+    EXPECT_TRUE(files.created.empty());
+    EXPECT_EQ(line.clock, 17 * xm::ticks_to_ms(182));
+}
+
+TEST_F(Recv, YmodemGAsksSixTimesAndNeverFallsBack) {
+    EXPECT_EQ(run(1, 1, 2), 1);
+    EXPECT_EQ(line.sent, "GGGGGG" + kCancel);
+}
+
+TEST_F(Recv, YmodemBatchCutsToTheLengthAndCreatesEmptyFiles) {
+    const std::string big = bytes_of(1000, 3), exact = bytes_of(256, 4);
+    line.script = {
+        {"C", hdr("empty.txt", 0)},
+        {ch(ACK) + "C", ch(EOT)},
+        {ch(ACK) + "C", hdr("exact.bin", 256)},
+        {ch(ACK) + "C", blk(1, exact.substr(0, 128))},
+        {ch(ACK), blk(2, exact.substr(128))},
+        {ch(ACK), ch(EOT)},
+        {ch(ACK) + "C", hdr("dir/big.bin", 1000)},
+        {ch(ACK) + "C", blk(1, big, 1024)},
+        {ch(ACK), ch(EOT)},
+        {ch(ACK) + "C", zero_hdr()},
+        {ch(ACK), ""},
+    };
+    EXPECT_EQ(run(1, 1, 1, nullptr, "rx"), 0);
+    EXPECT_EQ(line.step, line.script.size());
+    EXPECT_EQ(files.files.at("rx/EMPTY.TXT"), "");
+    EXPECT_EQ(files.files.at("rx/EXACT.BIN"), exact);
+    EXPECT_EQ(files.files.at("rx/BIG.BIN"), big);
+    EXPECT_EQ(status.protocol, "Ymodem");
+    EXPECT_TRUE(status.saw("Receiving 1K data"));
+}
+
+TEST_F(Recv, HeaderNamesCannotLeaveTheDirectory) {
+    for (const char* name : {"../../etc/passwd", "/etc/passwd", "C:\\X\\PASSWD", "c:passwd"}) {
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, 1, 1};
+        l.script = {{"C", hdr(name, 3)},
+                    {ch(ACK) + "C", blk(1, "abc")},
+                    {ch(ACK), ch(EOT)},
+                    {ch(ACK) + "C", zero_hdr()}};
+        l.start();
+        EXPECT_EQ(xm_receive_with(e, m, nullptr, "/srv/in"), 0) << name;
+        ASSERT_EQ(fs.created.size(), 1u) << name;
+        EXPECT_EQ(fs.created[0], "/srv/in/PASSWD") << name;
+        EXPECT_EQ(fs.files["/srv/in/PASSWD"], "abc");
+    }
+}
+
+TEST_F(Recv, UnusableHeaderNameFailsWithoutWriting) {
+    line.script = {{"C", hdr("..", 3)}};
+    EXPECT_EQ(run(1, 1, 1), -1);
+    EXPECT_TRUE(files.created.empty());
+    EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
+}
+
+TEST_F(Recv, RepeatedBlockIsAcknowledgedNotWrittenTwice) {
+    line.script = {{"C", blk(1, kA)},
+                   {ch(ACK), blk(1, kA)},
+                   {ch(ACK), blk(2, kB, 128)},
+                   {ch(ACK), ch(EOT)},
+                   {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(files.files["out.bin"], kA + kB + std::string(28, '\0'));
+    EXPECT_TRUE(status.saw("Re-verified"));
+}
+
+TEST_F(Recv, BadBlocksArePurgedAndRefused) {
+    struct Case {
+        std::string bad;
+        const char* text;
+    };
+    std::string wrong_crc = blk(2, kB);
+    wrong_crc[40] ^= 0x20;
+    std::string wrong_cpl = blk(2, kB);
+    wrong_cpl[2] = 7;
+    Case cases[] = {{wrong_crc, "Transmission error"},
+                    {wrong_cpl, "Block number error"},
+                    {blk(3, kB), "Out of sequence"},
+                    {blk(2, kB, 1024), "Invalid character"},  // 1K not accepted
+                    {"xyz", "Invalid character"}};
+    for (const auto& c : cases) {
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, 0, 0};
+        l.script = {{"C", blk(1, kA)}, {ch(ACK), c.bad}, {ch(NAK), blk(2, kB)},
+                    {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+        l.start();
+        EXPECT_EQ(xm_receive_with(e, m, "f", ""), 0) << c.text;
+        EXPECT_TRUE(s.saw(c.text)) << c.text;
+        EXPECT_EQ(fs.files["f"], kA + kB + std::string(28, '\0')) << c.text;
+        EXPECT_EQ(l.mismatch, "") << c.text << " sent " << ::testing::PrintToString(l.sent);
+    }
+}
+
+TEST_F(Recv, ErrorsDuringTheStartRepeatTheStartRequest) {
+    line.script = {{"C", "junk"}, {"C", blk(1, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(files.files["out.bin"], kA);
+}
+
+TEST_F(Recv, LostFirstByteOfBlockFourIsNotTakenForEot) {
+    std::string b4 = blk(4, kA);
+    line.script = {{"C", blk(1, kA)},      {ch(ACK), blk(2, kA)}, {ch(ACK), blk(3, kA)},
+                   {ch(ACK), b4.substr(1)}, {ch(NAK), b4},         {ch(ACK), ch(EOT)},
+                   {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(files.files["out.bin"], kA + kA + kA + kA);
+}
+
+TEST_F(Recv, TwoCansEndWithResultThreeAndDeleteThePartialFile) {
+    line.script = {{"C", blk(1, kA)}, {ch(ACK), ch(CAN)}, {ch(NAK), ch(CAN)}};
+    EXPECT_EQ(run(1, 0, 0), 3);
+    EXPECT_EQ(files.removed, std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(files.files.count("out.bin"), 0u);
+    EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
+}
+
+TEST_F(Recv, KeyboardCancelDuringAWait) {
+    line.script = {{"C", blk(1, kA)}};
+    status.cancel_at = 5000;
+    EXPECT_EQ(run(1, 0, 0), 2);
+    EXPECT_EQ(line.sent, "C" + ch(ACK) + kCancel);
+    EXPECT_EQ(files.files.count("out.bin"), 0u);
+}
+
+TEST_F(Recv, FileErrors) {
+    files.fail_create.insert("out.bin");
+    line.script = {{"C", blk(1, kA)}};
+    EXPECT_EQ(run(1, 0, 0), -1);
+    EXPECT_EQ(line.sent, "C" + kCancel);
+
+    FakeLine l;
+    FakeStatus s{l};
+    MemFiles fs;
+    fs.fail_write_after = 128;
+    XmEnv e{l, s, fs, false};
+    XmMode m{1, 0, 0};
+    l.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kA)}};
+    l.start();
+    EXPECT_EQ(xm_receive_with(e, m, "f", ""), -1);
+    EXPECT_EQ(fs.files.count("f"), 0u);
+}
+
+TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {
+    env.rts_cts = true;
+    // Nothing is answered between data blocks: the whole file arrives at once.
+    line.script = {{"G", hdr("g.bin", 228)},
+                   {"G", blk(1, kA) + blk(2, kB) + ch(EOT)},
+                   {ch(ACK) + "G", zero_hdr()}};
+    EXPECT_EQ(run(1, 1, 2, nullptr, "d"), 0);
+    EXPECT_EQ(files.files.at("d/G.BIN"), kA + kB);
+    EXPECT_EQ(line.rts_offs, 2);
+    EXPECT_EQ(line.rts_ons, 2);
+    EXPECT_EQ(line.writes_while_rts_low, 2);
+    EXPECT_EQ(line.sent, "GG" + ch(ACK) + "G");
+}
+
+TEST_F(Recv, YmodemGFailsOnTheFirstError) {
+    std::string bad = blk(2, kB);
+    bad[10] ^= 1;
+    line.script = {{"G", hdr("g.bin", 228)}, {"G", blk(1, kA) + bad}};
+    EXPECT_EQ(run(1, 1, 2, nullptr, "d"), 3);
+    EXPECT_TRUE(status.saw("Transmission error"));
+    EXPECT_EQ(files.files.count("d/G.BIN"), 0u);
+    EXPECT_EQ(line.sent, "GG" + kCancel);
+}
+
+TEST_F(Recv, RepeatedHeaderIsAnsweredWithAnotherStartRequest) {
+    line.script = {{"C", hdr("a", 3)},
+                   {ch(ACK) + "C", hdr("a", 3)},
+                   {ch(ACK) + "C", blk(1, "abc")},
+                   {ch(ACK), ch(EOT)},
+                   {ch(ACK) + "C", zero_hdr()},
+                   {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
+    EXPECT_EQ(files.files.at("d/A"), "abc");
+}
+
+TEST_F(Recv, DeclaredLengthNeverAddsBytes) {
+    // A length larger than what arrived changes nothing; a smaller one cuts.
+    line.script = {{"C", hdr("a", 100000)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), ch(EOT)},
+                   {ch(ACK) + "C", hdr("b", 5)}, {ch(ACK) + "C", blk(1, kA)},
+                   {ch(ACK), blk(2, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
+    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
+    EXPECT_EQ(files.files.at("d/A"), kA);
+    EXPECT_EQ(files.files.at("d/B"), kA.substr(0, 5));
+}

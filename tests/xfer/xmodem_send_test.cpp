@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "xfer/xmodem.h"
+#include "xfer/xmodem_link.h"
+#include "xmodem_rig.h"
+
+using namespace xt;
+using xm::ACK;
+using xm::CAN;
+using xm::EOT;
+using xm::NAK;
+
+namespace {
+
+struct Send : ::testing::Test {
+    FakeLine line;
+    FakeStatus status{line};
+    MemFiles files;
+    XmEnv env{line, status, files, false};
+    XmMode mode;
+    xfer_file_entry entries[3];
+
+    // Sends the given files (name = path) in the given mode.
+    int run(int one_k, int batch, std::vector<std::pair<std::string, std::string>> list) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            files.files[list[i].first] = list[i].second;
+            entries[i].name = entries[i].path = list[i].first;
+            entries[i].next = i + 1 < list.size() ? &entries[i + 1] : nullptr;
+        }
+        mode = {1, one_k, batch};
+        line.start();
+        int r = xm_send_with(env, mode, &entries[0]);
+        EXPECT_EQ(line.mismatch, "") << "sent " << line.sent.size() << " bytes";
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST_F(Send, BlockSizesAtTheEndOfAFile) {
+    struct Case {
+        int size;
+        std::vector<int> blocks;  // data length of each block
+    } cases[] = {{256, {128, 128}}, {1000, {1024}}, {900, {1024}},
+                 {896, {128, 128, 128, 128, 128, 128, 128}}, {2100, {1024, 1024, 128}},
+                 {0, {}}};
+    for (const auto& c : cases) {
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, 1, 0};
+        std::string data = bytes_of(c.size, c.size);
+        fs.files["f"] = data;
+        l.script = {{"", "C"}};
+        size_t off = 0;
+        int n = 1;
+        for (int len : c.blocks) {
+            std::string part = data.substr(off, static_cast<size_t>(len));
+            off += part.size();
+            l.script.push_back({blk(n++, part, len), ch(ACK)});
+        }
+        l.script.push_back({ch(EOT), ch(ACK)});
+        xfer_file_entry ent{"f", "f", nullptr};
+        l.start();
+        EXPECT_EQ(xm_send_with(e, m, &ent), 0) << c.size;
+        EXPECT_EQ(l.step, l.script.size()) << c.size;
+        EXPECT_EQ(l.mismatch, "") << c.size;
+        EXPECT_EQ(s.file_size, (c.size + 127) / 128 * 128);
+    }
+}
+
+TEST_F(Send, ReceiverChoosesChecksumOrCrc) {
+    const std::string d = bytes_of(200);
+    line.script = {{"", ch(NAK)},
+                   {blk(1, d.substr(0, 128), 128, false), ch(ACK)},
+                   {blk(2, d.substr(128), 128, false), ch(ACK)},
+                   {ch(EOT), ch(ACK)}};
+    EXPECT_EQ(run(1, 0, {{"f", d}}), 0);
+    EXPECT_EQ(status.protocol, "Xmodem");
+    EXPECT_EQ(status.bytes, 256);
+}
+
+TEST_F(Send, YmodemBatchWithHeadersAndZeroHeader) {
+    const std::string a = bytes_of(1000, 1), b = "";
+    line.script = {{"", "C"},
+                   {hdr("A.BIN", 1000), ch(ACK) + "C"},
+                   {blk(1, a, 1024), ch(ACK)},
+                   {ch(EOT), ch(ACK) + "C"},
+                   {hdr("EMPTY", 0), ch(ACK) + "C"},
+                   {ch(EOT), ch(ACK) + "C"},
+                   {zero_hdr(), ch(ACK)}};
+    EXPECT_EQ(run(1, 1, {{"A.BIN", a}, {"EMPTY", b}}), 0);
+    EXPECT_EQ(line.step, line.script.size());
+    EXPECT_EQ(status.protocol, "Ymodem");
+    EXPECT_TRUE(status.saw("Sending zero header"));
+    EXPECT_TRUE(status.saw("Sending file header"));
+}
+
+TEST_F(Send, NakStartMakesYmodemUseChecksumAnd128ByteBlocks) {
+    const std::string a = bytes_of(1000, 1);
+    line.script = {{"", ch(NAK)}, {hdr("A", 1000, false), ch(ACK) + ch(NAK)}};
+    for (int i = 0; i < 7; ++i)
+        line.script.push_back(
+            {blk(i + 1, a.substr(static_cast<size_t>(i) * 128, 128), 128, false), ch(ACK)});
+    line.script.push_back({blk(8, a.substr(896), 128, false), ch(ACK)});
+    line.script.push_back({ch(EOT), ch(ACK) + ch(NAK)});
+    line.script.push_back({zero_hdr(false), ch(ACK)});
+    EXPECT_EQ(run(1, 1, {{"A", a}}), 0);
+    EXPECT_EQ(line.step, line.script.size());
+}
+
+TEST_F(Send, ModeChangeAfterTheHeaderRebuildsTheFirstBlock) {
+    const std::string a = bytes_of(1000, 1);
+    line.script = {{"", "C"}, {hdr("A", 1000), ch(ACK) + ch(NAK)}};
+    for (int i = 0; i < 8; ++i)
+        line.script.push_back(
+            {blk(i + 1, a.substr(static_cast<size_t>(i) * 128, 128), 128, false), ch(ACK)});
+    line.script.push_back({ch(EOT), ch(ACK) + "C"});
+    line.script.push_back({zero_hdr(), ch(ACK)});
+    EXPECT_EQ(run(1, 1, {{"A", a}}), 0);
+    EXPECT_EQ(line.step, line.script.size());
+}
+
+TEST_F(Send, GStartStreamsAndSendsAHeaderEvenForXmodem) {
+    const std::string a = bytes_of(300, 1);
+    line.script = {{"", "G"},
+                   {hdr("f", 300) , "G"},
+                   {blk(1, a.substr(0, 128)) + blk(2, a.substr(128, 128)) + blk(3, a.substr(256)) +
+                        ch(EOT),
+                    ch(ACK) + "G"},
+                   {zero_hdr(), ""}};
+    EXPECT_EQ(run(0, 0, {{"f", a}}), 0);
+    EXPECT_EQ(mode.batch, 2);
+    EXPECT_EQ(status.protocol, "Ymodem-G");
+    EXPECT_EQ(line.step, line.script.size());
+}
+
+TEST_F(Send, NakRepeatsTheBlockAndTenFailuresEnd) {
+    const std::string a = bytes_of(128);
+    line.script = {{"", "C"}};
+    for (int i = 0; i < 10; ++i) line.script.push_back({blk(1, a), ch(NAK)});
+    EXPECT_EQ(run(0, 0, {{"f", a}}), 1);
+    EXPECT_TRUE(status.saw("Repeated"));
+    EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
+}
+
+TEST_F(Send, TimeoutsRepeatTheBlock) {
+    const std::string a = bytes_of(128);
+    line.script = {{"", "C"}, {blk(1, a), ""}, {blk(1, a), ch(ACK)}, {ch(EOT), ch(ACK)}};
+    EXPECT_EQ(run(0, 0, {{"f", a}}), 0);
+    EXPECT_TRUE(status.saw("Timeout on data"));
+}
+
+TEST_F(Send, CancelsFromTheOtherSide) {
+    const std::string a = bytes_of(128);
+    line.script = {{"", "C"}, {blk(1, a), ch(CAN) + ch(CAN)}};
+    EXPECT_EQ(run(0, 0, {{"f", a}}), 3);
+    EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
+}
+
+TEST_F(Send, CanDuringTheStartWait) {
+    line.script = {{"", ch(CAN) + ch(CAN)}};
+    EXPECT_EQ(run(0, 0, {{"f", "x"}}), 3);
+}
+
+TEST_F(Send, GarbageBeforeTheStartIsPurged) {
+    const std::string a = bytes_of(10);
+    line.script = {{"", "zz"}, {"", ""}};
+    line.deliver_at(4000, "C");
+    line.script.push_back({blk(1, a), ch(ACK)});
+    line.script.push_back({ch(EOT), ch(ACK)});
+    EXPECT_EQ(run(0, 0, {{"f", a}}), 0);
+}
+
+TEST_F(Send, KeyboardCancelSendsTheCancelSequence) {
+    status.cancel_at = 3000;
+    EXPECT_EQ(run(0, 0, {{"f", "x"}}), 2);
+    EXPECT_EQ(line.sent, kCancel);
+    EXPECT_EQ(status.statuses.back(), "End of transmission");
+}
+
+TEST_F(Send, NoStartAfterTenWaits) {
+    EXPECT_EQ(run(0, 0, {{"f", "x"}}), 1);
+    EXPECT_EQ(line.clock, 10 * xm::ticks_to_ms(182));
+}
+
+TEST_F(Send, MissingFile) {
+    xfer_file_entry e{"nope", "nope", nullptr};
+    mode = {1, 0, 0};
+    EXPECT_EQ(xm_send_with(env, mode, &e), -1);
+}

@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char* l : listed)
             if (std::strcmp(r, l) == 0) return;
         if (std::strcmp(r, answerback) == 0 || is_cursor_report(r)) return;
+        std::fprintf(stderr, "reply:");
+        for (const char* q = r; *q; ++q) std::fprintf(stderr, " %02x", static_cast<unsigned char>(*q));
+        std::fprintf(stderr, "\n");
         fail("a reply that is not listed");
     };
     uint8_t printer = data[1] & 0x80 ? 0x08 : 0x90;

@@ -13,6 +13,7 @@
 #include "ui/fsel.h"
 #include "ui/help.h"
 #include "ui/msg.h"
+#include "xfer/bplus.h"
 #include "xfer/xfer_front_menu.h"
 
 namespace {
@@ -23,9 +24,9 @@ MenuTree g_tree;
 void help_index() { help_show(nullptr); }
 void capture_toggle() { cap_toggle(); }
 void send_kermit() {}
-void send_bplus() {}
+void send_bplus() { xfer_bplus(2); }
 void recv_kermit() {}
-void recv_bplus() {}
+void recv_bplus() { xfer_bplus(1); }
 void ed_old_file() {}
 void ed_new_file() {}
 void ed_line_buffer() {}

@@ -279,7 +279,7 @@ void VtInterp::esc2(uint8_t intermediate, uint8_t arg) {
     const int set = arg == '0' || arg == '2' ? 1 : 0;
     if (intermediate == '(') g0_ = set;         // SCS G0
     else if (intermediate == ')') g1_ = set;    // SCS G1
-    // "#" (DECDHL, DECALN and the rest): read and ignored.
+    // "#" (DECDHL, DECALN and the rest) and the others: read and ignored.
 }
 
 void VtInterp::erase_area() { scr_erase_area(); }
@@ -331,7 +331,10 @@ void VtInterp::report(int what, bool) {
         int r, c, top, bottom;
         cursor(r, c);
         region(top, bottom);
-        const int row = origin_ ? r - top + 1 : r;
+        // In origin mode the cursor can still stand above the region (a BS
+        // from its top row's column 0): report it as the region's first row
+        // rather than as a row number below 1.
+        const int row = origin_ ? std::max(r - top + 1, 1) : r;
         send("\033[" + std::to_string(row) + ";" + std::to_string(c + 1) + "R");
     } else if (what == 15 && vt102_) {
         uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrnIoError;

@@ -74,7 +74,9 @@ SeqEnd vt_read_escape(const std::function<int()>& next, VtEvents& ev) {
     int c = next_graphic(next, ev, end);
     if (c < 0) return end;
     if (c == '[') return read_csi(next, ev);
-    if (c == '(' || c == ')' || c == '#') {
+    // "(", ")" and "#" take one argument; the other intermediates (the G2
+    // and G3 designations, "%", " ") are read with theirs and dropped.
+    if (c >= 0x20 && c <= 0x2F) {
         int arg = next_graphic(next, ev, end);
         if (arg < 0) return end;
         ev.esc2(static_cast<uint8_t>(c), static_cast<uint8_t>(arg));

@@ -113,8 +113,22 @@ char kermit_input(Kermit& k) {
                 k.retries = 0;
                 return t;
             }
+            // The packet before again. The first copy has most likely
+            // crossed our ACK on the line and is let pass: answering it would
+            // put a stale ACK on the line, which C-Kermit takes as a reason to
+            // send its next packet twice, and so on for every packet after.
+            // A second copy means our ACK was lost: it is answered at once.
+            bool repeat = !k.sending && t != 'T' && t != 'Q' && t != 'N' && k.pk.seq == ((k.pktnum - 1) & 63);
+            if (repeat && k.dup_seen != k.pk.seq) {
+                k.dup_seen = k.pk.seq;
+                continue;
+            }
             if (++k.retries > kMaxRetries) return give_up(k);
-            quiet_line(k);
+            // A receiver answers a damaged packet at once too: the sender
+            // is retransmitting, so the line never goes quiet, and waiting
+            // for it would outlast the sender's own retries.
+            bool damaged_data = !k.sending && t == 'Q';
+            if (!repeat && !damaged_data) quiet_line(k);
             resend_last(k);
             continue;
         }

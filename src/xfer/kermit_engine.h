@@ -18,6 +18,7 @@ struct WindowSlot {
     uint8_t text[kMaxWire];  // sender: the packet as sent; receiver: its data field
     int len = 0;
     int retries = 0;
+    int dup_seen = -1;              // a repeated packet let pass once
     bool done = false;       // acknowledged (sender) or received (receiver)
 };
 
@@ -45,6 +46,7 @@ struct Kermit {
     char start = 0;                 // pending start request 's' or 'v'
     int pktnum = 0;                 // sending: last sent; receiving: next expected
     int retries = 0;
+    int dup_seen = -1;              // a repeated packet let pass once
     bool cancel_file = false, cancel_batch = false;
     bool user_abort = false;
     bool done = false;

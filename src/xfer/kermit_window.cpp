@@ -96,8 +96,16 @@ void window_ack(Kermit& k, int seq) {
 }
 
 bool window_nak(Kermit& k, int seq) {
-    if (((seq - k.win_low) & 63) < outstanding(k) && k.slots[seq].len > 0) {
-        WindowSlot& s = k.slots[seq];
+    int slot = seq;
+    if (!(((seq - k.win_low) & 63) < outstanding(k) && k.slots[seq].len > 0)) {
+        // A NAK for a packet not sent: the receiver has all it saw and waits
+        // for more. With no room for more, one of our ACKs went missing, so
+        // the oldest unacknowledged packet goes again and draws a fresh ACK.
+        slot = -1;
+        if (k.win_last == k.win_high && outstanding(k) > 0) slot = window_oldest(k);
+    }
+    if (slot >= 0) {
+        WindowSlot& s = k.slots[slot];
         if (++s.retries > kMaxRetries) return false;
         k.line.write(s.text, s.len);
         k.out.line_bytes_out += s.len;
@@ -106,38 +114,38 @@ bool window_nak(Kermit& k, int seq) {
     return true;
 }
 
+// Receiver. A packet in the window is stored and acknowledged, and the
+// window moves up over every packet received in order, so low is always the
+// first packet missing and the window is exactly what the sender may send.
+// A packet up to a window behind low is a duplicate whose ACK was lost: it
+// is acknowledged again. Anything else cannot come from a sender keeping to
+// the window.
 bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
     int ws = k.params.window;
-    auto store = [&] {
+    if (in_window(seq, k.win_low, k.win_high)) {
         WindowSlot& s = k.slots[seq];
         int n = std::min(len, static_cast<int>(sizeof s.text));
         std::memcpy(s.text, data, static_cast<size_t>(n));
         s.len = n;
         s.done = true;
+        ack_seq(k, seq);
         if (seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
-    };
-    if (in_window(seq, k.win_low, k.win_high)) {
-        store();
+        window_flush(k);
+        // A gap before this packet: ask for the first missing one at once.
+        if (!k.slots[k.win_low].done && seq != k.win_low && k.slots[k.win_low].retries == 0) {
+            nak_seq(k, k.win_low);
+            k.slots[k.win_low].retries = 1;
+        }
+        return true;
+    }
+    int behind = (k.win_low - seq) & 63;
+    if (behind >= 1 && behind <= ws) {
         ack_seq(k, seq);
         return true;
     }
     int far = (2 * ws + k.win_low - 1) & 63;
     if (far == k.win_low) far = next(far);
-    if (!in_window(seq, k.win_high, far)) return true;  // an old duplicate
-    // The sender has moved past our low end, so it must have been received.
-    if (!k.slots[k.win_low].done) return false;
-    ack_seq(k, seq);
-    store();
-    int ahead = (seq - k.win_high) & 63;
-    while (k.slots[k.win_low].done) {
-        write_slot(k, k.win_low);
-        k.win_low = next(k.win_low);
-        k.win_high = next(k.win_high);
-        if (--ahead > 0 && !k.slots[k.win_high].done) {
-            nak_seq(k, k.win_high);
-            k.slots[k.win_high].retries = 1;
-        }
-    }
+    if (in_window(seq, k.win_high, far) && !k.slots[k.win_low].done) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace e2e {
@@ -49,15 +50,33 @@ void Tmux::text(const std::string& literal) {
     run("tmux -L " + name_ + " send-keys -t " + name_ + " -l " + quote(literal));
 }
 
+void Tmux::resize(int cols, int rows) {
+    run("tmux -L " + name_ + " resize-window -t " + name_ + " -x " + std::to_string(cols) +
+        " -y " + std::to_string(rows));
+}
+
 std::string Tmux::screen() { return run("tmux -L " + name_ + " capture-pane -p -t " + name_); }
 
-bool Tmux::wait_for(const std::string& text, int timeout_ms) {
+namespace {
+
+// Polls cond every 50 ms until it holds or timeout_ms has passed.
+bool poll_until(int timeout_ms, const std::function<bool()>& cond) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
-        if (screen().find(text) != std::string::npos) return true;
+        if (cond()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+}  // namespace
+
+bool Tmux::wait_for(const std::string& text, int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return screen().find(text) != std::string::npos; });
+}
+
+bool Tmux::wait_gone(const std::string& text, int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return screen().find(text) == std::string::npos; });
 }
 
 bool Tmux::running() {
@@ -66,12 +85,7 @@ bool Tmux::running() {
 }
 
 bool Tmux::wait_exit(int timeout_ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (!running()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return poll_until(timeout_ms, [&] { return !running(); });
 }
 
 }  // namespace e2e

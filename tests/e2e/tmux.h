@@ -14,8 +14,11 @@ public:
     void keys(const std::string& tmux_keys);  // tmux send-keys syntax (e.g. "F12", "M-q")
     void text(const std::string& literal);    // send-keys -l
     std::string screen();                     // capture-pane -p
+    void resize(int cols, int rows);
     // Polls the pane until it contains text; false after timeout_ms.
     bool wait_for(const std::string& text, int timeout_ms = 5000);
+    // Polls the pane until it no longer contains text.
+    bool wait_gone(const std::string& text, int timeout_ms = 5000);
     bool running();                           // the program has not exited
     bool wait_exit(int timeout_ms = 5000);
 

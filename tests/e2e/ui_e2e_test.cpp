@@ -85,4 +85,30 @@ TEST(UiE2E, MenusAndLineSettingsSaved) {
     EXPECT_TRUE(again.wait_exit());
 }
 
+TEST(UiE2E, ResizeDuringADialogRedrawsIt) {
+    rig::TempDir dir;
+    ship_data(dir);
+    e2e::Tmux tm(korvex() + " /s --com1=memory", dir.path(), "HOME=" + dir.path() + " ");
+    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
+    tm.text("c");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    tm.keys("M-s");
+    ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
+    tm.text("l");
+    ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+    const std::string before = tm.screen();
+    tm.resize(60, 20);
+    ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();
+    tm.resize(80, 25);
+    ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+    EXPECT_EQ(tm.screen(), before);
+    tm.keys("Escape");  // the dialog still takes keys
+    EXPECT_TRUE(tm.wait_gone("Baud Rate")) << tm.screen();
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit());
+}
+
 }  // namespace

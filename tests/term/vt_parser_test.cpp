@@ -67,6 +67,7 @@ TEST(VtParser, Events) {
         {false, "(0", {"esc ( 0"}, "done"},
         {false, ")\x0e" "B", {"control 14", "esc ) B"}, "done"},
         {false, "#8", {"esc # 8"}, "done"},
+        {false, "*B", {"esc * B"}, "done"},         // G2: read with its argument
         {false, "(\x18", {}, "done"},
         {false, "\x1b", {}, "new"},
         {false, "[", {}, "timeout"},

@@ -53,6 +53,7 @@ TEST_F(Vt, CursorAndReplies) {
         {0, "\x1b[3;20r\x1b[?6h\x1b[6n", {3, 0}, "\x1b[1;1R"},
         {0, "\x1b[3;20r\x1b[?6h\x1b[3;1H\x1b[6n", {5, 0}, "\x1b[3;1R"},
         {0, "\x1b[3;20r\x1b[?6h\x1b[99;1H", {24, 0}, ""},  // clamped to the area
+        {0, "\x1b[3;20r\x1b[?6h\b\x1b[6n", {2, 79}, "\x1b[1;80R"},  // above the region
         {0, "\x1b[3;20r\x1b[?6h\x1b[?6l", {1, 0}, ""},
         {0, "\x1b[5n", {1, 0}, "\x1b[0n"},
         {0, "\x1b[c", {1, 0}, "\x1b[?1;0c"},

@@ -1,0 +1,133 @@
+// One file transfer over the simulated line: our engine against C-Kermit in
+// either direction, or C-Kermit against C-Kermit, with the same settings.
+#pragma once
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "interop/kermit_peer.h"
+#include "interop/kermit_relay.h"
+
+namespace kt {
+
+enum class Pairing { OursToCkermit, CkermitToOurs, CkermitToCkermit };
+
+struct SessionConfig {
+    Pairing pairing = Pairing::OursToCkermit;
+    LineRelay::Config line;
+    int window = 31;           // 1: stop and wait
+    int check = 3;
+    std::string send_dir, recv_dir;
+    std::string name = "data.bin";
+    std::string data;
+    int timeout_ms = 120000;
+};
+
+struct SessionResult {
+    bool sender_ok = false;     // the sending side reports success
+    bool receiver_ok = false;   // the receiving side reports success
+    bool identical = false;     // the received file equals the sent one
+    KermitOutcome ours;
+    int rc_send = -1, rc_recv = -1;
+    LineRelay::Stats line;
+    double line_seconds = 0;    // from the first file header to the last byte
+    double efficiency = 0;      // file bytes / (line seconds x baud / 10)
+};
+
+inline std::vector<std::string> ckermit_script(const SessionConfig& c, const std::string& dir,
+                                               const std::string& action) {
+    std::string cmds = "set delay 0\nset transfer mode manual\nset file scan off\nset file type binary\n"
+                       "set streaming off\nset reliable off\nset receive packet-length 90\n"
+                       "set send packet-length 90\nset window " +
+                       std::to_string(c.window) + "\nset block-check " + std::to_string(c.check) + "\n" +
+                       (std::getenv("KT_CKLOG") ? "log packets " + dir + "/ck.pkt\n" : std::string()) + action +
+                       "\nexit\n";
+    write_file(dir + "/peer.ksc", cmds);
+    return {"kermit", "peer.ksc", "-Y", "-q"};
+}
+
+inline int open_raw(const std::string& slave) {
+    int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
+// Runs our engine in a directory on one end of the line.
+inline int run_ours(const std::string& slave, const std::string& dir, int direction, const std::string& name,
+                    int check, KermitOutcome* out) {
+    int fd = open_raw(slave);
+    kermit::KermitParams params;
+    params.chk_req = check;
+    char cwd[4096];
+    std::string back = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    int rc = -9;
+    if (fd >= 0 && chdir(dir.c_str()) == 0) {
+        FdLine line(fd);
+        RecordingStatus status;
+        rc = kermit_run(line, status, params, direction, 'N', {name}, out);
+        [[maybe_unused]] int x = chdir(back.c_str());
+    }
+    if (fd >= 0) ::close(fd);
+    return rc;
+}
+
+inline SessionResult run_session(const SessionConfig& c) {
+    SessionResult r;
+    Pty a = Pty::open(), b = Pty::open();  // a: the sender's end, b: the receiver's
+    write_file(c.send_dir + "/" + c.name, c.data);
+    LineRelay relay(a.master, b.master, c.line);
+    const std::string send_cmd = "send " + c.name;
+    switch (c.pairing) {
+    case Pairing::CkermitToCkermit: {
+        Peer rb = Peer::spawn(ckermit_script(c, c.recv_dir, "receive"), b.slave, c.recv_dir, c.recv_dir + "/peer.log");
+        Peer sa = Peer::spawn(ckermit_script(c, c.send_dir, send_cmd), a.slave, c.send_dir, c.send_dir + "/peer.log");
+        r.rc_send = sa.wait(c.timeout_ms);
+        r.rc_recv = rb.wait(15000);
+        r.sender_ok = r.rc_send == 0;
+        r.receiver_ok = r.rc_recv == 0;
+        break;
+    }
+    case Pairing::OursToCkermit: {
+        Peer rb = Peer::spawn(ckermit_script(c, c.recv_dir, "receive"), b.slave, c.recv_dir, c.recv_dir + "/peer.log");
+        r.rc_send = run_ours(a.slave, c.send_dir, 2, c.name, c.check, &r.ours);
+        r.rc_recv = rb.wait(15000);
+        r.sender_ok = r.rc_send == 0 && r.ours.files_done == 1 && !r.ours.error;
+        r.receiver_ok = r.rc_recv == 0;
+        break;
+    }
+    case Pairing::CkermitToOurs: {
+        Peer sa = Peer::spawn(ckermit_script(c, c.send_dir, send_cmd), a.slave, c.send_dir, c.send_dir + "/peer.log");
+        r.rc_recv = run_ours(b.slave, c.recv_dir, 1, "", c.check, &r.ours);
+        r.rc_send = sa.wait(15000);
+        r.sender_ok = r.rc_send == 0;
+        r.receiver_ok = r.rc_recv == 0 && r.ours.files_done == 1 && !r.ours.error;
+        break;
+    }
+    }
+    relay.stop();
+    if (std::getenv("KT_CKLOG")) {
+        write_file("/tmp/ck_send.pkt", read_file(c.send_dir + "/ck.pkt"));
+        write_file("/tmp/ck_recv.pkt", read_file(c.recv_dir + "/ck.pkt"));
+    }
+    a.close();
+    b.close();
+    r.line = relay.stats();
+    r.line_seconds = r.line.header_us < 0 ? 0 : static_cast<double>(r.line.last_us - r.line.header_us) / 1e6;
+    // Names arrive in upper case here, in lower case at C-Kermit.
+    std::string got = read_file(c.recv_dir + "/" + c.name);
+    if (c.pairing == Pairing::CkermitToOurs) got = read_file(c.recv_dir + "/" + kermit::kermit_local_name(c.name));
+    r.identical = got == c.data;
+    if (r.line_seconds > 0)
+        r.efficiency = static_cast<double>(c.data.size()) / (r.line_seconds * c.line.baud / 10.0);
+    return r;
+}
+
+}  // namespace kt

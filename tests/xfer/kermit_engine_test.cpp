@@ -1,0 +1,329 @@
+// The Kermit engine against scripted peers on the virtual clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+#include "kermit_fixture.h"
+#include "rig/rig.h"
+#include "rig/tempdir.h"
+
+using ktest::PeerLine;
+using ktest::Pkt;
+
+namespace {
+
+class KermitEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig::reset();
+        char buf[4096];
+        old_ = getcwd(buf, sizeof buf) ? buf : ".";
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { [[maybe_unused]] int r = chdir(old_.c_str()); }
+
+    int receive(PeerLine& line) { return kermit_run(line, status_, params_, 1, 'N', {}, &out_); }
+    int send(PeerLine& line, std::vector<std::string> names) {
+        return kermit_run(line, status_, params_, 2, 'N', names, &out_);
+    }
+
+    rig::TempDir dir_;
+    std::string old_;
+    ktest::Status status_;
+    kermit::KermitParams params_;
+    KermitOutcome out_;
+};
+
+// A sender that sends each packet when the one before is acknowledged.
+void play_sender(PeerLine& line, std::vector<Pkt> pkts, char chkt) {
+    auto i = std::make_shared<size_t>(0);
+    line.on_packet = [pkts, i, chkt](PeerLine& l, const Pkt& p) {
+        if (*i >= pkts.size()) return;
+        if (p.type == 'N' && p.seq == pkts[*i].seq) {
+            l.send(pkts[*i].type, pkts[*i].seq, pkts[*i].data);
+        } else if (p.type == 'Y' && p.seq == pkts[*i].seq) {
+            if (pkts[*i].type == 'S') l.chk = chkt - '0';
+            if (++*i < pkts.size()) l.send(pkts[*i].type, pkts[*i].seq, pkts[*i].data);
+        }
+    };
+}
+
+// A receiver that acknowledges everything; data packets are collected.
+struct Receiver {
+    std::map<int, std::string> data;  // by sequence number, for one file
+    std::vector<std::string> files;
+    std::vector<std::string> eof_data;
+    std::string cur;
+    std::string init;
+    int nak_once = -1;  // this data sequence number is NAKed the first time
+    std::function<std::string(const Pkt&)> ack_data;
+    void attach(PeerLine& line) {
+        line.on_packet = [this](PeerLine& l, const Pkt& p) {
+            switch (p.type) {
+            case 'S':
+                l.send('Y', p.seq, init);
+                l.chk = init[7] - '0';
+                return;
+            case 'D':
+                if (p.seq == nak_once) {
+                    nak_once = -1;
+                    l.send('N', p.seq, "");
+                    return;
+                }
+                data[p.seq] = p.data;
+                break;
+            case 'Z': {
+                eof_data.push_back(p.data);
+                std::string f;
+                for (auto& [s, d] : data) f += d;
+                files.push_back(f);
+                data.clear();
+                break;
+            }
+            default: break;
+            }
+            l.send('Y', p.seq, ack_data ? ack_data(p) : "");
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(KermitEngine, ReceivesStopAndWaitWithAttributesAndStampsTheDate) {
+    PeerLine line;
+    play_sender(line,
+                {{'S', 0, ktest::init_field('3', 8, 0)},
+                 {'F', 1, "../elsewhere/Note.txt"},
+                 {'A', 2, "1%11111#120200517 10:20:30"},
+                 {'D', 3, "hello #M#J"},
+                 {'D', 4, "world"},
+                 {'Z', 5, ""},
+                 {'B', 6, ""}},
+                '3');
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(out_.files_done, 1);
+    EXPECT_FALSE(out_.error);
+    EXPECT_EQ(dir_.read("NOTE.TXT"), "hello \r\nworld");
+    struct stat st {};
+    ASSERT_EQ(stat("NOTE.TXT", &st), 0);
+    struct tm tm {};
+    time_t t = st.st_mtime;
+    localtime_r(&t, &tm);
+    EXPECT_EQ(tm.tm_year + 1900, 2020);
+    EXPECT_EQ(tm.tm_mon + 1, 5);
+    EXPECT_EQ(tm.tm_mday, 17);
+    EXPECT_EQ(tm.tm_hour, 10);
+    EXPECT_EQ(tm.tm_min, 20);
+    EXPECT_EQ(tm.tm_sec, 30);
+    EXPECT_TRUE(status_.shown("1:Kermit      "));
+    EXPECT_TRUE(status_.shown("3:NOTE.TXT     "));
+    EXPECT_TRUE(status_.shown("4:11111     "));
+    EXPECT_TRUE(status_.shown("7:Finished"));
+    EXPECT_EQ(status_.alerts, 2);
+    EXPECT_EQ(line.sent.front().type, 'N');  // the receiver starts with NAK 0
+}
+
+TEST_F(KermitEngine, ReceivesWithWindowsOutOfOrderAndAsksForTheMissingPacket) {
+    PeerLine line;
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "line " + std::to_string(i) + "\n";
+    auto fields = ktest::data_fields(body, 84);
+    ASSERT_GE(fields.size(), 5u);
+    ASSERT_LE(fields.size(), 8u);
+    int last = static_cast<int>(1 + fields.size());
+    bool resent = false;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+            l.send('S', 0, ktest::init_field('3', 4, 4));
+        } else if (p.type == 'Y' && p.seq == 0) {
+            l.chk = 3;
+            l.send('F', 1, "W.TXT");
+        } else if (p.type == 'Y' && p.seq == 1) {
+            // Window 2..5: packet 2 is lost on the way, 3 to 5 arrive.
+            for (int q = 3; q <= 5; ++q) l.send('D', q, fields[static_cast<size_t>(q - 2)]);
+        } else if (p.type == 'N' && p.seq == 2 && !resent) {
+            resent = true;
+            l.send('D', 2, fields[0]);
+        } else if (p.type == 'Y' && p.seq == 2) {
+            for (int q = 6; q <= last; ++q) l.send('D', q, fields[static_cast<size_t>(q - 2)]);
+        } else if (p.type == 'Y' && p.seq == last) {
+            l.send('Z', last + 1, "");
+        } else if (p.type == 'Y' && p.seq == last + 1) {
+            l.send('B', last + 2, "");
+        }
+    };
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_TRUE(resent);
+    EXPECT_EQ(dir_.read("W.TXT"), body);
+    EXPECT_EQ(out_.files_done, 1);
+    EXPECT_TRUE(status_.shown("1:Super Kermit"));
+}
+
+TEST_F(KermitEngine, ReceiverEndsWithProtocolErrorWhenThePacketAtLowIsMissing) {
+    PeerLine line;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+            l.send('S', 0, ktest::init_field('3', 4, 4));
+        } else if (p.type == 'Y' && p.seq == 0) {
+            l.chk = 3;
+            l.send('F', 1, "P.TXT");
+        } else if (p.type == 'Y' && p.seq == 1) {
+            // The window is 2..5; 6 comes while 2 never arrived.
+            for (int s : {3, 4, 5, 6}) l.send('D', s, "x");
+        }
+    };
+    EXPECT_EQ(receive(line), 0);
+    ASSERT_FALSE(line.sent.empty());
+    EXPECT_EQ(line.sent.back().type, 'E');
+    EXPECT_EQ(line.sent.back().data, "Protocol Error");
+}
+
+TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
+    std::string body = kermit::kermit_format_date(0);
+    for (int i = 0; i < 300; ++i) body += static_cast<char>(i * 7);
+    dir_.write("a.bin", body);
+    dir_.write("b.bin", "second");
+    PeerLine line;
+    Receiver r;
+    r.init = ktest::init_field('3', 12, 8);
+    r.nak_once = 5;
+    r.attach(line);
+    EXPECT_EQ(send(line, {"*.bin"}), 0);
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(ktest::decode_field(r.files[0], true), body);
+    EXPECT_EQ(ktest::decode_field(r.files[1], true), "second");
+    EXPECT_EQ(line.count('F'), 2);
+    EXPECT_EQ(line.count('A'), 2);
+    EXPECT_EQ(line.sent.back().type, 'B');
+    EXPECT_TRUE(params_.windows);
+    EXPECT_EQ(params_.window, 8);
+    int sends_of_5 = 0;
+    for (auto& p : line.sent) sends_of_5 += p.type == 'D' && p.seq == 5;
+    EXPECT_EQ(sends_of_5, 2);
+    EXPECT_EQ(out_.files_done, 2);
+    EXPECT_TRUE(status_.shown("1:Super Kermit"));
+    EXPECT_TRUE(status_.shown("3:A.BIN        "));
+}
+
+TEST_F(KermitEngine, WildCardsThatMatchNothingSendNothing) {
+    PeerLine line;
+    EXPECT_EQ(send(line, {"*.zzz"}), 0);
+    EXPECT_EQ(line.raw_bytes, 0u);
+    EXPECT_TRUE(status_.shown("7:Finished"));
+}
+
+TEST_F(KermitEngine, CancelFileDuringABatchSendSkipsToTheNextFile) {
+    dir_.write("one.txt", std::string(2000, 'a') + std::string(2000, 'b'));
+    dir_.write("two.txt", "two");
+    PeerLine line;
+    Receiver r;
+    r.init = ktest::init_field('1', 8, 0);
+    r.attach(line);
+    status_.cancel_fn = [&] { return line.count('D') == 3 && r.files.empty() ? KermitStatus::kCancelFile : 0; };
+    EXPECT_EQ(send(line, {"one.txt", "two.txt"}), 0);
+    ASSERT_EQ(r.eof_data.size(), 2u);
+    EXPECT_EQ(r.eof_data[0], "D");
+    EXPECT_EQ(r.eof_data[1], "");
+    EXPECT_EQ(ktest::decode_field(r.files[1], true), "two");
+    EXPECT_TRUE(status_.shown("7:Discarded"));
+    EXPECT_EQ(out_.files_done, 1);
+    EXPECT_EQ(out_.files_discarded, 1);
+}
+
+TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
+    PeerLine line;
+    play_sender(line,
+                {{'S', 0, ktest::init_field('1', 0, 0)},
+                 {'F', 1, "GONE.TXT"},
+                 {'D', 2, "abc"},
+                 {'D', 3, "def"},
+                 {'Z', 4, "D"},
+                 {'B', 5, ""}},
+                '1');
+    status_.cancel_fn = [&] { return line.count('Y') == 3 ? KermitStatus::kCancelFile : 0; };
+    EXPECT_EQ(receive(line), 0);
+    bool answered_x = false;
+    for (auto& p : line.sent) answered_x |= p.type == 'Y' && p.seq == 3 && p.data == "X";
+    EXPECT_TRUE(answered_x);
+    EXPECT_NE(access("GONE.TXT", F_OK), 0);
+    EXPECT_TRUE(status_.shown("7:Discarded"));
+}
+
+TEST_F(KermitEngine, EscDuringAReceiveDeletesThePartialFileAndTellsTheSenderNothing) {
+    PeerLine line;
+    play_sender(line,
+                {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "PART.TXT"}, {'D', 2, "abc"}, {'D', 3, "def"}},
+                '1');
+    size_t sent_at_cancel = 0;
+    status_.cancel_fn = [&] {
+        if (line.count('Y') == 3 && !sent_at_cancel) {
+            sent_at_cancel = line.sent.size();
+            return static_cast<int>(KermitStatus::kCancelAll);
+        }
+        return 0;
+    };
+    EXPECT_EQ(receive(line), -2);
+    EXPECT_EQ(line.sent.size(), sent_at_cancel);
+    EXPECT_NE(access("PART.TXT", F_OK), 0);
+}
+
+TEST_F(KermitEngine, SilentPeerGetsElevenTriesThenAnErrorPacket) {
+    dir_.write("f.txt", "x");
+    PeerLine line;
+    EXPECT_EQ(send(line, {"f.txt"}), 0);
+    EXPECT_EQ(line.count('S'), 11);
+    ASSERT_EQ(line.sent.back().type, 'E');
+    EXPECT_EQ(line.sent.back().data, "Other side timed out.");
+    EXPECT_TRUE(out_.error);
+    EXPECT_EQ(out_.error_text, "Timed out.");
+}
+
+TEST_F(KermitEngine, AdoptedBlockCheckIsRequestedInTheNextSendInit) {
+    PeerLine line;
+    play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'B', 1, ""}}, '1');
+    EXPECT_EQ(receive(line), 0);
+    dir_.write("f.txt", "x");
+    PeerLine line2;
+    Receiver r;
+    r.init = ktest::init_field('1', 0, 0);
+    r.attach(line2);
+    EXPECT_EQ(send(line2, {"f.txt"}), 0);
+    ASSERT_FALSE(line2.sent.empty());
+    EXPECT_EQ(line2.sent.front().type, 'S');
+    EXPECT_EQ(line2.sent.front().data[7], '1');
+}
+
+TEST_F(KermitEngine, DeclaredLengthBeyondTheFreeSpaceIsRefused) {
+    PeerLine line;
+    play_sender(line,
+                {{'S', 0, ktest::init_field('3', 8, 0)},
+                 {'F', 1, "BIG.DAT"},
+                 {'A', 2, "1J" + std::string(42, '9')},
+                 {'D', 3, "x"}},
+                '3');
+    EXPECT_EQ(receive(line), 0);
+    ASSERT_EQ(line.sent.back().type, 'E');
+    EXPECT_EQ(line.sent.back().data, "Not enough disk space");
+    EXPECT_NE(access("BIG.DAT", F_OK), 0);
+}
+
+TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
+    PeerLine line;
+    play_sender(line,
+                {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "HALF.TXT"}, {'D', 2, "abc"}, {'E', 3, "Disk error"}},
+                '1');
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(dir_.read("HALF.TXT"), "abc");
+    EXPECT_TRUE(out_.error);
+    EXPECT_EQ(out_.error_text, "Disk error");
+}
+
+TEST_F(KermitEngine, BadParityLetterMakesNoTransfer) {
+    PeerLine line;
+    EXPECT_EQ(kermit_run(line, status_, params_, 1, 'M', {}, &out_), -1);
+    EXPECT_EQ(line.raw_bytes, 0u);
+    EXPECT_EQ(kermit_run(line, status_, params_, 1, 'e', {}, &out_), 0);  // lower case is fine
+}

@@ -12,6 +12,9 @@
 inline constexpr int kTermNotText = 0;
 inline constexpr int kTermText = 1;      // shown as text: goes to capture
 inline constexpr int kTermTimedOut = 2;  // the host stopped inside a sequence
+// Whether the byte handed in goes to capture: only a result of kTermText
+// (a time-out is not text).
+inline constexpr bool term_is_text(int result) { return result == kTermText; }
 
 class AnsiInterp {
 public:

@@ -95,6 +95,9 @@ TEST_F(Ansi, ResultsTellWhatIsText) {
     host.send(ansi, "a\x1b[1m\tb\r\n");
     // a, ESC (the sequence), TAB, b, CR, LF
     EXPECT_EQ(host.results, (std::vector<int>{1, 0, 0, 1, 1, 1}));
+    EXPECT_TRUE(term_is_text(kTermText));
+    EXPECT_FALSE(term_is_text(kTermTimedOut));
+    EXPECT_FALSE(term_is_text(kTermNotText));
 }
 
 TEST_F(Ansi, TabColumns) {

@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/msg.h"
 #include "xfer/bplus.h"
+#include "xfer/kermit_front.h"
 #include "xfer/xfer_front_menu.h"
 
 namespace {
@@ -23,9 +24,9 @@ MenuTree g_tree;
 // Placeholders for owners still to come.
 void help_index() { help_show(nullptr); }
 void capture_toggle() { cap_toggle(); }
-void send_kermit() {}
+void send_kermit() { kermit_menu_send(); }
 void send_bplus() { xfer_bplus(2); }
-void recv_kermit() {}
+void recv_kermit() { kermit_menu_receive(); }
 void recv_bplus() { xfer_bplus(1); }
 void ed_old_file() {}
 void ed_new_file() {}

@@ -132,7 +132,7 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
         if (seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
         window_flush(k);
         // A gap before this packet: ask for the first missing one at once.
-        if (!k.slots[k.win_low].done && seq != k.win_low && k.slots[k.win_low].retries == 0) {
+        if (k.slots[seq].done && !k.slots[k.win_low].done && k.slots[k.win_low].retries == 0) {
             nak_seq(k, k.win_low);
             k.slots[k.win_low].retries = 1;
         }

@@ -22,6 +22,9 @@ void xfer_show_file_name(const char* text);
 void xfer_show_file_size(long n);
 void xfer_show_bytes(long n);
 void xfer_show_status(const char* text);
+// Writes text at the value column of a status window row as it stands,
+// without blanking the field first (the Kermit engine pads its own values).
+void xfer_put_value(int row, const char* text);
 // Nonzero when the user asked to stop: Esc, or button 0 activated.
 int xfer_cancel_requested();
 // The same poll with the dialog's own result: -1 Esc, a button index, or

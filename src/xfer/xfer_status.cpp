@@ -101,6 +101,11 @@ void xfer_show_file_name(const char* text) { put_text(3, text); }
 void xfer_show_file_size(long n) { put_number(4, n); }
 void xfer_show_bytes(long n) { put_number(6, n); }
 void xfer_show_status(const char* text) { put_text(7, text); }
+void xfer_put_value(int row, const char* text) {
+    if (!g.win || !text) return;
+    MouseHidden m;
+    wn_putsa(g.win, row, kValueCol, text, attr_hot);
+}
 
 int xfer_cancel_poll() {
     if (!g.win || !g.dlg) return kDlgIdle;

@@ -92,7 +92,7 @@ private:
             int nf = 0;
             int which[2] = {-1, -1};
             for (int d = 0; d < 2; ++d) {
-                if (!dead_[d] && free_us_[d] <= now + byte_us) {
+                if (!dead_[d] && free_us_[d] <= now + kLookaheadUs) {
                     which[d] = nf;
                     fds[nf++] = {fd_[d], POLLIN, 0};
                 }
@@ -101,7 +101,7 @@ private:
             int64_t next = now + 1'000'000;
             for (int d = 0; d < 2; ++d) {
                 if (!q_[d].empty()) next = std::min(next, q_[d].front().due_us);
-                if (which[d] < 0 && !dead_[d]) next = std::min(next, free_us_[d] - byte_us);
+                if (which[d] < 0 && !dead_[d]) next = std::min(next, free_us_[d] - kLookaheadUs);
             }
             int timeout = static_cast<int>(std::max<int64_t>(0, (next - now + 999) / 1000));
             if (poll(fds, static_cast<nfds_t>(nf), timeout) < 0) continue;
@@ -113,8 +113,8 @@ private:
                     dead_[d] = true;  // the far side hung up
                     continue;
                 }
-                // As many bytes as the line carries in the next millisecond.
-                int room = static_cast<int>(std::max<int64_t>(1, 1000 / std::max<int64_t>(byte_us, 1)));
+                // As many bytes as the line carries in twice the look-ahead.
+                int room = static_cast<int>(std::max<int64_t>(1, 2 * kLookaheadUs / std::max<int64_t>(byte_us, 1)));
                 uint8_t in[256];
                 ssize_t got = ::read(fd_[d], in, static_cast<size_t>(std::min(room, 256)));
                 if (got <= 0) dead_[d] = true;
@@ -145,6 +145,9 @@ private:
         }
     }
 
+    // Bytes are taken from a side this long before the line is free, so a
+    // late wake-up of this thread never leaves the line idle.
+    static constexpr int64_t kLookaheadUs = 3000;
     Config cfg_;
     std::mt19937 rng_;
     int fd_[2];

@@ -1,0 +1,71 @@
+// The Kermit entry points: line handling, the two-button status window,
+// the engine run, and the menu items that ask for the file first.
+#include "xfer/kermit_front.h"
+
+#include <string>
+
+#include "core/row0.h"
+#include "core/setup.h"
+#include "serial/com.h"
+#include "ui/dlg.h"
+#include "ui/fsel.h"
+#include "xfer/kermit.h"
+#include "xfer/xfer_front.h"
+
+namespace {
+
+const char kTopic[] = "Send/Receive File";
+
+// The status window as the Kermit engine sees it: values at column 22 and
+// the " Cancel File " / " Cancel " buttons.
+class KermitWindowStatus : public KermitStatus {
+public:
+    void kermit_field(int row, const char* text) override { xfer_put_value(row, text); }
+    int kermit_cancel() override {
+        int r = xfer_cancel_poll();
+        if (r == kDlgEsc || r == 1) return kCancelAll;
+        if (r == 0) return kCancelFile;
+        return kNone;
+    }
+    void alert() override { alert_chirps(); }
+};
+
+void reopen(int xon_xoff, int tx_timeout) {
+    const setup_block& l = live();
+    com_close();
+    com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code, l.rts_cts,
+             xon_xoff, tx_timeout, l.irq);
+    row0_line_settings();
+}
+
+// Kermit keeps the user's parity and data bits (it prefixes eighth bits);
+// only Xon/Xoff goes off, since the packets carry those characters.
+void run(int direction, const std::vector<std::string>& names) {
+    const setup_block& l = live();
+    bool reopened = direction == 2 || l.xon_xoff;
+    if (reopened) reopen(0, l.tx_timeout);
+    xfer_status_open(direction, true);
+    com_set_tx_timeout(15);
+    KermitWindowStatus status;
+    kermit_run(xfer_line(), status, kermit_params(), direction, static_cast<char>(l.parity), names);
+    com_set_tx_timeout(l.tx_timeout);
+    xfer_status_close();
+    if (reopened) reopen(l.xon_xoff, l.tx_timeout);
+}
+
+}  // namespace
+
+void xfer_kermit_send(const char* name) { run(2, {name ? name : ""}); }
+
+void xfer_kermit_receive() { run(1, {}); }
+
+void kermit_menu_send() {
+    std::string name;
+    fsel_set_wildcards_are_names();
+    if (fsel_file(kFselOldFile, name, " SuperKermit/Kermit Send ", kTopic)) xfer_kermit_send(name.c_str());
+}
+
+void kermit_menu_receive() {
+    std::string unused;
+    if (fsel_file(kFselPath, unused, " SuperKermit/Kermit Receive ", kTopic)) xfer_kermit_receive();
+}

@@ -2,23 +2,29 @@
 // 9600 baud: our receiver fed by lrzsz's sender, our sender feeding lrzsz's
 // receiver, and lrzsz to lrzsz on the same line for comparison.
 // efficiency = file bytes / (elapsed seconds x baud / 10); limit = the
-// protocol's own ceiling (data bytes / bytes on the wire per block, the
-// answer included); cpu_ms_per_MiB = CPU time of our engine's thread (the
-// serial driver's reader thread not included). Our side runs on the
-// program's own serial driver over a pty.
+// protocol's own ceiling for that file (file bytes / every byte on the wire,
+// answers, headers and EOT included); cpu_ms_per_MiB = CPU time of our
+// engine's thread (the serial driver's reader thread not included). Our side
+// runs on the program's own serial driver over a pty, and again on a socket
+// like lrzsz (the last argument 1), which compares the engines alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/setup.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "ui/attrs.h"
 #include "linesim/fd_line.h"
 #include "linesim/linesim.h"
 #include "serial/com.h"
@@ -59,12 +65,28 @@ std::vector<std::string> receiver(Proto p, const std::string& file) {
     return {"rx", "-q", "-c", "-y", file};
 }
 
+// The protocol's ceiling for a file of `size` bytes: every byte on the wire
+// in either direction, since each block waits for its answer.
+double limit_for(Proto p, size_t size) {
+    double wire = 1;  // the receiver's first request
+    size_t left = size;
+    while (left > 0) {
+        size_t len = p != kXmodem && left > 896 ? 1024 : 128;
+        wire += static_cast<double>(len) + 5 + 1;  // block with CRC, ACK
+        left -= std::min(left, len);
+    }
+    wire += 2;  // EOT, ACK
+    if (p == kYmodem) wire += 2 * (133 + 1) + 2;  // header and zero header, two requests
+    return static_cast<double>(size) / wire;
+}
+
 class QuietStatus : public XferStatus {};
 
 void BM_Transfer(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
     const Proto proto = static_cast<Proto>(state.range(1));
     const Who who = static_cast<Who>(state.range(2));
+    const bool on_socket = state.range(3) != 0;
     // About 15 seconds of line time per run.
     const size_t size = static_cast<size_t>(baud) / 10 * 15;
     std::string data(size, '\0');
@@ -130,23 +152,44 @@ void BM_Transfer(benchmark::State& state) {
                              ? linesim::spawn_on_fd(sender(proto, "data.bin"), sv[1], tx.path)
                              : linesim::spawn_on_fd(receiver(proto, "got.bin"), sv[1], rx.path);
             close(sv[1]);
-            // The program's own line: the serial driver on the pty.
-            com_set_port_spec(1, pty.slave_path());
-            live().baud_code = static_cast<int16_t>(baud / 100);
-            com_open(1, 'N', 1, 8, baud / 100, 0, 0, 15, 0);
             QuietStatus status;
-            XmEnv env{xfer_line(), status, xfer_disk_files(), false};
+            std::unique_ptr<linesim::FdLine> fd_line;
+            std::unique_ptr<linesim::Relay> sock_relay;
+            int sv2[2] = {-1, -1};
+            XferLine* line = &xfer_line();
+            if (on_socket) {
+                // Our engine on a socket too, as lrzsz is: the engines alone.
+                relay.stop();
+                linesim::socket_pair(sv2);
+                sock_relay = std::make_unique<linesim::Relay>(linesim::End{sv[0], sv[0]},
+                                                              linesim::End{sv2[0], sv2[0]}, cfg);
+                sock_relay->start();
+                fd_line = std::make_unique<linesim::FdLine>(sv2[1], baud / 100);
+                line = fd_line.get();
+            } else {
+                // The program's own line: the serial driver on the pty.
+                com_set_port_spec(1, pty.slave_path());
+                live().baud_code = static_cast<int16_t>(baud / 100);
+                com_open(1, 'N', 1, 8, baud / 100, 0, 0, 15, 0);
+            }
+            XmEnv env{*line, status, xfer_disk_files(), false};
             XmMode mode{1, proto == kXmodem ? 0 : 1, proto == kYmodem ? 1 : 0};
             std::string got = rx.path + "/got.bin";
             xfer_file_entry e{"DATA.BIN", tx.path + "/data.bin", nullptr};
             result = who == kOursReceive ? xm_receive_with(env, mode, got.c_str(), rx.path.c_str())
                                          : xm_send_with(env, mode, &e);
             result |= linesim::wait_child(peer, 60000);
-            com_close();
+            if (on_socket) {
+                sock_relay->stop();
+                close(sv2[0]);
+                close(sv2[1]);
+            } else {
+                com_close();
+            }
         }
         double elapsed = static_cast<double>(linesim::now_us() - t0) * 1e-6;
         double cpu = thread_cpu_s() - cpu0;
-        if (who != kLrzszBoth) relay.stop();
+        if (who != kLrzszBoth && !on_socket) relay.stop();
         close(sv[0]);
         if (result != 0) {
             state.SkipWithError("transfer failed");
@@ -157,25 +200,39 @@ void BM_Transfer(benchmark::State& state) {
         ++runs;
     }
     if (runs == 0) return;
-    const double block = proto == kXmodem ? 128 : 1024;
     state.counters["efficiency"] = eff_sum / runs;
-    state.counters["limit"] = block / (block + 5 + 1);
+    state.counters["limit"] = limit_for(proto, size);
     if (who != kLrzszBoth) state.counters["cpu_ms_per_MiB"] = cpu_sum / runs * 1000;
     state.SetLabel(std::string(kProtoName[proto]) +
                    (who == kOursReceive ? " sz->ours"
                     : who == kOursSend   ? " ours->rz"
                     : who == kLrzszBoth  ? " sz->rz"
-                                         : " ours->ours"));
+                                         : " ours->ours") +
+                   (on_socket ? " (socket)" : ""));
 }
 
 void Args(benchmark::internal::Benchmark* b) {
     for (int baud : {115200, 9600})
         for (int proto : {kXmodem, kXmodem1k, kYmodem})
-            for (int who : {kOursReceive, kOursSend, kLrzszBoth, kOursBoth})
-                b->Args({baud, proto, who});
+            for (int who : {kOursReceive, kOursSend, kLrzszBoth, kOursBoth}) {
+                b->Args({baud, proto, who, 0});
+                if (who == kOursReceive || who == kOursSend) b->Args({baud, proto, who, 1});
+            }
 }
 
 BENCHMARK(BM_Transfer)->Apply(Args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The cancel test the engines run on every wake-up, with the status window
+// open on the headless console.
+void BM_CancelPoll(benchmark::State& state) {
+    platform::set_console(platform::make_headless_console());
+    platform::screen().rows = 25;
+    dlg_attrs_update();
+    xfer_status_open(1);
+    for (auto _ : state) benchmark::DoNotOptimize(xfer_cancel_requested());
+    xfer_status_close();
+}
+BENCHMARK(BM_CancelPoll);
 
 }  // namespace
 

@@ -12,10 +12,9 @@ struct LineBuffer {
     int used = lb_capacity;
 };
 
-LineBuffer& lb() {
-    static LineBuffer b;
-    return b;
-}
+// Constant-initialised (no guard on the per-byte path).
+LineBuffer g_lb;
+inline LineBuffer& lb() { return g_lb; }
 
 void new_line(LineBuffer& b) {
     b.current = (b.current + 1) % lb_capacity;

@@ -20,10 +20,9 @@ struct RxBlock {
     int n = 0, pos = 0;
 };
 
-RxBlock& rx() {
-    static RxBlock b;
-    return b;
-}
+// Constant-initialised (no guard on the per-byte path).
+RxBlock g_rx;
+inline RxBlock& rx() { return g_rx; }
 
 }  // namespace
 

@@ -56,17 +56,6 @@ void VtInterp::send(const std::string& s) {
     if (!s.empty() && io_.reply) io_.reply(s.c_str());
 }
 
-bool VtInterp::print(uint8_t b) {
-    uint8_t status = io_.print ? io_.print(printer_port_, b) : kPrnIoError;
-    if (status & kPrnFailed) {
-        if (print_ctrl_ || auto_print_) end_job();
-        print_ctrl_ = false;
-        auto_print_ = false;
-        return false;
-    }
-    return true;
-}
-
 void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
     printer_port_ = printer_port;
     ansi_ = s.mode != 2;
@@ -368,51 +357,6 @@ void VtInterp::delete_lines(int n) {
     for (int i = 0; i < n; ++i) scr_scroll_up();
     scr_set_region(top, bottom);
     scr_set_cursor(r, c);
-}
-
-void VtInterp::end_job() {
-    if (io_.print_done) io_.print_done(printer_port_);
-}
-
-void VtInterp::print_rows(int first, int last) {
-    for (int row = first; row <= last; ++row) {
-        for (int col = 0; col <= kLastCol; ++col)
-            if (!print(scr_char_at(row, col))) return end_job();
-        if (!print(13) || !print(10)) return end_job();
-    }
-    if (print_ff_) print(12);
-    end_job();
-}
-
-void VtInterp::print_screen(bool whole_area) {
-    int first, last;
-    if (whole_area || print_extent_) area(first, last);
-    else region(first, last);
-    print_rows(first, last);
-}
-
-void VtInterp::printer_control(int what, bool priv) {
-    int r, c;
-    switch (what) {
-        case 5: (priv ? auto_print_ : print_ctrl_) = true; break;   // MC
-        case 4:
-            (priv ? auto_print_ : print_ctrl_) = false;
-            if (!print_ctrl_ && !auto_print_) end_job();
-            break;
-        case 0:
-            if (!priv) print_screen(false);
-            break;
-        case 1:
-            if (priv) {
-                cursor(r, c);
-                for (int col = 0; col <= kLastCol; ++col)
-                    if (!print(scr_char_at(r, col))) return;
-                if (print(13)) print(10);
-                end_job();
-            }
-            break;
-        default: break;
-    }
 }
 
 void VtInterp::csi(const CsiParams& p, uint8_t final) {

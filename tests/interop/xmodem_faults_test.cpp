@@ -187,8 +187,9 @@ TEST(YmodemG, FailsCleanlyOnTheFirstError) {
     }
 }
 
-TEST(YmodemG, ReceiveFromSbFallsBackOrStreams) {
-    // lrzsz's sb answers "G" as Ymodem-G when it can.
+TEST(YmodemG, ReceiveStreamedFromSb) {
+    // lrzsz's sb streams when asked with "G" (our receiver never answers a
+    // data block in Ymodem-G, so a sender waiting for answers would fail).
     rig::TempDir tx, rx;
     const std::string a = pattern(50000, 31);
     tx.write("a.bin", a);
@@ -197,4 +198,23 @@ TEST(YmodemG, ReceiveFromSbFallsBackOrStreams) {
     EXPECT_EQ(r.engine_result, 0);
     EXPECT_EQ(r.peer_exit, 0);
     EXPECT_TRUE(rx.read("A.BIN") == a);
+    EXPECT_EQ(r.protocol, "Ymodem-G");
+}
+
+TEST(YmodemG, NoisyStreamFromSbFailsCleanly) {
+    for (uint64_t seed : {41, 42, 43}) {
+        rig::TempDir tx, rx;
+        const std::string a = pattern(60000, static_cast<unsigned>(seed));
+        tx.write("a.bin", a);
+        linesim::Config cfg = noisy(seed);
+        PeerRun r = run_with_peer({"sb", "-q", "a.bin"}, tx.path(), {1, 1, 2}, nullptr, nullptr,
+                                  rx.path().c_str(), &cfg, 2000);  // sb may linger
+        if (r.engine_result == 0) {
+            EXPECT_TRUE(rx.read("A.BIN") == a) << seed;
+        } else {
+            EXPECT_EQ(r.engine_result, 3) << seed;
+            EXPECT_FALSE(file_exists(rx.file("A.BIN"))) << seed;
+            EXPECT_EQ(r.last_sent, "\x18\x18\x18\x18\x18\b\b\b\b\b") << seed;
+        }
+    }
 }

@@ -1,6 +1,8 @@
-// The Xmodem/Ymodem receiver against arbitrary peer bytes. Checks: every
-// file lands directly in the receive directory, no file gets more bytes than
-// arrived in accepted data blocks, no failed file is left behind.
+// The Xmodem/Ymodem receiver (and, with the mode byte's top bit, the sender)
+// against arbitrary peer bytes. Checks: every file lands directly in the
+// receive directory, no file gets more bytes than arrived, no failed
+// Xmodem file is left behind, nothing hangs or overruns.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +103,26 @@ public:
         CheckFiles& fs_;
         std::string p_;
     };
-    std::unique_ptr<XferFile> open_read(const std::string&, long*) override { return nullptr; }
+    // A 3000-byte file to send.
+    class R : public XferFile {
+    public:
+        long read(uint8_t* buf, long max) override {
+            long n = std::min<long>(max, 3000 - pos_);
+            if (n < 0 || max > 1024) std::abort();
+            std::memset(buf, 'x', static_cast<size_t>(n));
+            pos_ += n;
+            return n;
+        }
+        long write(const uint8_t*, long) override { return -1; }
+        int close() override { return 0; }
+
+    private:
+        long pos_ = 0;
+    };
+    std::unique_ptr<XferFile> open_read(const std::string&, long* size) override {
+        *size = 3000;
+        return std::make_unique<R>();
+    }
     std::unique_ptr<XferFile> create(const std::string& path) override {
         // Directly inside "rx/", never a parent or an absolute path.
         if (path.rfind("rx/", 0) != 0) std::abort();
@@ -129,6 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NoStatus status;
     CheckFiles files;
     XmEnv env{line, status, files, (data[0] & 0x40) != 0};
+    if (data[0] & 0x80) {
+        xfer_file_entry b{"B", "b", nullptr}, a{"A", "a", &b};
+        mode.crc = 1;
+        xm_send_with(env, mode, &a);
+        return 0;
+    }
     int r = xm_receive_with(env, mode, mode.batch ? nullptr : "rx/X", "rx");
     // Nothing arrived in more than the input's bytes.
     long total = 0;

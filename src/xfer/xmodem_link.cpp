@@ -8,9 +8,15 @@ namespace xm {
 
 uint64_t ticks_to_ms(int ticks) { return platform::ms_from_ticks(static_cast<uint64_t>(ticks)); }
 
-int Link::get_byte(int ticks, uint8_t* b) {
+uint64_t Link::send_time_ms(int n) {
+    int code = env_.line.baud_code();
+    if (code <= 0) code = 1;
+    return static_cast<uint64_t>(n) * 100 / static_cast<uint64_t>(code);  // 10 bits a byte
+}
+
+int Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
     XferLine& line = env_.line;
-    const uint64_t deadline = line.now_ms() + ticks_to_ms(ticks);
+    const uint64_t deadline = line.now_ms() + ticks_to_ms(ticks) + extra_ms;
     for (;;) {
         if (env_.status.cancel_requested()) return 2;
         if (line.rx_count() > 0) {

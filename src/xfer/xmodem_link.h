@@ -14,8 +14,11 @@ public:
     explicit Link(XmEnv& env) : env_(env) {}
 
     // 0 with *b set, 1 time-out, 2 the user cancelled. The cancel test runs
-    // before each look at the line.
-    int get_byte(int ticks, uint8_t* b);
+    // before each look at the line. extra_ms lengthens the wait.
+    int get_byte(int ticks, uint8_t* b, uint64_t extra_ms = 0);
+    // How long n bytes take to go out at the live speed: the line accepts a
+    // block at once, long before a slow line has sent it.
+    uint64_t send_time_ms(int n);
     // Reads and discards until the line has been quiet for the quiet time:
     // 1 done, 2 cancelled or the purge limit passed first.
     int purge();

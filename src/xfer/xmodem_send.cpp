@@ -186,6 +186,8 @@ private:
             if (tries != 0 && link_.purge() == 2) return kXmCancelled;
             if (first && cur_->status) link_.status(cur_->status);
             link_.send(cur_->bytes, cur_->size);
+            // The answer cannot come before the block is out.
+            uint64_t out_ms = link_.send_time_ms(cur_->size);
             env_.status.show_bytes(cur_->sent_after);
             if (first) {
                 first = false;
@@ -205,7 +207,8 @@ private:
                     else
                         streamed = true;
                 } else {
-                    int r2 = link_.get_byte(can_pending ? kShortWait : kByteWait, &b);
+                    int r2 = link_.get_byte(can_pending ? kShortWait : kByteWait, &b, out_ms);
+                    out_ms = 0;
                     if (r2 == 2) return kXmCancelled;
                     if (r2 == 1) {
                         link_.status("Timeout on data");

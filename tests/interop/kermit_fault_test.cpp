@@ -1,5 +1,5 @@
-// Transfers with C-Kermit through a line that corrupts about one byte in
-// 2000: each ends with the file intact and success on both sides, or with
+// Transfers with C-Kermit through the line simulator, one bit error in
+// about 2000 bytes: each ends with the file intact and success on both sides, or with
 // an error packet; a damaged file is never reported received.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@ struct FaultCase {
     unsigned seed;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class KermitFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(KermitFaults, IntactOrAnErrorNeverACorruptSuccess) {
@@ -33,6 +35,7 @@ TEST_P(KermitFaults, IntactOrAnErrorNeverACorruptSuccess) {
     c.line.delay_ms = 5;
     c.line.error_rate = 1.0 / 2000;
     c.line.seed = fc.seed;
+    c.use_linesim = true;
     c.send_dir = send_dir.path();
     c.recv_dir = recv_dir.path();
     c.data = kt::random_bytes(fc.size, fc.seed);

@@ -67,7 +67,8 @@ private:
     }
 
     void run() {
-        const int64_t byte_us = 10'000'000LL / cfg_.baud;
+        const int64_t byte_ns = 10'000'000'000LL / cfg_.baud;
+        const int64_t byte_us = std::max<int64_t>(byte_ns / 1000, 1);
         std::bernoulli_distribution hit(cfg_.error_rate);
         std::uniform_int_distribution<int> flip(1, 255);
         for (;;) {
@@ -119,8 +120,12 @@ private:
                 ssize_t got = ::read(fd_[d], in, static_cast<size_t>(std::min(room, 256)));
                 if (got <= 0) dead_[d] = true;
                 for (ssize_t i = 0; i < got; ++i) {
-                    int64_t start = std::max(now, free_us_[d]);
-                    free_us_[d] = start + byte_us;
+                    // Wire time is kept in nanoseconds: 10 bits at 115200 is
+                    // 86.8 microseconds, and rounding it would speed the line up.
+                    int64_t start_ns = std::max(now * 1000, free_ns_[d]);
+                    free_ns_[d] = start_ns + byte_ns;
+                    free_us_[d] = free_ns_[d] / 1000;
+                    int64_t start = start_ns / 1000;
                     uint8_t b = in[i];
                     if (cfg_.error_rate > 0 && hit(rng_)) {
                         b = static_cast<uint8_t>(b ^ flip(rng_));
@@ -154,6 +159,7 @@ private:
     int stop_[2] = {-1, -1};
     std::deque<Byte> q_[2];
     int64_t free_us_[2] = {0, 0};
+    int64_t free_ns_[2] = {0, 0};
     bool dead_[2] = {false, false};
     int after_mark_[2] = {-1, -1};
     int64_t mark_us_[2] = {0, 0};

@@ -6,11 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "interop/kermit_peer.h"
 #include "interop/kermit_relay.h"
+#include "linesim/linesim.h"
 
 namespace kt {
 
@@ -25,6 +27,10 @@ struct SessionConfig {
     std::string name = "data.bin";
     std::string data;
     int timeout_ms = 120000;
+    // The project's line simulator (bit errors at error_rate) instead of
+    // this folder's relay, which also times the transfer from the first
+    // file header for the efficiency figures.
+    bool use_linesim = false;
 };
 
 struct SessionResult {
@@ -83,7 +89,19 @@ inline SessionResult run_session(const SessionConfig& c) {
     SessionResult r;
     Pty a = Pty::open(), b = Pty::open();  // a: the sender's end, b: the receiver's
     write_file(c.send_dir + "/" + c.name, c.data);
-    LineRelay relay(a.master, b.master, c.line);
+    std::unique_ptr<LineRelay> relay;
+    std::unique_ptr<linesim::Relay> sim;
+    if (c.use_linesim) {
+        linesim::Config lc;
+        lc.baud = c.line.baud;
+        lc.delay_us = static_cast<uint64_t>(c.line.delay_ms) * 1000;
+        lc.a_to_b.bit_error = lc.b_to_a.bit_error = c.line.error_rate;
+        lc.seed = c.line.seed;
+        sim = std::make_unique<linesim::Relay>(linesim::End{a.master, a.master}, linesim::End{b.master, b.master}, lc);
+        sim->start();
+    } else {
+        relay = std::make_unique<LineRelay>(a.master, b.master, c.line);
+    }
     const std::string send_cmd = "send " + c.name;
     switch (c.pairing) {
     case Pairing::CkermitToCkermit: {
@@ -112,14 +130,22 @@ inline SessionResult run_session(const SessionConfig& c) {
         break;
     }
     }
-    relay.stop();
+    if (relay) {
+        relay->stop();
+        r.line = relay->stats();
+    } else {
+        sim->stop();
+        linesim::Stats st = sim->stats();
+        r.line.bytes[0] = static_cast<long long>(st.bytes[0]);
+        r.line.bytes[1] = static_cast<long long>(st.bytes[1]);
+        r.line.corrupted = static_cast<long long>(st.faults[0] + st.faults[1]);
+    }
     if (std::getenv("KT_CKLOG")) {
         write_file("/tmp/ck_send.pkt", read_file(c.send_dir + "/ck.pkt"));
         write_file("/tmp/ck_recv.pkt", read_file(c.recv_dir + "/ck.pkt"));
     }
     a.close();
     b.close();
-    r.line = relay.stats();
     r.line_seconds = r.line.header_us < 0 ? 0 : static_cast<double>(r.line.last_us - r.line.header_us) / 1e6;
     // Names arrive in upper case here, in lower case at C-Kermit.
     std::string got = read_file(c.recv_dir + "/" + c.name);

@@ -94,6 +94,9 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
             EXPECT_FALSE(file_exists(rx.file("B.BIN")) && rx.read("B.BIN") != b);
         }
     }
+    if (r.engine_result != 0) {
+        EXPECT_EQ(r.last_sent, "\x18\x18\x18\x18\x18\b\b\b\b\b") << "no cancel sequence";
+    }
     std::printf("%s: engine %d, peer %d\n", c.name, r.engine_result, r.peer_exit);
 }
 

@@ -23,6 +23,7 @@ struct PeerRun {
     int engine_result = -99;
     int peer_exit = -99;
     std::string protocol;
+    std::string last_sent;  // the engine's last 10 bytes on the line
 };
 
 // Runs the peer command in peer_dir with its stdio on a tty, and our engine

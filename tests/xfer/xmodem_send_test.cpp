@@ -152,6 +152,16 @@ TEST_F(Send, TimeoutsRepeatTheBlock) {
     EXPECT_TRUE(status.saw("Timeout on data"));
 }
 
+TEST_F(Send, SlowLinesWaitForTheBlockToGoOut) {
+    // 1029 bytes at 300 baud take 34.3 s; the answer after 40 s is in time.
+    line.baud = 3;
+    const std::string a = bytes_of(1000);
+    line.script = {{"", "C"}, {blk(1, a, 1024), ch(ACK)}, {ch(EOT), ch(ACK)}};
+    line.script[1].delay_ms = 40000;
+    EXPECT_EQ(run(1, 0, {{"f", a}}), 0);
+    EXPECT_FALSE(status.saw("Timeout on data"));
+}
+
 TEST_F(Send, CancelsFromTheOtherSide) {
     const std::string a = bytes_of(128);
     line.script = {{"", "C"}, {blk(1, a), ch(CAN) + ch(CAN)}};

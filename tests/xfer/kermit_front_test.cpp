@@ -1,0 +1,148 @@
+// The Kermit entry points over the program's own serial port (the in-memory
+// line): the two-button status window, the user's parity kept, the
+// buttons, and the window gone afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/setup.h"
+#include "platform/idle.h"
+#include "rig/rig.h"
+#include "rig/tempdir.h"
+#include "serial/com.h"
+#include "serial/memory_line.h"
+#include "serial/port_spec.h"
+#include "ui/attrs.h"
+#include "ui/wn.h"
+#include "xfer/kermit_front.h"
+#include "xfer/kermit_proto.h"
+
+namespace {
+
+std::string packet(char type, int seq, const std::string& data, int chk, char parity) {
+    kermit::KermitParams p;
+    uint8_t out[kermit::kMaxWire];
+    int n = kermit::kermit_frame(p, parity, type == 'S' ? 1 : chk, type, seq,
+                                 reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()), out);
+    return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+}
+
+struct KermitFront : ::testing::Test {
+    rig::TempDir dir;
+    std::string old;
+    std::string line;  // what the engine sent since the last EOL
+    void SetUp() override {
+        rig::reset();
+        char buf[4096];
+        old = getcwd(buf, sizeof buf) ? buf : ".";
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        com_close();
+        com_set_port_spec(1, "memory");
+        far().reset();
+        far().install_idle_hook();
+        setup_block& l = live();
+        l.com_port = 1;
+        l.parity = 'E';
+        l.data_bits = 7;
+        l.stop_bits = 1;
+        l.baud_code = 96;
+        l.xon_xoff = 1;
+        l.rts_cts = 0;
+        l.tx_timeout = 3;
+        l.irq = 0;
+        dlg_attrs_update();
+        ASSERT_EQ(com_open(1, 'E', 1, 7, 96, 0, 1, 3, 0), 0);
+    }
+    void TearDown() override {
+        far().on_byte(nullptr);
+        com_close();
+        platform::set_idle_hook(nullptr);
+        [[maybe_unused]] int r = chdir(old.c_str());
+    }
+    serial::MemoryFar& far() { return serial::memory_far(1); }
+    static int find_row(const std::string& text) {
+        for (int r = 0; r < 25; ++r)
+            if (rig::row_text(r).find(text) != std::string::npos) return r;
+        return -1;
+    }
+    // Calls fn with each packet the engine sends (parity stripped).
+    void on_packet(std::function<void(char type, int seq, const std::string& data)> fn) {
+        far().on_byte([this, fn](uint8_t b) {
+            b &= 0x7f;
+            if (b != '\r') {
+                line.push_back(static_cast<char>(b));
+                return;
+            }
+            for (int chk : {3, 1}) {
+                kermit::KermitPacket pk;
+                char t = kermit::kermit_parse(reinterpret_cast<const uint8_t*>(line.data()),
+                                              static_cast<int>(line.size()), chk, pk);
+                if (t == 'Q') continue;
+                fn(t, pk.seq, std::string(reinterpret_cast<char*>(pk.data), static_cast<size_t>(pk.len)));
+                break;
+            }
+            line.clear();
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
+    serial::LineParams during;
+    std::string protocol_row, title_row, status_row, buttons_row;
+    int next = 0;
+    const char* script[][3] = {{"S", "Z* @-#Y3~ ", ""}, {"F", "IN.TXT", ""}, {"D", "hello#M#J", ""},
+                               {"Z", "", ""},          {"B", "", ""}};
+    on_packet([&](char type, int seq, const std::string&) {
+        if (next == 0 && type == 'N') {
+            during = far().params();
+        } else if (type == 'Y' && seq == next - 1) {
+            int r = find_row("Transfer Protocol:");
+            if (next == 3 && r > 0) {
+                protocol_row = rig::row_text(r);
+                title_row = rig::row_text(r - 2);
+                buttons_row = rig::row_text(r + 9);  // the buttons are boxed
+            }
+        } else {
+            return;
+        }
+        if (next >= 5) return;
+        std::string p = packet(script[next][0][0], next, script[next][1], 3, 'E');
+        ++next;
+        far().after(10, [this, p] { far().send(p); });
+    });
+    xfer_kermit_receive();
+    EXPECT_EQ(dir.read("IN.TXT"), "hello\r\n");
+    EXPECT_EQ(during.parity, 'E');
+    EXPECT_EQ(during.data_bits, 7);
+    EXPECT_NE(protocol_row.find("Transfer Protocol:  Kermit"), std::string::npos) << protocol_row;
+    EXPECT_NE(title_row.find(" Receive File "), std::string::npos) << title_row;
+    EXPECT_NE(buttons_row.find("Cancel File"), std::string::npos) << buttons_row;
+    EXPECT_EQ(wn_open_count(), 0);
+    EXPECT_EQ(live().parity, 'E');
+}
+
+TEST_F(KermitFront, EscDuringASendEndsItWithoutAnotherPacket) {
+    dir.write("out.txt", std::string(5000, 'x') + "end");
+    int sent_after_esc = -1;
+    int packets = 0;
+    on_packet([&](char type, int seq, const std::string&) {
+        ++packets;
+        if (sent_after_esc >= 0) ++sent_after_esc;
+        if (type == 'S') {
+            far().after(10, [this] { far().send(packet('Y', 0, "Z* @-#Y1~ ", 1, 'E')); });
+        } else if (type == 'D' && seq == 3) {
+            sent_after_esc = 0;
+            rig::press(rig::key(1));  // Esc
+        } else {
+            std::string p = packet('Y', seq, "", 1, 'E');
+            far().after(10, [this, p] { far().send(p); });
+        }
+    });
+    xfer_kermit_send("out.txt");
+    EXPECT_LE(sent_after_esc, 1);  // at most the packet already under way
+    EXPECT_GT(packets, 3);
+    EXPECT_EQ(wn_open_count(), 0);
+}

@@ -62,7 +62,10 @@ public:
 
 struct QuietStatus : KermitStatus {};
 
-std::string work_dir;
+void clear_dir();
+void enter_work_dir();
+
+std::string work_dir, home_dir;
 
 void check_names(const uint8_t* data, size_t size) {
     std::string in(reinterpret_cast<const char*>(data), size);
@@ -96,6 +99,7 @@ void run_engine(const uint8_t* data, size_t size) {
         line.packets.emplace_back(reinterpret_cast<char*>(out), static_cast<size_t>(n));
         if (type == 'S' || type == 'Y') chk = (data[0] >> 2) % 3 + 1;
     }
+    enter_work_dir();
     if (direction == 2) {
         FILE* f = std::fopen("SEND.DAT", "wb");
         if (f) {
@@ -106,6 +110,18 @@ void run_engine(const uint8_t* data, size_t size) {
     QuietStatus status;
     KermitParams params;
     kermit_run(line, status, params, direction, parity, {"SEND.DAT"});
+    clear_dir();
+}
+
+void enter_work_dir() {
+    if (chdir(work_dir.c_str()) != 0) std::abort();
+}
+
+void leave_work_dir() {
+    if (chdir(home_dir.c_str()) != 0) std::abort();
+}
+
+void clear_dir() {
     // Whatever was received is in this directory; clear it for the next run.
     DIR* d = opendir(".");
     if (!d) std::abort();
@@ -115,6 +131,7 @@ void run_engine(const uint8_t* data, size_t size) {
         unlink(e->d_name);
     }
     closedir(d);
+    leave_work_dir();
 }
 
 }  // namespace
@@ -123,7 +140,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char tmpl[] = "/tmp/fuzz_kermit_XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     work_dir = tmpl;
-    if (chdir(tmpl) != 0) std::abort();
+    char cwd[4096];
+    home_dir = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    // libFuzzer reads its corpus folders by relative paths after this, so
+    // the engine's own directory is entered only around each run.
+    std::atexit([] { rmdir(work_dir.c_str()); });
     platform::clock_use_virtual();
     return 0;
 }

@@ -417,7 +417,7 @@ void act_eof(Kermit& k) {
         ++k.out.files_discarded;
     } else {
         if (k.params.attr && !k.rattrs.date.empty()) kermit_stamp_date(k.out_name, k.rattrs.date);
-        if (k.rattrs.length >= 0) kermit_screen(k, ScreenEvent::FileEnds, k.file_bytes);
+        if (k.rattrs.length >= 0) kermit_screen(k, ScreenEvent::FileEnds, k.rattrs.length);
         ++k.out.files_done;
     }
     k.pktnum = (k.pk.seq + 1) & 63;

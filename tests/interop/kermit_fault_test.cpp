@@ -18,6 +18,8 @@ struct FaultCase {
     unsigned seed;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class KermitFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(KermitFaults, IntactOrAnErrorNeverACorruptSuccess) {

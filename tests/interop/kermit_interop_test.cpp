@@ -64,6 +64,8 @@ std::vector<std::string> gkermit_args(const Case& c) {
     return a;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class KermitInterop : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {

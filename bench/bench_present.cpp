@@ -14,39 +14,9 @@
 #include "platform/console.h"
 #include "platform/keydecode.h"
 #include "platform/screen.h"
+#include "pty_sink.h"
 
 namespace {
-
-// A pty whose far end is read and thrown away, as a fast terminal would.
-class PtySink {
-public:
-    PtySink() {
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
-        reader_ = std::thread([this] {
-            char buf[65536];
-            while (!done_) {
-                pollfd p{master_, POLLIN, 0};
-                if (poll(&p, 1, 50) > 0 && read(master_, buf, sizeof buf) > 0) {
-                }
-            }
-        });
-    }
-    ~PtySink() {
-        done_ = true;
-        reader_.join();
-        close(slave_);
-        close(master_);
-    }
-    int slave() const { return slave_; }
-
-private:
-    int master_ = -1, slave_ = -1;
-    std::atomic<bool> done_{false};
-    std::thread reader_;
-};
 
 void fill(platform::Screen& s, int frame) {
     for (int r = 0; r < s.rows; ++r)

@@ -39,8 +39,9 @@ void open_memory_line() {
     scr_init();
 }
 
-void BM_ReceiveIntoCells(benchmark::State& state) {
-    platform::set_console(platform::make_headless_console());
+// Feeds the ring with lines of text and drains it through the receive pass;
+// with `present`, the screen goes out through curses at the frame rate.
+void receive_loop(benchmark::State& state, bool present) {
     open_memory_line();
     const std::string chunk = text_chunk();
     auto& far = serial::memory_far(1);
@@ -51,9 +52,15 @@ void BM_ReceiveIntoCells(benchmark::State& state) {
         far.send(chunk);
         state.ResumeTiming();
         main_receive_pass();
+        if (present) platform::idle_until(platform::millis());  // presents when a frame is due
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
     com_close();
+}
+
+void BM_ReceiveIntoCells(benchmark::State& state) {
+    platform::set_console(platform::make_headless_console());
+    receive_loop(state, false);
 }
 BENCHMARK(BM_ReceiveIntoCells);
 
@@ -66,18 +73,7 @@ void BM_ReceiveWithPresentation(benchmark::State& state) {
     opt.term = "xterm-256color";
     platform::set_console(platform::make_curses_console(opt));
     platform::console().start();
-    open_memory_line();
-    const std::string chunk = text_chunk();
-    auto& far = serial::memory_far(1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        far.send(chunk);
-        state.ResumeTiming();
-        main_receive_pass();
-        platform::idle_until(platform::millis());  // presents when a frame is due
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
-    com_close();
+    receive_loop(state, true);
     platform::console().stop();
     platform::set_console(platform::make_headless_console());
 }

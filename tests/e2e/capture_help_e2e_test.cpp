@@ -2,38 +2,21 @@
 // help opens from the menu and from a dialog's Help button.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "e2e/e2e_common.h"
 #include "e2e/tmux.h"
 #include "rig/pty_peer.h"
 #include "rig/tempdir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
-
-// A directory with the shipped files and a setup file from an earlier run.
-void prepare(const rig::TempDir& dir) {
-    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
-    e2e::Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(), "HOME=" + dir.path() + " ");
-    ASSERT_TRUE(first.wait_for("(C)olor")) << first.screen();
-    first.text("c");
-    first.keys("Enter");
-    ASSERT_TRUE(first.wait_for("Please Specify the modem COM port:")) << first.screen();
-    first.keys("Enter");
-    ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
-    first.keys("Enter");
-    first.keys("M-q");
-    ASSERT_TRUE(first.wait_exit()) << first.screen();
-}
+using e2e::korvex;
+using e2e::prepare_setup;
 
 TEST(CaptureHelpE2E, CaptureHoldsWhatTheUserSaw) {
     rig::TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(prepare(dir));
+    ASSERT_NO_FATAL_FAILURE(prepare_setup(dir));
     rig::PtyPeer peer;
     e2e::Tmux tm(korvex() + " /s --com1=" + peer.slave_path(), dir.path(),
                  "HOME=" + dir.path() + " ");
@@ -64,7 +47,7 @@ TEST(CaptureHelpE2E, CaptureHoldsWhatTheUserSaw) {
 
 TEST(CaptureHelpE2E, HelpFromTheMenuAndFromAHelpButton) {
     rig::TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(prepare(dir));
+    ASSERT_NO_FATAL_FAILURE(prepare_setup(dir));
     e2e::Tmux tm(korvex() + " /s --com1=memory", dir.path(), "HOME=" + dir.path() + " ");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
 

@@ -9,14 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
+#include "e2e/e2e_common.h"
 #include "rig/tempdir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Child {
     pid_t pid = -1;
@@ -39,8 +37,7 @@ struct Child {
 };
 
 Child start(const rig::TempDir& dir, termios* before) {
-    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
+    e2e::ship_data(dir);
     // A setup file already there: no first-run question.
     std::string setup(1690, '\0');
     setup[6] = 1;            // COM1
@@ -59,7 +56,7 @@ Child start(const rig::TempDir& dir, termios* before) {
         if (chdir(dir.path().c_str()) != 0) _exit(127);
         setenv("TERM", "xterm-256color", 1);
         setenv("HOME", dir.path().c_str(), 1);
-        std::string bin = std::string(KX_BUILD_DIR) + "/korvex";
+        std::string bin = e2e::korvex();
         execl(bin.c_str(), bin.c_str(), "/s", "--com1=memory", static_cast<char*>(nullptr));
         _exit(127);
     }

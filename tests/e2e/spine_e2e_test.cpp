@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/e2e_common.h"
 #include "e2e/tmux.h"
 #include "rig/pty_peer.h"
 #include "rig/tempdir.h"
@@ -14,13 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
-
-// A fresh directory holding the shipped files, as after an install.
-void ship_data(const rig::TempDir& dir) {
-    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
-}
+using e2e::korvex;
+using e2e::ship_data;
 
 TEST(SpineE2E, FirstRunTypeReceiveQuit) {
     rig::TempDir dir;
@@ -30,11 +26,7 @@ TEST(SpineE2E, FirstRunTypeReceiveQuit) {
                  "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
 
     // First run: the monitor question, then the modem port.
-    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
-    tm.text("c");
-    tm.keys("Enter");
-    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
-    tm.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(e2e::answer_first_run(tm));
 
     // The modem init string goes out once the port is open.
     std::string init = peer.receive(5000, "S95=32\r");
@@ -64,21 +56,7 @@ namespace {
 // user types runs there and its output shows in the terminal window.
 TEST(SpineE2E, TalksToAShellOverAPty) {
     rig::TempDir dir;
-    ship_data(dir);
-    // A setup file from an earlier run: no first-run questions.
-    {
-        e2e::Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(),
-                        "HOME=" + dir.path() + " ");
-        ASSERT_TRUE(first.wait_for("(C)olor")) << first.screen();
-        first.text("c");
-        first.keys("Enter");
-        ASSERT_TRUE(first.wait_for("Please Specify the modem COM port:")) << first.screen();
-        first.keys("Enter");
-        ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
-        first.keys("Enter");
-        first.keys("M-q");
-        ASSERT_TRUE(first.wait_exit()) << first.screen();
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
     std::string link = dir.file("line");
     e2e::Tmux shell("socat pty,link=" + link + ",raw,echo=0 exec:/bin/sh,pty,stderr,setsid",
                     dir.path(), "PS1='sh$ ' ");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/e2e_common.h"
 #include "e2e/tmux.h"
 #include "rig/pty_peer.h"
 #include "rig/tempdir.h"
@@ -15,12 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
-
-void ship_data(const rig::TempDir& dir) {
-    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
-}
+using e2e::korvex;
+using e2e::ship_data;
 
 // A pty keeps 8 data bits without parity whatever it is told (the kernel
 // forces it), so of the line settings only the speed shows on it.
@@ -37,11 +34,7 @@ TEST(UiE2E, MenusAndLineSettingsSaved) {
     const std::string env = "HOME=" + dir.path() + " ";
     {
         e2e::Tmux tm(cmd, dir.path(), env);
-        ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
-        tm.text("c");
-        tm.keys("Enter");
-        ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
-        tm.keys("Enter");
+        ASSERT_NO_FATAL_FAILURE(e2e::answer_first_run(tm));
         ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
 
         // F12 opens the bar on File, Enter pulls it down.
@@ -87,13 +80,8 @@ TEST(UiE2E, MenusAndLineSettingsSaved) {
 
 TEST(UiE2E, ResizeDuringADialogRedrawsIt) {
     rig::TempDir dir;
-    ship_data(dir);
+    ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
     e2e::Tmux tm(korvex() + " /s --com1=memory", dir.path(), "HOME=" + dir.path() + " ");
-    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
-    tm.text("c");
-    tm.keys("Enter");
-    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
-    tm.keys("Enter");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
     tm.keys("M-s");
     ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();

@@ -83,7 +83,15 @@ void VttestPeer::settle(int quiet_ms) {
 void VttestPeer::type(const std::string& keys, int quiet_ms, const std::string& until) {
     pty_.send(keys);
     settle(quiet_ms);
-    for (int i = 0; i < 20 && !until.empty() && !on_screen(until); ++i) settle(quiet_ms);
+    for (int waited = 0; waited < 8000 && !until.empty() && !on_screen(until); waited += quiet_ms)
+        settle(quiet_ms);
+}
+
+void VttestPeer::press(uint8_t scan, int quiet_ms, const std::string& until) {
+    vt_.key(scan);
+    settle(quiet_ms);
+    for (int waited = 0; waited < 5000 && !until.empty() && !on_screen(until); waited += quiet_ms)
+        settle(quiet_ms);
 }
 
 bool VttestPeer::on_screen(const std::string& text) const {

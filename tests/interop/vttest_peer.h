@@ -27,6 +27,8 @@ public:
     // does not cut a screen short.
     void type(const std::string& keys, int quiet_ms = 400, const std::string& until = "");
     bool on_screen(const std::string& text) const;
+    // Presses a PC key: vt_key sends the terminal's sequence to vttest.
+    void press(uint8_t scan, int quiet_ms = 400, const std::string& until = "");
     // The terminal area as text, rows 1..24.
     std::vector<std::string> rows() const;
     std::string row(int r) const;  // screen row 1..24

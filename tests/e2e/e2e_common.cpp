@@ -1,0 +1,35 @@
+#include "e2e/e2e_common.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace e2e {
+
+std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
+
+void ship_data(const rig::TempDir& dir) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
+}
+
+void answer_first_run(Tmux& tm) {
+    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
+    tm.text("c");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
+    tm.keys("Enter");
+}
+
+void prepare_setup(const rig::TempDir& dir) {
+    ship_data(dir);
+    Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(), "HOME=" + dir.path() + " ");
+    ASSERT_NO_FATAL_FAILURE(answer_first_run(first));
+    ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
+    first.keys("Enter");
+    first.keys("M-q");
+    ASSERT_TRUE(first.wait_exit()) << first.screen();
+}
+
+}  // namespace e2e

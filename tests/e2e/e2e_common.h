@@ -1,0 +1,23 @@
+// What the end-to-end tests share: the program, a directory as after an
+// install, and the first-run questions.
+#pragma once
+
+#include <string>
+
+#include "e2e/tmux.h"
+#include "rig/tempdir.h"
+
+namespace e2e {
+
+// build/korvex.
+std::string korvex();
+// Copies the shipped files of data/ into dir.
+void ship_data(const rig::TempDir& dir);
+// Answers the first run's questions: colour monitor, COM1. Waits for the
+// main screen (ends the test on a time-out).
+void answer_first_run(Tmux& tm);
+// Ships the data and runs the program once with no usable line, so that a
+// setup file exists and later starts ask nothing.
+void prepare_setup(const rig::TempDir& dir);
+
+}  // namespace e2e

@@ -109,6 +109,16 @@ char kermit_input(Kermit& k) {
         if (t != 'T' && t != 'Q' && t == k.last_type) continue;  // our own packet echoed
         if (t == 'E') return 'E';
         if (!k.win_active) {
+            // A windowed sender goes on past the first data packet after the
+            // attributes; when that one was damaged, the next ones open the
+            // window here rather than being taken for strays.
+            if (t == 'D' && k.state == 8 && k.params.windows && !k.sending && k.pk.seq != k.pktnum &&
+                ((k.pk.seq - k.pktnum) & 63) < k.params.window) {
+                window_start_receiver(k);
+                k.state = 11;
+                k.retries = 0;
+                return t;
+            }
             if (t != 'T' && t != 'Q' && t != 'N' && k.pk.seq == k.pktnum) {
                 k.retries = 0;
                 return t;

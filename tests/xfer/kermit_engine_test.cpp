@@ -327,3 +327,32 @@ TEST_F(KermitEngine, BadParityLetterMakesNoTransfer) {
     EXPECT_EQ(line.raw_bytes, 0u);
     EXPECT_EQ(kermit_run(line, status_, params_, 1, 'e', {}, &out_), 0);  // lower case is fine
 }
+
+TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) {
+    PeerLine line;
+    bool resent = false;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+            l.send('S', 0, ktest::init_field('3', 12, 4));
+        } else if (p.type == 'Y' && p.seq == 0) {
+            l.chk = 3;
+            l.send('F', 1, "L.TXT");
+        } else if (p.type == 'Y' && p.seq == 1) {
+            l.send('A', 2, "1!9");
+        } else if (p.type == 'Y' && p.seq == 2) {
+            l.send('D', 4, "bb");  // 3 is lost on the way
+            l.send('D', 5, "cc");
+        } else if (p.type == 'N' && p.seq == 3 && !resent) {
+            resent = true;
+            l.send('D', 3, "aa");
+        } else if (p.type == 'Y' && p.seq == 3) {
+            l.send('Z', 6, "");
+        } else if (p.type == 'Y' && p.seq == 6) {
+            l.send('B', 7, "");
+        }
+    };
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_TRUE(resent);
+    EXPECT_EQ(dir_.read("L.TXT"), "aabbcc");
+    EXPECT_EQ(out_.files_done, 1);
+}

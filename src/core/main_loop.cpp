@@ -155,12 +155,12 @@ void main_receive_pass() {
         bool text;
         switch (live().emulation) {
             case 0:
-                text = ansi_put(b) != 0;
+                text = term_is_text(ansi_put(b));
                 break;
             case 2:
             case 3:
             case 4:
-                text = vt_put(b) != 0;
+                text = term_is_text(vt_put(b));
                 break;
             default:  // TTY, FAX and anything unknown
                 tty_receive(b);

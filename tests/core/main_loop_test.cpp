@@ -219,6 +219,19 @@ TEST(ReceivePass, CapturesOnlyWhatTheInterpreterCallsText) {
     EXPECT_EQ(p.dir().read("cap.txt"), "bold plain\r\n");
 }
 
+TEST(ReceivePass, ASequenceCutByTheTimeoutIsNotCaptured) {
+    for (int emulation : {0, 2}) {
+        Program p;
+        live().emulation = static_cast<int16_t>(emulation);
+        vt_reset_live();
+        ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+        p.host_sends("ab\x1b");  // the host stops in the middle of a sequence
+        p.host_sends("cd\r\n");
+        cap_close();
+        EXPECT_EQ(p.dir().read("cap.txt"), "abcd\r\n") << emulation;
+    }
+}
+
 TEST(Keys, TerminalKeysInVtEmulations) {
     struct Case {
         int emulation;

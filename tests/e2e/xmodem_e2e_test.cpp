@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "e2e/e2e_common.h"
 #include "e2e/tmux.h"
 #include "linesim/linesim.h"
 #include "rig/tempdir.h"
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string korvex() { return std::string(KX_BUILD_DIR) + "/korvex"; }
+using e2e::korvex;
 
 std::string pattern(size_t n, unsigned seed) {
     std::string s(n, '\0');
@@ -57,15 +58,6 @@ struct Line {
     }
 };
 
-void first_run(e2e::Tmux& tm) {
-    ASSERT_TRUE(tm.wait_for("(C)olor")) << tm.screen();
-    tm.text("c");
-    tm.keys("Enter");
-    ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
-    tm.keys("Enter");
-    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
-}
-
 std::string read_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return "<missing>";
@@ -91,7 +83,8 @@ TEST(XmodemE2E, ReceiveYmodemBatchThenSendXmodem1K) {
     Line line;
     e2e::Tmux tm(korvex() + " /s --com1=" + line.pty.slave_path(), dir.path(),
                  "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
-    first_run(tm);
+    ASSERT_NO_FATAL_FAILURE(e2e::answer_first_run(tm));
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
 
     // File > Receive File > Ymodem, then the path dialog: the current one.
     tm.keys("M-f");

@@ -14,7 +14,7 @@
 #include "pty_sink.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "term/scr.h"
 
 namespace {

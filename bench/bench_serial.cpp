@@ -17,7 +17,7 @@
 #include "serial/com.h"
 #include "serial/device.h"
 #include "serial/line.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "linesim/fd_line.h"
 #include "linesim/linesim.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"
 

@@ -3,7 +3,7 @@
 #include "core/setup.h"
 #include "platform/printer.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 void configure_ports(const Switches& sw, const std::string& help_dir) {
     platform::printer_set_directory(help_dir);

@@ -20,7 +20,7 @@
 #include "platform/printer.h"
 #include "platform/signals.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/scr.h"

@@ -10,7 +10,7 @@
 #include "platform/idle.h"
 #include "serial/com_internal.h"
 #include "serial/line.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "platform/idle.h"
 #include "serial/fd_device.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 namespace serial {
 namespace {

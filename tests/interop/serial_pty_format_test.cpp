@@ -4,7 +4,7 @@
 
 #include "rig/pty_peer.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 namespace {
 

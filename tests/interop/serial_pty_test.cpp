@@ -18,7 +18,7 @@
 #include "rig/rig.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "serial/tty_device.h"
 
 namespace {

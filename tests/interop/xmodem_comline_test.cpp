@@ -4,7 +4,7 @@
 
 #include "core/setup.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "xfer/xfer_front.h"
 #include "xmodem_peer.h"
 

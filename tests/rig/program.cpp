@@ -12,7 +12,7 @@
 #include "core/setup.h"
 #include "platform/idle.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
 #include "term/vt.h"

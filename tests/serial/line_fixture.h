@@ -11,7 +11,7 @@
 #include "serial/com.h"
 #include "serial/com_internal.h"
 #include "serial/memory_line.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 struct LineOptions {
     int rts_cts = 0;

@@ -16,7 +16,7 @@
 #include "platform/idle.h"
 #include "rig/rig.h"
 #include "serial/com.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 namespace {
 

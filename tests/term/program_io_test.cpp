@@ -11,7 +11,7 @@
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "term/ansi.h"
 #include "term/scr.h"
 #include "term/term_io.h"

@@ -10,7 +10,7 @@
 #include "rig/tempdir.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 #include "ui/attrs.h"
 #include "ui/wn.h"
 #include "xfer/xfer_front.h"

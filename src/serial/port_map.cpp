@@ -1,4 +1,4 @@
-#include "serial/port_spec.h"
+#include "serial/port_map.h"
 
 #include <cctype>
 #include <fstream>

@@ -173,7 +173,15 @@ void error_packet(Kermit& k, const char* text) {
 // Sending -----------------------------------------------------------------
 
 // Sends the current file's "F" packet; its attributes follow when agreed.
+// With parity on the line and no eighth-bit prefixing agreed, a file with
+// eight-bit bytes cannot arrive intact: the transaction ends with an error
+// packet instead of delivering it with the high bits stripped.
 void begin_file(Kermit& k) {
+    k.src.seven_bit = (k.parity == 'E' || k.parity == 'O') && !k.params.ebq_on;
+    if (k.src.seven_bit && input_has_high_bit(k)) {
+        end_with_error(k, kEightBitRefused);
+        return;
+    }
     k.attr_count = kermit_build_attrs(k.file_size, kermit_format_date(k.file_mtime),
                                       k.params.spsiz - kermit_check_len(k.chk) - 3, k.attrs);
     k.attr_next = 0;
@@ -248,6 +256,10 @@ void act_header_acked(Kermit& k) {
 bool send_data_packet(Kermit& k) {
     uint8_t field[kMaxLen];
     int n = kermit_get_data(k.params, k.src, k.params.spsiz - kermit_check_len(k.chk) - 3, field);
+    if (k.src.high_bit) {  // the file changed after it was looked at
+        end_with_error(k, kEightBitRefused);
+        return false;
+    }
     if (n == 0) {
         k.data_end = true;
         return false;
@@ -274,7 +286,7 @@ void act_data_acked(Kermit& k) {
         return;
     }
     if (!send_data_packet(k)) {
-        send_eof(k, false);
+        if (!k.done) send_eof(k, false);
         return;
     }
     if (k.params.windows) {

@@ -94,6 +94,9 @@ void check_buttons(Kermit& k);
 // Files.
 bool open_next_file(Kermit& k);  // next readable file of the list into fin
 void close_input(Kermit& k);
+// Whether the open input file holds a byte with its high bit set; the file
+// is read again from its start afterwards.
+bool input_has_high_bit(Kermit& k);
 bool create_output(Kermit& k, const std::string& name);
 void write_output(Kermit& k, const uint8_t* data, size_t n);
 void write_decoded(Kermit& k, const uint8_t* field, int len);
@@ -121,5 +124,8 @@ void window_flush(Kermit& k);
 // Engine pieces shared between files.
 bool send_data_packet(Kermit& k);   // false at the end of the data
 void end_with_error(Kermit& k, const char* text);
+// The error text of a file with eight-bit bytes that a seven-bit line
+// cannot carry because eighth-bit prefixing was not agreed.
+inline constexpr char kEightBitRefused[] = "File has 8-bit data; 8th-bit prefixing refused";
 
 }  // namespace kermit

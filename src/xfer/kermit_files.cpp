@@ -105,6 +105,17 @@ bool open_next_file(Kermit& k) {
     return false;
 }
 
+bool input_has_high_bit(Kermit& k) {
+    if (!k.fin) return false;
+    uint8_t buf[8192];
+    bool found = false;
+    for (size_t n; !found && (n = std::fread(buf, 1, sizeof buf, k.fin)) > 0;)
+        for (size_t i = 0; i < n && !found; ++i) found = (buf[i] & 0x80) != 0;
+    std::rewind(k.fin);
+    k.src.use_file(k.fin);
+    return found;
+}
+
 void close_input(Kermit& k) {
     if (k.fin) std::fclose(k.fin);
     k.fin = nullptr;

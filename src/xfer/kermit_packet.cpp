@@ -187,6 +187,7 @@ void KermitSource::use_text(const std::string& s) {
     pos = end = 0;
     eof = false;
     consumed = 0;
+    high_bit = false;
 }
 
 void KermitSource::use_file(std::FILE* f) {
@@ -196,6 +197,7 @@ void KermitSource::use_file(std::FILE* f) {
     pos = end = 0;
     eof = false;
     consumed = 0;
+    high_bit = false;
 }
 
 size_t KermitSource::avail(size_t want) {
@@ -223,6 +225,10 @@ int kermit_get_data(const KermitParams& p, KermitSource& src, int limit, uint8_t
     uint8_t unit[10];
     while (src.avail(1) > 0) {
         uint8_t b = src.buf[src.pos];
+        if (src.seven_bit && !p.ebq_on && (b & 0x80)) {
+            src.high_bit = true;
+            break;
+        }
         int run = 1;
         if (p.rpt_on) {
             size_t have = src.avail(kMaxRun);

@@ -104,6 +104,11 @@ struct KermitSource {
     size_t pos = 0, end = 0;
     bool eof = false;
     long consumed = 0;  // source bytes encoded so far
+    // A seven-bit line without eighth-bit prefixing: a byte with its high
+    // bit set cannot be sent. kermit_get_data stops before it and sets
+    // high_bit rather than send it with the bit lost.
+    bool seven_bit = false;
+    bool high_bit = false;
 
     void use_text(const std::string& s);
     void use_file(std::FILE* f);

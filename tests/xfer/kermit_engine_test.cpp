@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kermit_fixture.h"
+#include "xfer/kermit_engine.h"
 #include "rig/rig.h"
 #include "rig/tempdir.h"
 
@@ -355,4 +356,52 @@ TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) 
     EXPECT_TRUE(resent);
     EXPECT_EQ(dir_.read("L.TXT"), "aabbcc");
     EXPECT_EQ(out_.files_done, 1);
+}
+
+// With parity on the line the high bit of a byte can only travel prefixed.
+// A receiver that refuses the prefix gets an error packet for a file with
+// eight-bit bytes, not the file with its high bits stripped.
+TEST_F(KermitEngine, ParityLineWithoutEighthBitPrefixingRefusesAnEightBitFile) {
+    struct Case {
+        const char* name;
+        std::string body;
+        char qbin;  // the receiver's answer to our "&"
+        bool refused;
+    } cases[] = {
+        {"eight-bit file, prefix refused", std::string("caf\xe9 ok"), 'N', true},
+        {"eight-bit file, prefix agreed", std::string("caf\xe9 ok"), 'Y', false},
+        {"seven-bit file, prefix refused", "plain text", 'N', false},
+    };
+    for (const auto& c : cases) {
+        rig::reset();
+        out_ = KermitOutcome{};
+        params_ = kermit::KermitParams{};
+        dir_.write("f.txt", c.body);
+        PeerLine line;
+        line.parity = true;
+        Receiver r;
+        r.init = ktest::init_field('1', 8, 4);
+        r.init[6] = c.qbin;
+        r.attach(line);
+        EXPECT_EQ(kermit_run(line, status_, params_, 2, 'E', {"f.txt"}, &out_), 0) << c.name;
+        EXPECT_EQ(out_.error, c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(out_.error_text, kermit::kEightBitRefused) << c.name;
+            ASSERT_FALSE(line.sent.empty());
+            EXPECT_EQ(line.sent.back().type, 'E') << c.name;
+            EXPECT_EQ(line.sent.back().data, kermit::kEightBitRefused) << c.name;
+            EXPECT_EQ(line.count('F'), 0) << c.name;
+            EXPECT_EQ(out_.files_done, 0) << c.name;
+            continue;
+        }
+        ASSERT_EQ(r.files.size(), 1u) << c.name;
+        kermit::KermitParams p;
+        p.ebq_on = c.qbin == 'Y';
+        p.rpt_on = true;
+        uint8_t got[kermit::kMaxDecoded];
+        size_t n = kermit::kermit_decode(p, reinterpret_cast<const uint8_t*>(r.files[0].data()),
+                                         static_cast<int>(r.files[0].size()), got, sizeof got);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got), n), c.body) << c.name;
+        EXPECT_EQ(out_.files_done, 1) << c.name;
+    }
 }

@@ -205,6 +205,21 @@ TEST(KermitCodec, FieldLimitNeverSplitsAByte) {
     EXPECT_EQ(n, 81);  // 83 holds 27 three-character bytes and two spare
 }
 
+TEST(KermitCodec, SevenBitSourceStopsBeforeAHighBitByte) {
+    KermitParams p;
+    KermitSource s;
+    s.use_text("ab\xe9z");
+    s.seven_bit = true;
+    uint8_t field[100];
+    EXPECT_EQ(kermit_get_data(p, s, 84, field), 2);
+    EXPECT_TRUE(s.high_bit);
+    EXPECT_EQ(s.consumed, 2);
+    p.ebq_on = true;  // with the prefix agreed the byte goes out
+    s.high_bit = false;
+    EXPECT_EQ(kermit_get_data(p, s, 84, field), 3);
+    EXPECT_FALSE(s.high_bit);
+}
+
 TEST(KermitCodec, DecoderSurvivesDanglingPrefixesAndBadCounts) {
     KermitParams p = rpt_params();
     p.ebq_on = true;

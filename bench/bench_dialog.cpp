@@ -13,11 +13,6 @@
 #include "ui/menu.h"
 #include "ui/wn.h"
 
-__attribute__((weak)) MainState& main_state() {
-    static MainState s;
-    return s;
-}
-
 namespace {
 
 namespace sc = platform::scan;

@@ -14,11 +14,6 @@
 #include "ui/menu.h"
 #include "ui/wn.h"
 
-__attribute__((weak)) MainState& main_state() {
-    static MainState s;
-    return s;
-}
-
 namespace {
 
 const uint8_t* g_data = nullptr;

@@ -169,6 +169,11 @@ void com_timer_start() { st().line.timer_start(); }
 int com_timer_expired() { return st().line.timer_expired() ? 1 : 0; }
 void com_set_tx_timeout(int seconds) { st().line.set_tx_timeout(seconds); }
 
+int com_tx_pending() {
+    serial::Device* dev = current_device();
+    return dev ? dev->tx_pending() : 0;
+}
+
 int com_carrier() {
     serial::Device* dev = current_device();
     return dev && dev->dcd() ? 1 : 0;

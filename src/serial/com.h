@@ -13,6 +13,7 @@ void com_flush_rx();
 int com_putc(uint8_t b);                      // 0 sent, -2 timed out
 int com_puts(const char* text);               // bytes sent or -2
 int com_write(const uint8_t* buf, int len);   // bytes sent or -2
+int com_tx_pending();  // bytes written and not yet on the line (0 unknown)
 int com_xoff_held();
 void com_xoff_clear();
 void com_timer_start();

@@ -52,6 +52,9 @@ public:
     // Receive side: writes one byte at once (an XOFF or XON that stops or
     // releases the peer), waiting briefly for the transmitter if it must.
     virtual void write_urgent(uint8_t b) { write(&b, 1); }
+    // Bytes taken by write() and not yet sent on the line, as far as the
+    // device can tell (0 when it cannot).
+    virtual int tx_pending() { return 0; }
 
     virtual void set_dtr(bool on) = 0;
     virtual void set_rts(bool on) = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +147,14 @@ void FdDevice::write_urgent(uint8_t b) {
     if (write_fd(&b, 1) != 0) return;
     pollfd pfd{fd_, POLLOUT, 0};
     if (poll(&pfd, 1, kUrgentWaitMs) > 0) write_fd(&b, 1);
+}
+
+// A tty's output queue; on a TCP socket the same request gives the bytes
+// not yet sent.
+int FdDevice::tx_pending() {
+    int n = 0;
+    if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &n) != 0) return 0;
+    return n > 0 ? n : 0;
 }
 
 }  // namespace serial

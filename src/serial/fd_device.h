@@ -20,6 +20,7 @@ public:
     int write(const uint8_t* p, int n) override;
     void want_writable() override;
     void write_urgent(uint8_t b) override;
+    int tx_pending() override;  // the kernel's output queue (TIOCOUTQ)
 
     bool hung_up() const { return hung_.load(); }
 

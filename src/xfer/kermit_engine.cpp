@@ -142,6 +142,7 @@ char kermit_input(Kermit& k) {
             resend_last(k);
             continue;
         }
+        k.damaged = t == 'Q';
         if (t == 'T' || t == 'Q') {
             if (t == 'T') ++k.retries;
             k.pk.type = 'N';

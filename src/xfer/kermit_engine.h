@@ -20,6 +20,9 @@ struct WindowSlot {
     int retries = 0;
     int dup_seen = -1;              // a repeated packet let pass once
     bool done = false;       // acknowledged (sender) or received (receiver)
+    bool queued = false;     // sender: waiting in the resend queue
+    bool resent = false;     // sender: sent more than once
+    uint64_t sent_ms = 0;    // sender: when it was first sent; receiver: when last NAKed
 };
 
 enum class ScreenEvent { FileBegins, Length, Bytes, FileEnds, Discarded, Skipped, Finished };
@@ -79,6 +82,13 @@ struct Kermit {
     bool win_active = false;
     int win_low = 0, win_high = 0, win_last = 0;  // win_last: last sent (sender)
     WindowSlot slots[64];
+    int resend[64];                 // sender: slots to send again, oldest request first
+    int resend_n = 0;
+    int last_ack = -1;              // receiver: the last window ACK sent
+    bool damaged = false;           // the "N" just returned stands for a damaged packet
+    uint64_t last_rx_ms = 0;        // when bytes last arrived
+    uint64_t tx_idle_ms = 0;        // sender: when what was written is on the line
+    uint64_t min_rtt_ms = 0;        // sender: shortest packet-to-ACK time seen (0 none)
 };
 
 // Packets and the line.
@@ -115,6 +125,14 @@ int window_oldest(const Kermit& k);
 void window_ack(Kermit& k, int seq);
 bool window_nak(Kermit& k, int seq);
 void window_fill(Kermit& k);
+// Sender: sends what may go now without waiting: packets asked for again
+// first, then new ones, keeping little queued on the line.
+void window_pump(Kermit& k);
+// Sender: the time to look again at the line's transmit queue when more
+// waits to be sent, or deadline when that comes first or nothing waits.
+uint64_t window_wake(Kermit& k, uint64_t deadline);
+// Receiver: asks again for the gaps when the line has gone quiet.
+void window_recv_idle(Kermit& k);
 bool window_all_done(const Kermit& k);
 // Receiver.
 bool window_data(Kermit& k, int seq, const uint8_t* data, int len);

@@ -19,7 +19,15 @@ size_t fill(Kermit& k) {
     int n = k.line.read(k.in + k.in_end, static_cast<int>(kInBuf - k.in_end));
     if (n <= 0) return 0;
     k.in_end += static_cast<size_t>(n);
+    k.last_rx_ms = k.line.now_ms();
     return static_cast<size_t>(n);
+}
+
+// A windowed sender waiting for ACKs sends more as the line's transmit
+// queue drains.
+void pump(Kermit& k) {
+    if (k.sending && k.win_active && (k.state == 10 || k.state == 12)) window_pump(k);
+    if (!k.sending && k.win_active) window_recv_idle(k);
 }
 
 }  // namespace
@@ -91,7 +99,8 @@ char read_packet(Kermit& k, KermitPacket& pk) {
             if (eol || n >= kMaxLine) break;
             if (fill(k) > 0) continue;
             if (k.line.now_ms() >= deadline) break;
-            k.line.wait(deadline);
+            pump(k);
+            k.line.wait(window_wake(k, deadline));
             if (k.in_pos == k.in_end && k.line.rx_count() == 0) {
                 check_buttons(k);
                 if (k.user_abort) return 'T';
@@ -115,7 +124,10 @@ char read_packet(Kermit& k, KermitPacket& pk) {
             }
             if (fill(k) > 0) continue;
             uint64_t deadline = k.line.now_ms() + 1000;
-            while (fill(k) == 0 && k.line.now_ms() < deadline) k.line.wait(deadline);
+            while (fill(k) == 0 && k.line.now_ms() < deadline) {
+                pump(k);
+                k.line.wait(window_wake(k, deadline));
+            }
             if (k.in_pos == k.in_end) {
                 if (++silent >= 7) break;
                 check_buttons(k);

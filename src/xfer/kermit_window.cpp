@@ -8,11 +8,9 @@ namespace kermit {
 namespace {
 
 void clear_slots(Kermit& k) {
-    for (auto& s : k.slots) {
-        s.len = 0;
-        s.retries = 0;
-        s.done = false;
-    }
+    for (auto& s : k.slots) s = WindowSlot{};
+    k.resend_n = 0;
+    k.last_ack = -1;
 }
 
 int next(int n) { return (n + 1) & 63; }
@@ -26,9 +24,62 @@ void keep_copy(Kermit& k, int seq) {
     s.len = k.last_len;
     s.retries = 1;
     s.done = false;
+    s.resent = false;
+    s.sent_ms = k.line.now_ms();
 }
 
 void ack_seq(Kermit& k, int seq) { send_packet(k, 'Y', seq, nullptr, 0); }
+
+// The sender keeps at most this much queued on the line beyond what is
+// being sent: about 20 ms of line time, and never less than two packets.
+// A packet asked for again then goes out almost at once instead of behind
+// a whole window of packets already handed to the line.
+int tx_keep(Kermit& k) {
+    int baud = std::max(k.line.baud_code(), 3) * 100;
+    int packet = k.params.spsiz + 2 * k.params.npad + 2;
+    return std::max(2 * packet, baud / 10 / 50);
+}
+
+int tx_room(Kermit& k) { return tx_keep(k) - k.line.tx_pending(); }
+
+bool slot_waiting(const Kermit& k, int seq) {
+    return ((seq - k.win_low) & 63) < outstanding(k) && !k.slots[seq].done && k.slots[seq].len > 0;
+}
+
+bool may_send_new(Kermit& k) {
+    return !k.cancel_file && !k.cancel_batch && !k.data_end && !k.done && k.win_last != k.win_high &&
+           !k.src.at_end();
+}
+
+bool has_work(Kermit& k) { return k.resend_n > 0 || may_send_new(k); }
+
+// Keeps only the live requests (a slot slid out of the window and used
+// again leaves an old entry behind).
+void drop_stale_resends(Kermit& k) {
+    bool seen[64] = {};
+    int n = 0;
+    for (int i = 0; i < k.resend_n; ++i) {
+        int seq = k.resend[i];
+        if (seen[seq] || !k.slots[seq].queued || !slot_waiting(k, seq)) continue;
+        seen[seq] = true;
+        k.resend[n++] = seq;
+    }
+    k.resend_n = n;
+}
+
+// Takes the oldest request off the resend queue; -1 when none is left.
+int take_resend(Kermit& k) {
+    while (k.resend_n > 0) {
+        int seq = k.resend[0];
+        std::memmove(k.resend, k.resend + 1, static_cast<size_t>(k.resend_n - 1) * sizeof k.resend[0]);
+        --k.resend_n;
+        if (k.slots[seq].queued && slot_waiting(k, seq)) {
+            k.slots[seq].queued = false;
+            return seq;
+        }
+    }
+    return -1;
+}
 void nak_seq(Kermit& k, int seq) { send_packet(k, 'N', seq, nullptr, 0); }
 
 // Receiver: the first slot from low (up to high + 1) not yet received.
@@ -42,9 +93,50 @@ int first_missing(const Kermit& k) {
 void write_slot(Kermit& k, int seq) {
     WindowSlot& s = k.slots[seq];
     write_decoded(k, s.text, s.len);
-    s.len = 0;
-    s.retries = 0;
-    s.done = false;
+    s = WindowSlot{};
+}
+
+// Receiver: how long a NAK is given before the same packet is asked for
+// again: a whole window of the sender's packets may be queued ahead of
+// the one sent again.
+uint64_t renak_ms(Kermit& k) {
+    int baud = std::max(k.line.baud_code(), 3) * 100;
+    uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * (kMyMaxl + 6);
+    return window_chars * 10000 / static_cast<uint64_t>(baud) + 100;
+}
+
+// Receiver: asks for a missing packet unless it was asked for only just now.
+void nak_missing(Kermit& k, int seq) {
+    WindowSlot& s = k.slots[seq];
+    uint64_t now = k.line.now_ms();
+    if (s.retries > 0 && now - s.sent_ms < renak_ms(k)) return;
+    ++s.retries;
+    s.sent_ms = now;
+    nak_seq(k, seq);
+}
+
+// Receiver: every packet missing before the last one received is asked
+// for (selective repeat); with none received beyond low, a damaged packet
+// was most likely low itself.
+int last_received(const Kermit& k) {
+    int span = (k.win_high - k.win_low) & 63;
+    int last = -1;
+    int n = k.win_low;
+    for (int i = 0; i <= span; ++i, n = next(n))
+        if (k.slots[n].done) last = i;
+    return last;
+}
+
+void nak_gaps(Kermit& k, bool damaged) {
+    int last = last_received(k);
+    int n;
+    if (last < 0) {
+        if (damaged) nak_missing(k, k.win_low);
+        return;
+    }
+    n = k.win_low;
+    for (int i = 0; i < last; ++i, n = next(n))
+        if (!k.slots[n].done) nak_missing(k, n);
 }
 
 }  // namespace
@@ -77,16 +169,110 @@ int window_oldest(const Kermit& k) {
 
 bool window_all_done(const Kermit& k) { return outstanding(k) == 0; }
 
-void window_fill(Kermit& k) {
-    while (!k.cancel_file && !k.cancel_batch && !k.data_end && k.win_last != k.win_high && !input_waiting(k)) {
-        if (!send_data_packet(k)) break;
+namespace {
+
+void note_written(Kermit& k) {
+    int baud = std::max(k.line.baud_code(), 3) * 100;
+    k.tx_idle_ms = k.line.now_ms() + static_cast<uint64_t>(k.line.tx_pending()) * 10000 / static_cast<uint64_t>(baud);
+}
+
+// A window that cannot move (full, or the data at its end) on a line gone
+// quiet: the receiver is most likely waiting for the oldest packet, which
+// it asked for once and did not get, or its ACK of it was lost. Rather
+// than wait out the whole time-out, the oldest packet goes again once the
+// line has been quiet for a few round trips. This does not count as a
+// retry: the time-out still ends a transfer whose peer has gone.
+uint64_t quiet_limit_ms(const Kermit& k) { return k.min_rtt_ms ? std::max<uint64_t>(100, 4 * k.min_rtt_ms) : 1000; }
+
+bool window_stuck(Kermit& k) {
+    return outstanding(k) > 0 && k.resend_n == 0 && !may_send_new(k) && !k.done;
+}
+
+uint64_t stuck_resend_at(const Kermit& k) { return std::max(k.last_rx_ms, k.tx_idle_ms) + quiet_limit_ms(k); }
+
+void resend_if_stuck(Kermit& k) {
+    if (!window_stuck(k) || input_waiting(k) || k.line.now_ms() < stuck_resend_at(k)) return;
+    int seq = window_oldest(k);
+    if (!slot_waiting(k, seq)) return;
+    k.slots[seq].queued = true;
+    k.resend[k.resend_n++] = seq;
+    k.last_rx_ms = k.line.now_ms();  // once per quiet stretch
+}
+
+}  // namespace
+
+void window_pump(Kermit& k) {
+    resend_if_stuck(k);
+    bool wrote = false;
+    while (!k.done && tx_room(k) > 0) {
+        // Packets asked for again go first, even with input waiting.
+        int seq = take_resend(k);
+        if (seq >= 0) {
+            WindowSlot& s = k.slots[seq];
+            s.resent = true;
+            k.line.write(s.text, s.len);
+            k.out.line_bytes_out += s.len;
+            wrote = true;
+            continue;
+        }
+        if (!may_send_new(k) || input_waiting(k) || !send_data_packet(k)) break;
         keep_copy(k, k.pktnum);
         k.win_last = k.pktnum;
+        wrote = true;
     }
+    if (wrote) note_written(k);
+}
+
+
+// Receiver: a gap on a line gone quiet means the sender waits for it, its
+// packet sent again having been lost as well; the gaps are asked for again
+// well before the time-out, once per quiet stretch.
+uint64_t gap_quiet_ms(Kermit& k) {
+    int baud = std::max(k.line.baud_code(), 3) * 100;
+    return 300 + static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(baud);
+}
+
+bool receiver_waits(const Kermit& k) { return k.win_active && !k.sending && k.state == 11 && !k.done; }
+
+void window_recv_idle(Kermit& k) {
+    if (!receiver_waits(k) || last_received(k) < 0 || input_waiting(k)) return;
+    if (k.line.now_ms() < k.last_rx_ms + gap_quiet_ms(k)) return;
+    int last = last_received(k);
+    int n = k.win_low;
+    for (int i = 0; i < last; ++i, n = next(n))
+        if (!k.slots[n].done) {  // not a retry: the time-out still ends a dead transfer
+            k.slots[n].sent_ms = k.line.now_ms();
+            nak_seq(k, n);
+        }
+    k.last_rx_ms = k.line.now_ms();
+}
+
+uint64_t window_wake(Kermit& k, uint64_t deadline) {
+    if (receiver_waits(k) && last_received(k) >= 0)
+        return std::min(deadline, std::max(k.last_rx_ms + gap_quiet_ms(k), k.line.now_ms() + 1));
+    if (!k.win_active || !k.sending) return deadline;
+    if (window_stuck(k)) return std::min(deadline, std::max(stuck_resend_at(k), k.line.now_ms() + 1));
+    if (!has_work(k)) return deadline;
+    int over = std::max(1, tx_keep(k) / 2 - tx_room(k));
+    int baud = std::max(k.line.baud_code(), 3) * 100;
+    uint64_t at = k.line.now_ms() + std::max<uint64_t>(1, static_cast<uint64_t>(over) * 10000 / static_cast<uint64_t>(baud));
+    return std::min(deadline, at);
+}
+
+void window_fill(Kermit& k) {
+    window_pump(k);
+    // The end of the data is noticed here, on an ACK or NAK, so the engine
+    // can act on it.
+    if (!k.cancel_file && !k.cancel_batch && !k.data_end && !k.done && k.src.at_end()) k.data_end = true;
 }
 
 void window_ack(Kermit& k, int seq) {
-    if (((seq - k.win_low) & 63) < outstanding(k)) k.slots[seq].done = true;
+    if (((seq - k.win_low) & 63) < outstanding(k) && !k.slots[seq].done) {
+        WindowSlot& s = k.slots[seq];
+        s.done = true;
+        uint64_t rtt = k.line.now_ms() - s.sent_ms;
+        if (!s.resent && (k.min_rtt_ms == 0 || rtt < k.min_rtt_ms)) k.min_rtt_ms = std::max<uint64_t>(rtt, 1);
+    }
     while (outstanding(k) > 0 && k.slots[k.win_low].done) {
         k.slots[k.win_low] = WindowSlot{};
         k.win_low = next(k.win_low);
@@ -104,11 +290,12 @@ bool window_nak(Kermit& k, int seq) {
         slot = -1;
         if (k.win_last == k.win_high && outstanding(k) > 0) slot = window_oldest(k);
     }
-    if (slot >= 0) {
+    if (slot >= 0 && !k.slots[slot].queued) {
         WindowSlot& s = k.slots[slot];
         if (++s.retries > kMaxRetries) return false;
-        k.line.write(s.text, s.len);
-        k.out.line_bytes_out += s.len;
+        if (k.resend_n == 64) drop_stale_resends(k);
+        s.queued = true;
+        k.resend[k.resend_n++] = slot;
     }
     window_fill(k);
     return true;
@@ -129,13 +316,14 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
         s.len = n;
         s.done = true;
         ack_seq(k, seq);
+        // The ACK before goes again: a lost ACK would hold the sender's
+        // window at that packet until its time-out, and an ACK the sender
+        // already has is one it ignores.
+        if (k.last_ack >= 0 && k.last_ack != seq) ack_seq(k, k.last_ack);
+        k.last_ack = seq;
         if (seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
         window_flush(k);
-        // A gap before this packet: ask for the first missing one at once.
-        if (k.slots[seq].done && !k.slots[k.win_low].done && k.slots[k.win_low].retries == 0) {
-            nak_seq(k, k.win_low);
-            k.slots[k.win_low].retries = 1;
-        }
+        nak_gaps(k, false);  // gaps before this packet are asked for at once
         return true;
     }
     int behind = (k.win_low - seq) & 63;
@@ -150,12 +338,19 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
 }
 
 bool window_timeout(Kermit& k, int seq) {
+    if (k.damaged) {
+        // A damaged packet: whatever it was, the gaps are asked for, each
+        // no more often than a resend can take to arrive.
+        nak_gaps(k, true);
+        return true;
+    }
     if (in_window(seq, k.win_low, next(k.win_high))) {
         if (k.slots[seq].done) {
             nak_seq(k, first_missing(k));
             return true;
         }
         if (++k.slots[seq].retries > kMaxRetries) return false;
+        k.slots[seq].sent_ms = k.line.now_ms();
         nak_seq(k, seq);
         return true;
     }

@@ -14,6 +14,10 @@ struct XferLine {
     virtual int read(uint8_t* buf, int max) = 0;         // bytes copied
     virtual int putc(uint8_t b) = 0;                     // 0 sent, -2 time-out
     virtual int write(const uint8_t* buf, int len) = 0;  // bytes sent or -2
+    // Bytes written and still waiting to go out on the line (0 when the
+    // line cannot tell), so a sender can keep little queued and decide late
+    // what goes next.
+    virtual int tx_pending() { return 0; }
     virtual void flush_rx() = 0;
     virtual int carrier() = 0;
     virtual void rts_off() = 0;

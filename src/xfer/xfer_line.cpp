@@ -15,6 +15,7 @@ public:
     int read(uint8_t* buf, int max) override { return com_read(buf, max); }
     int putc(uint8_t b) override { return com_putc(b); }
     int write(const uint8_t* buf, int len) override { return com_write(buf, len); }
+    int tx_pending() override { return com_tx_pending(); }
     void flush_rx() override { com_flush_rx(); }
     int carrier() override { return com_carrier(); }
     void rts_off() override { com_rts_off(); }

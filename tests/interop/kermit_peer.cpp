@@ -1,6 +1,7 @@
 #include "interop/kermit_peer.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -37,7 +40,7 @@ void Pty::close() {
     master = -1;
 }
 
-FdLine::FdLine(int fd) : fd_(fd) {
+FdLine::FdLine(int fd, int outq_fd) : fd_(fd), outq_fd_(outq_fd) {
     if (pipe2(stop_pipe_, O_CLOEXEC) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
     thread_ = std::thread([this] { reader(); });
 }
@@ -112,6 +115,32 @@ int FdLine::read(uint8_t* buf, int max) {
     return n;
 }
 
+namespace {
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+// A pty hands written bytes to the master side late, so what its master
+// has unread lags behind; the transmitter model (ten bits a byte at the
+// line's rate) gives what a UART's output queue would hold.
+int FdLine::tx_pending() {
+    if (outq_fd_ < 0) return 0;
+    int n = 0;
+    if (ioctl(outq_fd_, FIONREAD, &n) != 0) n = 0;
+    std::lock_guard<std::mutex> g(tx_mu_);
+    int64_t left = tx_busy_until_us_ - now_us();
+    int modelled = left > 0 ? static_cast<int>(left * (baud_code() * 100) / 10 / 1000000) : 0;
+    return std::max(n, modelled);
+}
+
+void FdLine::note_sent(int n) {
+    std::lock_guard<std::mutex> g(tx_mu_);
+    int64_t now = now_us();
+    tx_busy_until_us_ = std::max(tx_busy_until_us_, now) + static_cast<int64_t>(n) * 10 * 1000000 / (baud_code() * 100);
+}
+
 int FdLine::write(const uint8_t* buf, int len) {
     trace(">", buf, len);
     int done = 0;
@@ -127,6 +156,7 @@ int FdLine::write(const uint8_t* buf, int len) {
         pollfd p{fd_, POLLOUT, 0};
         poll(&p, 1, 100);
     }
+    note_sent(done);
     return done;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -28,7 +29,10 @@ struct Pty {
 // into a queue and wakes the idle wait.
 class FdLine : public XferLine {
 public:
-    explicit FdLine(int fd);
+    // outq_fd: the pty master whose unread bytes are what this end has
+    // written and the line has not yet carried (-1: tx_pending() is 0).
+    explicit FdLine(int fd, int outq_fd = -1);
+    int tx_pending() override;
     ~FdLine() override;
     int rx_count() override;
     int getc() override;
@@ -48,7 +52,11 @@ public:
 
 private:
     void reader();
+    void note_sent(int n);
     int fd_;
+    int outq_fd_;
+    std::mutex tx_mu_;
+    int64_t tx_busy_until_us_ = 0;  // when the modelled transmitter is idle
     int stop_pipe_[2] = {-1, -1};
     std::mutex mu_;
     std::deque<uint8_t> q_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -404,4 +405,73 @@ TEST_F(KermitEngine, ParityLineWithoutEighthBitPrefixingRefusesAnEightBitFile) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(got), n), c.body) << c.name;
         EXPECT_EQ(out_.files_done, 1) << c.name;
     }
+}
+
+// Selective repeat on receive: every packet overtaken by a later one is
+// asked for at once, and asked for again when the line goes quiet (its
+// resend lost) long before the time-out; each window ACK also repeats the
+// one before, so one lost ACK does not hold the sender's window.
+TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
+    PeerLine line;
+    std::string body;
+    for (int i = 0; i < 60; ++i) body += "row " + std::to_string(i) + "\n";
+    auto fields = ktest::data_fields(body, 84);
+    ASSERT_EQ(fields.size(), 6u);  // data packets 2..7
+    std::vector<uint64_t> naks_of_3;
+    std::vector<int> naked;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        auto data = [&](int q) { l.send('D', q, fields[static_cast<size_t>(q - 2)]); };
+        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+            l.send('S', 0, ktest::init_field('3', 4, 8));
+        } else if (p.type == 'Y' && p.seq == 0) {
+            l.chk = 3;
+            l.send('F', 1, "G.TXT");
+        } else if (p.type == 'Y' && p.seq == 1) {
+            for (int q : {2, 4, 6, 7}) data(q);  // 3 and 5 are lost
+        } else if (p.type == 'N' && p.seq >= 2) {
+            naked.push_back(p.seq);
+            if (p.seq == 3) naks_of_3.push_back(platform::millis());
+            if (p.seq != 3 || naks_of_3.size() > 1) data(p.seq);  // the first resend of 3 is lost
+        } else if (p.type == 'Y' && p.seq == 3) {
+            l.send('Z', 8, "");
+        } else if (p.type == 'Y' && p.seq == 8) {
+            l.send('B', 9, "");
+        }
+    };
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(dir_.read("G.TXT"), body);
+    EXPECT_EQ(out_.files_done, 1);
+    ASSERT_EQ(naks_of_3.size(), 2u);
+    EXPECT_LT(naks_of_3[1] - naks_of_3[0], 10000u);  // before the 10-second time-out
+    EXPECT_NE(std::find(naked.begin(), naked.end(), 5), naked.end());
+    int acks_of_4 = 0;
+    for (auto& p : line.sent) acks_of_4 += p.type == 'Y' && p.seq == 4;
+    EXPECT_GE(acks_of_4, 2);
+}
+
+// A windowed sender whose window cannot move (an ACK lost, the receiver
+// silent) sends the oldest packet again once the line is quiet for a few
+// round trips, not only after the time-out.
+TEST_F(KermitEngine, SenderResendsTheOldestPacketWhenItsWindowIsStuck) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "line " + std::to_string(i) + "\n";
+    dir_.write("s.txt", body);
+    PeerLine line;
+    Receiver r;
+    r.init = ktest::init_field('3', 12, 4);
+    r.attach(line);
+    auto inner = line.on_packet;
+    std::vector<uint64_t> sends_of_5;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        if (p.type == 'D' && p.seq == 5) {
+            sends_of_5.push_back(platform::millis());
+            if (sends_of_5.size() == 1) return;  // its ACK is lost
+        }
+        inner(l, p);
+    };
+    EXPECT_EQ(send(line, {"s.txt"}), 0);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(ktest::decode_field(r.files[0], true), body);
+    ASSERT_EQ(sends_of_5.size(), 2u);
+    EXPECT_LT(sends_of_5[1] - sends_of_5[0], 10000u);  // before the 10-second time-out
 }

@@ -89,6 +89,7 @@ struct Kermit {
     uint64_t last_rx_ms = 0;        // when bytes last arrived
     uint64_t tx_idle_ms = 0;        // sender: when what was written is on the line
     uint64_t min_rtt_ms = 0;        // sender: shortest packet-to-ACK time seen (0 none)
+    int quiet_rounds = 0;           // resends or NAKs on a quiet line since the last progress
 };
 
 // Packets and the line.

@@ -11,6 +11,7 @@ void clear_slots(Kermit& k) {
     for (auto& s : k.slots) s = WindowSlot{};
     k.resend_n = 0;
     k.last_ack = -1;
+    k.quiet_rounds = 0;
 }
 
 int next(int n) { return (n + 1) & 63; }
@@ -80,6 +81,7 @@ int take_resend(Kermit& k) {
     }
     return -1;
 }
+
 void nak_seq(Kermit& k, int seq) { send_packet(k, 'N', seq, nullptr, 0); }
 
 // Receiver: the first slot from low (up to high + 1) not yet received.
@@ -115,9 +117,7 @@ void nak_missing(Kermit& k, int seq) {
     nak_seq(k, seq);
 }
 
-// Receiver: every packet missing before the last one received is asked
-// for (selective repeat); with none received beyond low, a damaged packet
-// was most likely low itself.
+// Receiver: how far past low the last packet received lies, -1 for none.
 int last_received(const Kermit& k) {
     int span = (k.win_high - k.win_low) & 63;
     int last = -1;
@@ -127,14 +127,16 @@ int last_received(const Kermit& k) {
     return last;
 }
 
+// Receiver: every packet missing before the last one received is asked
+// for (selective repeat); with none received beyond low, a damaged packet
+// was most likely low itself.
 void nak_gaps(Kermit& k, bool damaged) {
     int last = last_received(k);
-    int n;
     if (last < 0) {
         if (damaged) nak_missing(k, k.win_low);
         return;
     }
-    n = k.win_low;
+    int n = k.win_low;
     for (int i = 0; i < last; ++i, n = next(n))
         if (!k.slots[n].done) nak_missing(k, n);
 }
@@ -182,7 +184,11 @@ void note_written(Kermit& k) {
 // than wait out the whole time-out, the oldest packet goes again once the
 // line has been quiet for a few round trips. This does not count as a
 // retry: the time-out still ends a transfer whose peer has gone.
-uint64_t quiet_limit_ms(const Kermit& k) { return k.min_rtt_ms ? std::max<uint64_t>(100, 4 * k.min_rtt_ms) : 1000; }
+// Each such resend without progress doubles the wait for the next.
+uint64_t quiet_limit_ms(const Kermit& k) {
+    uint64_t base = k.min_rtt_ms ? std::max<uint64_t>(100, 4 * k.min_rtt_ms) : 1000;
+    return base << std::min(k.quiet_rounds, 6);
+}
 
 bool window_stuck(Kermit& k) {
     return outstanding(k) > 0 && k.resend_n == 0 && !may_send_new(k) && !k.done;
@@ -197,6 +203,7 @@ void resend_if_stuck(Kermit& k) {
     k.slots[seq].queued = true;
     k.resend[k.resend_n++] = seq;
     k.last_rx_ms = k.line.now_ms();  // once per quiet stretch
+    ++k.quiet_rounds;
 }
 
 }  // namespace
@@ -223,16 +230,20 @@ void window_pump(Kermit& k) {
     if (wrote) note_written(k);
 }
 
+namespace {
 
 // Receiver: a gap on a line gone quiet means the sender waits for it, its
 // packet sent again having been lost as well; the gaps are asked for again
 // well before the time-out, once per quiet stretch.
 uint64_t gap_quiet_ms(Kermit& k) {
     int baud = std::max(k.line.baud_code(), 3) * 100;
-    return 300 + static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(baud);
+    uint64_t base = 300 + static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(baud);
+    return base << std::min(k.quiet_rounds, 6);  // doubled each time nothing came of it
 }
 
 bool receiver_waits(const Kermit& k) { return k.win_active && !k.sending && k.state == 11 && !k.done; }
+
+}  // namespace
 
 void window_recv_idle(Kermit& k) {
     if (!receiver_waits(k) || last_received(k) < 0 || input_waiting(k)) return;
@@ -245,6 +256,7 @@ void window_recv_idle(Kermit& k) {
             nak_seq(k, n);
         }
     k.last_rx_ms = k.line.now_ms();
+    ++k.quiet_rounds;
 }
 
 uint64_t window_wake(Kermit& k, uint64_t deadline) {
@@ -270,6 +282,7 @@ void window_ack(Kermit& k, int seq) {
     if (((seq - k.win_low) & 63) < outstanding(k) && !k.slots[seq].done) {
         WindowSlot& s = k.slots[seq];
         s.done = true;
+        k.quiet_rounds = 0;
         uint64_t rtt = k.line.now_ms() - s.sent_ms;
         if (!s.resent && (k.min_rtt_ms == 0 || rtt < k.min_rtt_ms)) k.min_rtt_ms = std::max<uint64_t>(rtt, 1);
     }
@@ -315,6 +328,7 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
         std::memcpy(s.text, data, static_cast<size_t>(n));
         s.len = n;
         s.done = true;
+        k.quiet_rounds = 0;
         ack_seq(k, seq);
         // The ACK before goes again: a lost ACK would hold the sender's
         // window at that packet until its time-out, and an ACK the sender

@@ -58,10 +58,7 @@ TEST(CaptureHelpE2E, HelpFromTheMenuAndFromAHelpButton) {
     tm.keys("Escape");
     tm.keys("Escape");
 
-    tm.keys("M-s");
-    ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
-    tm.text("l");
-    ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+    ASSERT_NO_FATAL_FAILURE(e2e::open_line_settings(tm));
     // The Help button opens the index on the dialog's topic; Enter reads it.
     tm.keys("M-h");
     ASSERT_TRUE(tm.wait_for("Connecting")) << tm.screen();

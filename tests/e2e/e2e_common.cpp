@@ -22,6 +22,13 @@ void answer_first_run(Tmux& tm) {
     tm.keys("Enter");
 }
 
+void open_line_settings(Tmux& tm) {
+    tm.keys("M-s");
+    ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
+    tm.text("l");
+    ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+}
+
 void prepare_setup(const rig::TempDir& dir) {
     ship_data(dir);
     Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(), "HOME=" + dir.path() + " ");

@@ -16,6 +16,8 @@ void ship_data(const rig::TempDir& dir);
 // Answers the first run's questions: colour monitor, COM1. Waits for the
 // main screen (ends the test on a time-out).
 void answer_first_run(Tmux& tm);
+// Setup > Line Settings...: waits until the dialog shows.
+void open_line_settings(Tmux& tm);
 // Ships the data and runs the program once with no usable line, so that a
 // setup file exists and later starts ask nothing.
 void prepare_setup(const rig::TempDir& dir);

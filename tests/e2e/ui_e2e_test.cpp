@@ -50,20 +50,14 @@ TEST(UiE2E, MenusAndLineSettingsSaved) {
         tm.keys("Escape");
 
         // Setup > Line Settings...: 2400 baud, 7 data bits, even parity, Ok.
-        tm.keys("M-s");
-        ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
-        tm.text("l");
-        ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+        ASSERT_NO_FATAL_FAILURE(e2e::open_line_settings(tm));
         tm.keys("Up Up Up Tab Up Tab Up");
         tm.keys("Enter");
         ASSERT_TRUE(tm.wait_for("TTY   2400-7-E-1")) << tm.screen();
         EXPECT_TRUE(line_is_2400(peer.master_fd()));
 
         // Again, Save (Alt-S: it stays open with the focus on Ok), then Ok.
-        tm.keys("M-s");
-        ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
-        tm.text("l");
-        ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+        ASSERT_NO_FATAL_FAILURE(e2e::open_line_settings(tm));
         tm.keys("M-s");
         tm.keys("Enter");
         ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
@@ -83,10 +77,7 @@ TEST(UiE2E, ResizeDuringADialogRedrawsIt) {
     ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
     e2e::Tmux tm(korvex() + " /s --com1=memory", dir.path(), "HOME=" + dir.path() + " ");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
-    tm.keys("M-s");
-    ASSERT_TRUE(tm.wait_for("Line Settings...")) << tm.screen();
-    tm.text("l");
-    ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
+    ASSERT_NO_FATAL_FAILURE(e2e::open_line_settings(tm));
     const std::string before = tm.screen();
     tm.resize(60, 20);
     ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();

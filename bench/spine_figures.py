@@ -52,7 +52,16 @@ def main():
             os.environ["HOME"] = work
             os.execv(binary, [binary, "/s", "--com1=" + line_path])
         fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        ok, _ = read_until(con, b"19200-8-N-1", 10)
+        if run == 0:
+            # The first run asks for the monitor and the modem port; the
+            # timed runs that follow start from the saved setup.
+            ok, _ = read_until(con, b"(C)olor", 10)
+            os.write(con, b"c\r")
+            ok, _ = read_until(con, b"COM port", 10)
+            os.write(con, b"\r")
+            ok, _ = read_until(con, b"Alt-H for help", 10)
+        else:
+            ok, _ = read_until(con, b"19200-8-N-1", 10)
         t1 = time.monotonic()
         if not ok:
             print("program did not draw its screen", file=sys.stderr)
@@ -75,9 +84,9 @@ def main():
         except ChildProcessError:
             pass
         os.close(con)
-    samples.sort()
-    print(f"start-up to the first drawn screen: median {1000 * samples[2]:.1f} ms "
-          f"(min {1000 * samples[0]:.1f}, max {1000 * samples[-1]:.1f}, 5 runs, first run included)")
+    samples = sorted(samples[1:])  # the first run waited for its questions
+    print(f"start-up to the first drawn screen: median {1000 * samples[len(samples) // 2]:.1f} ms "
+          f"(min {1000 * samples[0]:.1f}, max {1000 * samples[-1]:.1f}, {len(samples)} runs)")
     shutil.rmtree(work)
     return 0
 

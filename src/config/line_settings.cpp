@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "config/cfg.h"
+#include "config/cfg_window.h"
 #include "core/row0.h"
 #include "core/setup.h"
 #include "platform/console.h"
 #include "serial/com.h"
-#include "ui/help_hook.h"
 #include "ui/msg.h"
 
 namespace {
@@ -89,14 +89,9 @@ void cfg_line_settings() {
     const uint8_t old_parity = l.parity;
     select_live(d);
 
-    platform::console().mouse_hide();
     dlg_fit(d, 50, 12);
-    wn_window* w = wn_popup(0, d->row, d->col, 50, 12, attr_normal, attr_normal);
-    if (!w) {
-        platform::console().mouse_show();
-        return;
-    }
-    wn_titlea(w, kTitle, attr_hot);
+    wn_window* w = cfg_window_open(d->row, d->col, 50, 12, kTitle);
+    if (!w) return;
     wn_putsa(w, 1, 1, "Baud Rate", attr_normal);
     wn_putsa(w, 1, 14, "Data Bits", attr_normal);
     wn_putsa(w, 1, 27, "Parity", attr_normal);
@@ -107,9 +102,7 @@ void cfg_line_settings() {
     for (;;) {
         int r = dlg_run(w, d);
         if (r == kHelp) {
-            wn_titlea(w, kTitle, attr_normal);
-            show_help_topic("Line Settings");
-            wn_titlea(w, kTitle, attr_hot);
+            cfg_window_help(w, kTitle, "Line Settings");
             continue;
         }
         if (r == kSave) {
@@ -140,7 +133,5 @@ void cfg_line_settings() {
         if (rc >= 2) msg_error("Invalid COM port");
         break;
     }
-    platform::console().mouse_hide();
-    wn_close(w);
-    platform::console().mouse_show();
+    cfg_window_close(w);
 }

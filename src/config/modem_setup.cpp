@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "config/cfg.h"
+#include "config/cfg_window.h"
 #include "core/setup.h"
 #include "platform/console.h"
 #include "serial/com.h"
-#include "ui/help_hook.h"
 #include "ui/msg.h"
 
 namespace {
@@ -23,12 +23,6 @@ void set_text(char (&dst)[N], const char* src) {
     size_t n = src ? strnlen(src, N - 1) : 0;
     std::memmove(dst, src ? src : "", n);
     std::memset(dst + n, 0, N - n);
-}
-
-void close_window(wn_window* w) {
-    platform::console().mouse_hide();
-    wn_close(w);
-    platform::console().mouse_show();
 }
 
 int open_live(int irq) {
@@ -107,19 +101,15 @@ void cfg_irq_setup(int* candidate) {
     dlg_add_button(d, 9, 11, "Cancel", 0, 46, false);
     int irq = candidate ? *candidate : 0;
     dlg_radio_select(d, 0, irq >= 2 && irq <= 7 ? irq - 1 : 0);
-    platform::console().mouse_hide();
-    wn_window* w = wn_popup(0, 4, 29, 21, 12, attr_normal, attr_normal);
+    wn_window* w = cfg_window_open(4, 29, 21, 12, " IRQ Setup ");
     if (w) {
-        wn_titlea(w, " IRQ Setup ", attr_hot);
         dlg_draw(w, d);
         platform::console().mouse_show();
         dlg_run(w, d);
-        close_window(w);
+        cfg_window_close(w);
         // Whichever way it ended, the selection is the candidate.
         int sel = dlg_radio_selected(d, 0);
         if (candidate) *candidate = sel == 0 ? 0 : sel + 1;
-    } else {
-        platform::console().mouse_show();
     }
     dlg_free(d);
 }
@@ -136,14 +126,9 @@ void cfg_modem_setup() {
     int candidate = l.irq;
     bool port_closed = false;
 
-    platform::console().mouse_hide();
     dlg_fit(d, 61, 18);
-    wn_window* w = wn_popup(0, d->row, d->col, 61, 18, attr_normal, attr_normal);
-    if (!w) {
-        platform::console().mouse_show();
-        return;
-    }
-    wn_titlea(w, kTitle, attr_hot);
+    wn_window* w = cfg_window_open(d->row, d->col, 61, 18, kTitle);
+    if (!w) return;
     wn_putsa(w, 1, 1, "Init String:", attr_normal);
     wn_putsa(w, 4, 1, "Dial Prefix:", attr_normal);
     wn_putsa(w, 7, 1, "Answer String:", attr_normal);
@@ -168,9 +153,7 @@ void cfg_modem_setup() {
     for (;;) {
         int r = dlg_run(w, d);
         if (r == kHelp) {
-            wn_titlea(w, kTitle, attr_normal);
-            show_help_topic("Modem Setup");
-            wn_titlea(w, kTitle, attr_hot);
+            cfg_window_help(w, kTitle, "Modem Setup");
             continue;
         }
         if (r == kIrq) {
@@ -208,7 +191,7 @@ void cfg_modem_setup() {
         setup_save();
         d->focus = kOk;
     }
-    close_window(w);
+    cfg_window_close(w);
 }
 
 void cfg_modem_port_init() {
@@ -217,17 +200,13 @@ void cfg_modem_port_init() {
     const char* ports[] = {" COM1 ", " COM2 ", " COM3 ", " COM4 "};
     for (int i = 0; i < 4; ++i) dlg_add_radio_item(d, g, 2 + i, 13, ports[i], i == 0);
     dlg_add_button(d, 3, 24, "  Ok  ", 2, 24, true);
-    platform::console().mouse_hide();
-    wn_window* w = wn_popup(0, 6, 22, 36, 7, attr_normal, attr_normal);
+    wn_window* w = cfg_window_open(6, 22, 36, 7, " Modem Port Initialization ");
     if (w) {
-        wn_titlea(w, " Modem Port Initialization ", attr_hot);
         wn_putsa(w, 1, 1, "Please Specify the modem COM port:", attr_normal);
         dlg_draw(w, d);
         platform::console().mouse_show();
         dlg_run(w, d);
-        close_window(w);
-    } else {
-        platform::console().mouse_show();
+        cfg_window_close(w);
     }
     int port = dlg_radio_selected(d, 0) + 1;
     dlg_free(d);

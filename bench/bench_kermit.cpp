@@ -1,7 +1,8 @@
 // Kermit efficiency over the simulated line: file bytes / (seconds on the
 // line x baud / 10), from the first file header to the last byte. Our send
 // to C-Kermit, C-Kermit's send to us, and C-Kermit to C-Kermit on the same
-// line (packet length 90, the same window), windowed and stop and wait,
+// line (packet length 90, the same window), also with C-Kermit prefixing
+// every control character as our encoding does, windowed and stop and wait,
 // with a round-trip delay and with one byte in 2000 corrupted.
 //
 // Run by hand (each case takes seconds to tens of seconds):
@@ -45,7 +46,10 @@ double encoding_bound(const std::string& data) {
 
 void BM_Kermit(benchmark::State& state) {
     int baud = static_cast<int>(state.range(0));
-    auto pairing = static_cast<kt::Pairing>(state.range(1));
+    // 3: C-Kermit to C-Kermit with the sender prefixing every control
+    // character, the encoding our own sender uses.
+    bool prefix_all = state.range(1) == 3;
+    auto pairing = prefix_all ? kt::Pairing::CkermitToCkermit : static_cast<kt::Pairing>(state.range(1));
     int window = static_cast<int>(state.range(2));
     bool errors = state.range(3) != 0;
     int delay = static_cast<int>(state.range(4));
@@ -57,11 +61,12 @@ void BM_Kermit(benchmark::State& state) {
         std::string a = make_dir(), b = make_dir();
         kt::SessionConfig c;
         c.pairing = pairing;
+        c.ck_prefix_all = prefix_all;
         c.window = window;
         c.line.baud = baud;
         c.line.delay_ms = delay;
         c.line.error_rate = errors ? 1.0 / 2000 : 0;
-        c.line.seed = 3;
+        c.line.seed = static_cast<unsigned>(state.range(5));
         c.send_dir = a;
         c.recv_dir = b;
         c.data = data;
@@ -71,24 +76,31 @@ void BM_Kermit(benchmark::State& state) {
         state.counters["efficiency"] = r.efficiency;
         state.counters["intact"] = r.identical && r.receiver_ok && r.sender_ok;
         state.counters["corrupted"] = static_cast<double>(r.line.corrupted);
-        if (pairing == kt::Pairing::OursToCkermit) state.counters["our_bound"] = encoding_bound(data);
+        // How busy the sender's direction was, and its characters per file byte.
+        if (r.line_seconds > 0)
+            state.counters["line_busy"] =
+                static_cast<double>(r.line.bytes[0]) / (r.line_seconds * baud / 10.0);
+        state.counters["chars_per_byte"] = static_cast<double>(r.line.bytes[0]) / static_cast<double>(size);
+        if (pairing == kt::Pairing::OursToCkermit || prefix_all) state.counters["our_bound"] = encoding_bound(data);
         remove_dir(a);
         remove_dir(b);
     }
-    static const char* names[] = {"ours_to_ckermit", "ckermit_to_ours", "ckermit_to_ckermit"};
+    static const char* names[] = {"ours_to_ckermit", "ckermit_to_ours", "ckermit_to_ckermit",
+                                  "ckermit_to_ckermit prefixing all"};
     state.SetLabel(std::string(names[state.range(1)]) + (window > 1 ? " windowed" : " stop-and-wait") +
-                   (errors ? " 1/2000 errors" : "") + (delay ? " rtt " + std::to_string(2 * delay) + "ms" : ""));
+                   (errors ? " 1/2000 errors seed " + std::to_string(state.range(5)) : "") + (delay ? " rtt " + std::to_string(2 * delay) + "ms" : ""));
 }
 
 void cases(benchmark::internal::Benchmark* b) {
     for (int baud : {115200, 9600})
         for (int window : {31, 1})
-            for (int pairing : {0, 1, 2}) b->Args({baud, pairing, window, 0, 0});
+            for (int pairing : {0, 1, 2, 3}) b->Args({baud, pairing, window, 0, 0, 3});
     // A round trip of 40 ms: what windows are for.
     for (int window : {31, 1})
-        for (int pairing : {0, 1, 2}) b->Args({115200, pairing, window, 0, 20});
-    // One byte in 2000 corrupted.
-    for (int pairing : {0, 1, 2}) b->Args({115200, pairing, 31, 1, 5});
+        for (int pairing : {0, 1, 2, 3}) b->Args({115200, pairing, window, 0, 20, 3});
+    // One byte in 2000 corrupted, at three sets of places.
+    for (int seed : {3, 4, 5})
+        for (int pairing : {0, 1, 2, 3}) b->Args({115200, pairing, 31, 1, 5, seed});
 }
 
 BENCHMARK(BM_Kermit)->Apply(cases)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

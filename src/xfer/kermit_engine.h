@@ -23,6 +23,8 @@ struct WindowSlot {
     bool queued = false;     // sender: waiting in the resend queue
     bool resent = false;     // sender: sent more than once
     uint64_t sent_ms = 0;    // sender: when it was first sent; receiver: when last NAKed
+    uint64_t due_ms = 0;     // sender: when its last sending has left the line
+    int overdue = 0;         // sender: resends for want of an ACK in time
 };
 
 enum class ScreenEvent { FileBegins, Length, Bytes, FileEnds, Discarded, Skipped, Finished };
@@ -88,8 +90,9 @@ struct Kermit {
     bool damaged = false;           // the "N" just returned stands for a damaged packet
     uint64_t last_rx_ms = 0;        // when bytes last arrived
     uint64_t tx_idle_ms = 0;        // sender: when what was written is on the line
-    uint64_t min_rtt_ms = 0;        // sender: shortest packet-to-ACK time seen (0 none)
+    uint64_t min_rtt_ms = 0;        // sender: shortest time from a packet leaving the line to its ACK (0 none)
     int quiet_rounds = 0;           // resends or NAKs on a quiet line since the last progress
+    int late_rtts = 3;              // sender: round trips an ACK may take before its packet goes again
 };
 
 // Packets and the line.

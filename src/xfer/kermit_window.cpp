@@ -12,12 +12,20 @@ void clear_slots(Kermit& k) {
     k.resend_n = 0;
     k.last_ack = -1;
     k.quiet_rounds = 0;
+    k.late_rtts = 3;
 }
 
 int next(int n) { return (n + 1) & 63; }
 
 // Sender: packets sent and not yet slid out of the window.
 int outstanding(const Kermit& k) { return (k.win_last + 1 - k.win_low) & 63; }
+
+int line_baud(Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
+
+// When what has been handed to the line so far will have left it.
+uint64_t line_clear_ms(Kermit& k) {
+    return k.line.now_ms() + static_cast<uint64_t>(k.line.tx_pending()) * 10000 / static_cast<uint64_t>(line_baud(k));
+}
 
 void keep_copy(Kermit& k, int seq) {
     WindowSlot& s = k.slots[seq];
@@ -26,7 +34,9 @@ void keep_copy(Kermit& k, int seq) {
     s.retries = 1;
     s.done = false;
     s.resent = false;
+    s.overdue = 0;
     s.sent_ms = k.line.now_ms();
+    s.due_ms = line_clear_ms(k);
 }
 
 void ack_seq(Kermit& k, int seq) { send_packet(k, 'Y', seq, nullptr, 0); }
@@ -36,9 +46,8 @@ void ack_seq(Kermit& k, int seq) { send_packet(k, 'Y', seq, nullptr, 0); }
 // A packet asked for again then goes out almost at once instead of behind
 // a whole window of packets already handed to the line.
 int tx_keep(Kermit& k) {
-    int baud = std::max(k.line.baud_code(), 3) * 100;
     int packet = k.params.spsiz + 2 * k.params.npad + 2;
-    return std::max(2 * packet, baud / 10 / 50);
+    return std::max(2 * packet, line_baud(k) / 10 / 50);
 }
 
 int tx_room(Kermit& k) { return tx_keep(k) - k.line.tx_pending(); }
@@ -102,9 +111,8 @@ void write_slot(Kermit& k, int seq) {
 // again: a whole window of the sender's packets may be queued ahead of
 // the one sent again.
 uint64_t renak_ms(Kermit& k) {
-    int baud = std::max(k.line.baud_code(), 3) * 100;
     uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * (kMyMaxl + 6);
-    return window_chars * 10000 / static_cast<uint64_t>(baud) + 100;
+    return window_chars * 10000 / static_cast<uint64_t>(line_baud(k)) + 100;
 }
 
 // Receiver: asks for a missing packet unless it was asked for only just now.
@@ -173,10 +181,7 @@ bool window_all_done(const Kermit& k) { return outstanding(k) == 0; }
 
 namespace {
 
-void note_written(Kermit& k) {
-    int baud = std::max(k.line.baud_code(), 3) * 100;
-    k.tx_idle_ms = k.line.now_ms() + static_cast<uint64_t>(k.line.tx_pending()) * 10000 / static_cast<uint64_t>(baud);
-}
+void note_written(Kermit& k) { k.tx_idle_ms = line_clear_ms(k); }
 
 // A window that cannot move (full, or the data at its end) on a line gone
 // quiet: the receiver is most likely waiting for the oldest packet, which
@@ -196,12 +201,45 @@ bool window_stuck(Kermit& k) {
 
 uint64_t stuck_resend_at(const Kermit& k) { return std::max(k.last_rx_ms, k.tx_idle_ms) + quiet_limit_ms(k); }
 
+// The oldest packet not acknowledged holds the window. Its ACK is due a
+// round trip after it left the line; a receiver that lost it says nothing
+// (C-Kermit acknowledges nothing past a gap until the gap is filled), so
+// waiting for the line to go quiet would idle the line for a whole window.
+// Once the ACK is clearly late the packet goes again, and each such resend
+// without an ACK doubles the allowance for the next one. An ACK that comes
+// too soon to answer such a resend shows the first sending was not lost:
+// the line is slower to answer than it seemed, and the allowance grows.
+uint64_t overdue_at(const Kermit& k, const WindowSlot& s) {
+    uint64_t rtt = k.min_rtt_ms ? k.min_rtt_ms : 1000;
+    uint64_t packet = static_cast<uint64_t>(s.len) * 10000 / static_cast<uint64_t>(std::max(k.line.baud_code(), 3) * 100);
+    return s.due_ms + ((static_cast<uint64_t>(k.late_rtts) * rtt + packet + 20) << std::min(s.overdue, 5));
+}
+
+int overdue_slot(const Kermit& k) {
+    if (!k.win_active || !k.sending || k.done || outstanding(k) == 0) return -1;
+    int seq = window_oldest(k);
+    const WindowSlot& s = k.slots[seq];
+    if (!slot_waiting(k, seq) || s.queued) return -1;
+    return seq;
+}
+
+void queue_resend(Kermit& k, int seq) {
+    if (k.resend_n == 64) drop_stale_resends(k);
+    k.slots[seq].queued = true;
+    k.resend[k.resend_n++] = seq;
+}
+
 void resend_if_stuck(Kermit& k) {
+    int late = overdue_slot(k);
+    if (late >= 0 && k.line.now_ms() >= overdue_at(k, k.slots[late])) {
+        ++k.slots[late].overdue;  // not a retry: the time-out still ends a dead transfer
+        queue_resend(k, late);
+        return;
+    }
     if (!window_stuck(k) || input_waiting(k) || k.line.now_ms() < stuck_resend_at(k)) return;
     int seq = window_oldest(k);
     if (!slot_waiting(k, seq)) return;
-    k.slots[seq].queued = true;
-    k.resend[k.resend_n++] = seq;
+    queue_resend(k, seq);
     k.last_rx_ms = k.line.now_ms();  // once per quiet stretch
     ++k.quiet_rounds;
 }
@@ -219,6 +257,7 @@ void window_pump(Kermit& k) {
             s.resent = true;
             k.line.write(s.text, s.len);
             k.out.line_bytes_out += s.len;
+            s.due_ms = line_clear_ms(k);
             wrote = true;
             continue;
         }
@@ -235,9 +274,12 @@ namespace {
 // Receiver: a gap on a line gone quiet means the sender waits for it, its
 // packet sent again having been lost as well; the gaps are asked for again
 // well before the time-out, once per quiet stretch.
+// With the window's last packet received the sender can send nothing new,
+// only what it was asked for again, so a short silence already means the
+// request or its answer was lost.
 uint64_t gap_quiet_ms(Kermit& k) {
-    int baud = std::max(k.line.baud_code(), 3) * 100;
-    uint64_t base = 300 + static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(baud);
+    uint64_t packets = static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(line_baud(k));
+    uint64_t base = (k.slots[k.win_high].done ? 20 : 300) + packets;
     return base << std::min(k.quiet_rounds, 6);  // doubled each time nothing came of it
 }
 
@@ -263,11 +305,13 @@ uint64_t window_wake(Kermit& k, uint64_t deadline) {
     if (receiver_waits(k) && last_received(k) >= 0)
         return std::min(deadline, std::max(k.last_rx_ms + gap_quiet_ms(k), k.line.now_ms() + 1));
     if (!k.win_active || !k.sending) return deadline;
+    int late = overdue_slot(k);
+    if (late >= 0) deadline = std::min(deadline, std::max(overdue_at(k, k.slots[late]), k.line.now_ms() + 1));
     if (window_stuck(k)) return std::min(deadline, std::max(stuck_resend_at(k), k.line.now_ms() + 1));
     if (!has_work(k)) return deadline;
     int over = std::max(1, tx_keep(k) / 2 - tx_room(k));
-    int baud = std::max(k.line.baud_code(), 3) * 100;
-    uint64_t at = k.line.now_ms() + std::max<uint64_t>(1, static_cast<uint64_t>(over) * 10000 / static_cast<uint64_t>(baud));
+    uint64_t at = k.line.now_ms() +
+                  std::max<uint64_t>(1, static_cast<uint64_t>(over) * 10000 / static_cast<uint64_t>(line_baud(k)));
     return std::min(deadline, at);
 }
 
@@ -283,8 +327,10 @@ void window_ack(Kermit& k, int seq) {
         WindowSlot& s = k.slots[seq];
         s.done = true;
         k.quiet_rounds = 0;
-        uint64_t rtt = k.line.now_ms() - s.sent_ms;
+        uint64_t now = k.line.now_ms();
+        uint64_t rtt = now > s.due_ms ? now - s.due_ms : 1;
         if (!s.resent && (k.min_rtt_ms == 0 || rtt < k.min_rtt_ms)) k.min_rtt_ms = std::max<uint64_t>(rtt, 1);
+        if (s.overdue > 0 && now < s.due_ms + k.min_rtt_ms / 2) k.late_rtts = std::min(2 * k.late_rtts, 96);
     }
     while (outstanding(k) > 0 && k.slots[k.win_low].done) {
         k.slots[k.win_low] = WindowSlot{};
@@ -304,11 +350,8 @@ bool window_nak(Kermit& k, int seq) {
         if (k.win_last == k.win_high && outstanding(k) > 0) slot = window_oldest(k);
     }
     if (slot >= 0 && !k.slots[slot].queued) {
-        WindowSlot& s = k.slots[slot];
-        if (++s.retries > kMaxRetries) return false;
-        if (k.resend_n == 64) drop_stale_resends(k);
-        s.queued = true;
-        k.resend[k.resend_n++] = slot;
+        if (++k.slots[slot].retries > kMaxRetries) return false;
+        queue_resend(k, slot);
     }
     window_fill(k);
     return true;

@@ -40,7 +40,7 @@ void Pty::close() {
     master = -1;
 }
 
-FdLine::FdLine(int fd, int outq_fd) : fd_(fd), outq_fd_(outq_fd) {
+FdLine::FdLine(int fd, int outq_fd, int baud_code) : fd_(fd), outq_fd_(outq_fd), baud_code_(baud_code) {
     if (pipe2(stop_pipe_, O_CLOEXEC) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
     thread_ = std::thread([this] { reader(); });
 }

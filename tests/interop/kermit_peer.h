@@ -31,7 +31,8 @@ class FdLine : public XferLine {
 public:
     // outq_fd: the pty master whose unread bytes are what this end has
     // written and the line has not yet carried (-1: tx_pending() is 0).
-    explicit FdLine(int fd, int outq_fd = -1);
+    // baud_code: the line's rate in hundreds, as the engine is told it.
+    explicit FdLine(int fd, int outq_fd = -1, int baud_code = 1152);
     int tx_pending() override;
     ~FdLine() override;
     int rx_count() override;
@@ -45,7 +46,7 @@ public:
     void rts_on() override {}
     int xoff_held() override { return 0; }
     void xoff_clear() override {}
-    int baud_code() override { return 1152; }
+    int baud_code() override { return baud_code_; }
     void wait(uint64_t deadline_ms) override;
     uint64_t now_ms() override;
     uint32_t ticks() override;
@@ -55,6 +56,7 @@ private:
     void note_sent(int n);
     int fd_;
     int outq_fd_;
+    int baud_code_;
     std::mutex tx_mu_;
     int64_t tx_busy_until_us_ = 0;  // when the modelled transmitter is idle
     int stop_pipe_[2] = {-1, -1};

@@ -31,6 +31,9 @@ struct SessionConfig {
     // this folder's relay, which also times the transfer from the first
     // file header for the efficiency figures.
     bool use_linesim = false;
+    // C-Kermit as the sender prefixes every control character, as our
+    // encoding does, instead of its cautious default.
+    bool ck_prefix_all = false;
 };
 
 struct SessionResult {
@@ -50,6 +53,7 @@ inline std::vector<std::string> ckermit_script(const SessionConfig& c, const std
                        "set streaming off\nset reliable off\nset receive packet-length 90\n"
                        "set send packet-length 90\nset window " +
                        std::to_string(c.window) + "\nset block-check " + std::to_string(c.check) + "\n" +
+                       (c.ck_prefix_all ? "set prefixing all\n" : "") +
                        (std::getenv("KT_CKLOG") ? "log packets " + dir + "/ck.pkt\n" : std::string()) + action +
                        "\nexit\n";
     write_file(dir + "/peer.ksc", cmds);
@@ -68,7 +72,7 @@ inline int open_raw(const std::string& slave) {
 
 // Runs our engine in a directory on one end of the line.
 inline int run_ours(const std::string& slave, const std::string& dir, int direction, const std::string& name,
-                    int check, KermitOutcome* out, int outq_fd = -1) {
+                    int check, KermitOutcome* out, int outq_fd = -1, int baud = 115200) {
     int fd = open_raw(slave);
     kermit::KermitParams params;
     params.chk_req = check;
@@ -76,7 +80,7 @@ inline int run_ours(const std::string& slave, const std::string& dir, int direct
     std::string back = getcwd(cwd, sizeof cwd) ? cwd : ".";
     int rc = -9;
     if (fd >= 0 && chdir(dir.c_str()) == 0) {
-        FdLine line(fd, outq_fd);
+        FdLine line(fd, outq_fd, baud / 100);
         RecordingStatus status;
         rc = kermit_run(line, status, params, direction, 'N', {name}, out);
         [[maybe_unused]] int x = chdir(back.c_str());
@@ -115,7 +119,7 @@ inline SessionResult run_session(const SessionConfig& c) {
     }
     case Pairing::OursToCkermit: {
         Peer rb = Peer::spawn(ckermit_script(c, c.recv_dir, "receive"), b.slave, c.recv_dir, c.recv_dir + "/peer.log");
-        r.rc_send = run_ours(a.slave, c.send_dir, 2, c.name, c.check, &r.ours, a.master);
+        r.rc_send = run_ours(a.slave, c.send_dir, 2, c.name, c.check, &r.ours, a.master, c.line.baud);
         r.rc_recv = rb.wait(15000);
         r.sender_ok = r.rc_send == 0 && r.ours.files_done == 1 && !r.ours.error;
         r.receiver_ok = r.rc_recv == 0;
@@ -123,7 +127,7 @@ inline SessionResult run_session(const SessionConfig& c) {
     }
     case Pairing::CkermitToOurs: {
         Peer sa = Peer::spawn(ckermit_script(c, c.send_dir, send_cmd), a.slave, c.send_dir, c.send_dir + "/peer.log");
-        r.rc_recv = run_ours(b.slave, c.recv_dir, 1, "", c.check, &r.ours, b.master);
+        r.rc_recv = run_ours(b.slave, c.recv_dir, 1, "", c.check, &r.ours, b.master, c.line.baud);
         r.rc_send = sa.wait(15000);
         r.sender_ok = r.rc_send == 0;
         r.receiver_ok = r.rc_recv == 0 && r.ours.files_done == 1 && !r.ours.error;

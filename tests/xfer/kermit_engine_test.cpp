@@ -475,3 +475,77 @@ TEST_F(KermitEngine, SenderResendsTheOldestPacketWhenItsWindowIsStuck) {
     ASSERT_EQ(sends_of_5.size(), 2u);
     EXPECT_LT(sends_of_5[1] - sends_of_5[0], 10000u);  // before the 10-second time-out
 }
+
+// A receiver that says nothing past a gap (C-Kermit acknowledges nothing
+// beyond a missing packet until it arrives): the packet holding the window
+// goes again once its ACK is clearly late, while new packets are still
+// being sent, not only when the window has filled and the line gone quiet.
+TEST_F(KermitEngine, SenderResendsAPacketWhoseAckIsLateWhileTheWindowIsOpen) {
+    std::string body;
+    for (int i = 0; i < 250; ++i) body += "line " + std::to_string(i) + "\n";  // ~30 packets
+    dir_.write("s.txt", body);
+    PeerLine line;
+    line.paced = true;
+    Receiver r;
+    r.init = ktest::init_field('3', 12, 31);
+    r.attach(line);
+    auto inner = line.on_packet;
+    std::vector<size_t> sends_of_5;  // how many packets had been sent by then
+    bool gap = false;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        if (p.type == 'D' && p.seq == 5) {
+            sends_of_5.push_back(l.sent.size());
+            if (sends_of_5.size() == 1) {
+                gap = true;  // lost on the way
+                return;
+            }
+            gap = false;
+        }
+        if (gap && p.type == 'D') {
+            r.data[p.seq] = p.data;  // kept, not acknowledged
+            return;
+        }
+        inner(l, p);
+    };
+    EXPECT_EQ(send(line, {"s.txt"}), 0);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(ktest::decode_field(r.files[0], true), body);
+    ASSERT_GE(sends_of_5.size(), 2u);
+    EXPECT_LT(sends_of_5[1] - sends_of_5[0], 10u);  // a few packets later, not a window later
+}
+
+// Receiving with a full window (the packet at high has come, low has not)
+// the sender can send nothing new, so a short silence is enough to ask
+// for the gap again.
+TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
+    PeerLine line;
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "row " + std::to_string(i) + "\n";
+    auto fields = ktest::data_fields(body, 84);
+    ASSERT_EQ(fields.size(), 4u);  // data packets 2..5: exactly a window of 4
+    std::vector<uint64_t> naks_of_2;
+    uint64_t last_data_at = 0;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        auto data = [&](int q, uint64_t extra = 0) { l.send('D', q, fields[static_cast<size_t>(q - 2)], extra); };
+        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+            l.send('S', 0, ktest::init_field('3', 4, 4));
+        } else if (p.type == 'Y' && p.seq == 0) {
+            l.chk = 3;
+            l.send('F', 1, "H.TXT");
+        } else if (p.type == 'Y' && p.seq == 1) {
+            for (int q : {3, 4, 5}) data(q, static_cast<uint64_t>(q) * 10);  // 2 is lost
+            last_data_at = platform::millis() + l.delay_ms + 50;
+        } else if (p.type == 'N' && p.seq == 2) {
+            naks_of_2.push_back(platform::millis());
+            if (naks_of_2.size() > 1) data(2);  // the first NAK is lost
+        } else if (p.type == 'Y' && p.seq == 2) {
+            l.send('Z', 6, "");
+        } else if (p.type == 'Y' && p.seq == 6) {
+            l.send('B', 7, "");
+        }
+    };
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(dir_.read("H.TXT"), body);
+    ASSERT_GE(naks_of_2.size(), 2u);
+    EXPECT_LT(naks_of_2[1] - last_data_at, 300u);  // well before the open-window wait
+}

@@ -2,6 +2,7 @@
 // parsed and handed to a script, whose answers arrive after a short delay.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -26,6 +27,7 @@ public:
     int chk = 1;                    // block check of what the peer sends
     uint64_t delay_ms = 5;
     bool parity = false;            // the engine's characters carry parity
+    bool paced = false;             // what the engine writes takes its time on the line (9600 baud)
 
     // Queues bytes (or a packet) to arrive after the delay.
     void deliver(const std::string& bytes, uint64_t extra_ms = 0) {
@@ -62,8 +64,13 @@ public:
         return n;
     }
     int putc(uint8_t b) override { return write(&b, 1) == 1 ? 0 : -2; }
+    int tx_pending() override {
+        uint64_t now = platform::millis();
+        return paced && busy_until > now ? static_cast<int>((busy_until - now) * 960 / 1000) : 0;
+    }
     int write(const uint8_t* buf, int len) override {
         raw_bytes += static_cast<size_t>(len);
+        if (paced) busy_until = std::max(busy_until, platform::millis()) + static_cast<uint64_t>(len) * 1000 / 960;
         std::string line(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
         if (parity)
             for (auto& c : line) c = static_cast<char>(c & 0x7f);
@@ -121,6 +128,7 @@ private:
     }
     std::deque<Pending> pending;
     std::deque<uint8_t> rx;
+    uint64_t busy_until = 0;  // when what was written has left the line
 };
 
 struct Status : KermitStatus {

@@ -2,7 +2,6 @@
 // whatever arrives, each ends, leaves no window open, puts back every cell
 // beneath its windows and stays on the screen.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/main_state.h"
@@ -13,6 +12,7 @@
 #include "ui/dlg.h"
 #include "ui/menu.h"
 #include "ui/wn.h"
+#include "ui/sample_dialog.h"
 
 namespace {
 
@@ -63,26 +63,6 @@ void check_screen() {
     if (platform::console().mouse().visible != 0) std::abort();  // hides and shows pair up
 }
 
-dlg_dialog* make_dialog() {
-    dlg_dialog* d = dlg_create(true, true);
-    dlg_add_edit(d, 1, 2, "some text here", 30, 10);
-    int g = dlg_add_radio_group(d);
-    dlg_add_radio_item(d, g, 3, 2, " A ", true);
-    dlg_add_radio_item(d, g, 4, 2, " B ", false);
-    dlg_add_check_box(d, 5, 2, " C ", false);
-    dlg_add_list(d, 1, 20, 6, 8, [](wn_window* w, int r, int c, int line, int st) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "item %-3d", line);
-        wn_putsa(w, r, c, buf, st == 1 ? attr_focus : attr_normal);
-    });
-    d->controls[3].list()->line_count = 30;
-    dlg_add_button(d, 8, 2, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 8, 12, "Cancel", 0, 46, false);
-    d->row = 4;
-    d->col = 10;
-    return d;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,16 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::console().mouse().present = true;
     platform::set_idle_hook(idle);
     dlg_attrs_compute(2, 1, 7, 7);
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            platform::screen().put(r, c, {static_cast<uint8_t>('0' + (r * 7 + c) % 40), 7});
+    uitest::fill_screen_pattern();
     g_before = platform::screen();
     g_data = data;
     g_size = size;
     g_pos = 0;
     g_tail = 0;
 
-    dlg_dialog* d = make_dialog();
+    dlg_dialog* d = uitest::sample_dialog();
     for (int runs = 0; runs < 2000; ++runs) {
         wn_window* w = wn_popup(0, d->row, d->col, 40, 11, attr_normal, attr_normal);
         if (!w) std::abort();  // the remembered place must always fit

@@ -2,7 +2,6 @@
 // menu bar ends cleanly, leaves no window behind, restores the screen
 // exactly (so nothing was written outside its windows) and leaves the cursor
 // as it found it.
-#include <cstdio>
 #include <random>
 
 #include "core/main_state.h"
@@ -10,6 +9,7 @@
 #include "ui/dlg.h"
 #include "ui/menu.h"
 #include "ui/msg.h"
+#include "sample_dialog.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -21,9 +21,7 @@ class RandomInput : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 80; ++c)
-                platform::screen().put(r, c, {static_cast<uint8_t>('0' + (r * 7 + c) % 40), 0x07});
+        uitest::fill_screen_pattern();
         bios_set_cursor(5, 5);
         bios_set_cursor_shape(6, 12);
         before = platform::screen();
@@ -81,22 +79,7 @@ TEST_F(RandomInput, DialogAlwaysEndsCleanly) {
     size_t events_left = 0;
     for (int seed = 1; seed <= 300; ++seed) {
         std::mt19937 gen(static_cast<unsigned>(seed));
-        dlg_dialog* d = dlg_create(true, true);
-        dlg_add_edit(d, 1, 2, "some text here", 30, 10);
-        int g = dlg_add_radio_group(d);
-        dlg_add_radio_item(d, g, 3, 2, " A ", true);
-        dlg_add_radio_item(d, g, 4, 2, " B ", false);
-        dlg_add_check_box(d, 5, 2, " C ", false);
-        dlg_add_list(d, 1, 20, 6, 8, [](wn_window* w, int r, int c, int line, int st) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "item %-3d", line);
-            wn_putsa(w, r, c, buf, st == 1 ? attr_focus : attr_normal);
-        });
-        d->controls[3].list()->line_count = 30;
-        dlg_add_button(d, 8, 2, "  Ok  ", 2, 24, true);
-        dlg_add_button(d, 8, 12, "Cancel", 0, 46, false);
-        d->row = 4;
-        d->col = 10;
+        dlg_dialog* d = uitest::sample_dialog();
         schedule_random(gen, 60, false);
         later(30 * 70, [] { rig::press(rig::key(sc::Esc)); });
         int results = 0;

@@ -7,13 +7,10 @@
 #include <string>
 
 #include "core/setup.h"
-#include "platform/idle.h"
 #include "rig/rig.h"
+#include "rig/memory_port.h"
 #include "rig/tempdir.h"
-#include "serial/com.h"
 #include "serial/memory_line.h"
-#include "serial/port_map.h"
-#include "ui/attrs.h"
 #include "ui/wn.h"
 #include "xfer/kermit_front.h"
 #include "xfer/kermit_proto.h"
@@ -33,39 +30,17 @@ struct KermitFront : ::testing::Test {
     std::string old;
     std::string line;  // what the engine sent since the last EOL
     void SetUp() override {
-        rig::reset();
         char buf[4096];
         old = getcwd(buf, sizeof buf) ? buf : ".";
+        ASSERT_TRUE(rig::open_memory_port({'E', 7, 1}));
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        com_close();
-        com_set_port_spec(1, "memory");
-        far().reset();
-        far().install_idle_hook();
-        setup_block& l = live();
-        l.com_port = 1;
-        l.parity = 'E';
-        l.data_bits = 7;
-        l.stop_bits = 1;
-        l.baud_code = 96;
-        l.xon_xoff = 1;
-        l.rts_cts = 0;
-        l.tx_timeout = 3;
-        l.irq = 0;
-        dlg_attrs_update();
-        ASSERT_EQ(com_open(1, 'E', 1, 7, 96, 0, 1, 3, 0), 0);
     }
     void TearDown() override {
-        far().on_byte(nullptr);
-        com_close();
-        platform::set_idle_hook(nullptr);
+        rig::close_memory_port();
         [[maybe_unused]] int r = chdir(old.c_str());
     }
-    serial::MemoryFar& far() { return serial::memory_far(1); }
-    static int find_row(const std::string& text) {
-        for (int r = 0; r < 25; ++r)
-            if (rig::row_text(r).find(text) != std::string::npos) return r;
-        return -1;
-    }
+    serial::MemoryFar& far() { return rig::memory_far(); }
+    static int find_row(const std::string& text) { return rig::find_row(text); }
     // Calls fn with each packet the engine sends (parity stripped).
     void on_packet(std::function<void(char type, int seq, const std::string& data)> fn) {
         far().on_byte([this, fn](uint8_t b) {

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "core/setup.h"
-#include "platform/idle.h"
 #include "rig/rig.h"
+#include "rig/memory_port.h"
 #include "rig/tempdir.h"
-#include "serial/com.h"
 #include "serial/memory_line.h"
-#include "serial/port_map.h"
-#include "ui/attrs.h"
 #include "ui/wn.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"
@@ -21,37 +18,10 @@ namespace {
 
 struct Front : ::testing::Test {
     rig::TempDir dir;
-    void SetUp() override {
-        rig::reset();
-        com_close();
-        com_set_port_spec(1, "memory");
-        far().reset();
-        far().install_idle_hook();
-        setup_block& l = live();
-        l.com_port = 1;
-        l.parity = 'E';
-        l.data_bits = 7;
-        l.stop_bits = 2;
-        l.baud_code = 96;
-        l.xon_xoff = 1;
-        l.rts_cts = 0;
-        l.tx_timeout = 3;
-        l.irq = 0;
-        dlg_attrs_update();
-        ASSERT_EQ(com_open(1, 'E', 2, 7, 96, 0, 1, 3, 0), 0);
-    }
-    void TearDown() override {
-        far().on_byte(nullptr);
-        com_close();
-        platform::set_idle_hook(nullptr);
-    }
-    serial::MemoryFar& far() { return serial::memory_far(1); }
-    // The screen row holding text, or -1.
-    static int find_row(const std::string& text) {
-        for (int r = 0; r < 25; ++r)
-            if (rig::row_text(r).find(text) != std::string::npos) return r;
-        return -1;
-    }
+    void SetUp() override { ASSERT_TRUE(rig::open_memory_port({'E', 7, 2})); }
+    void TearDown() override { rig::close_memory_port(); }
+    serial::MemoryFar& far() { return rig::memory_far(); }
+    static int find_row(const std::string& text) { return rig::find_row(text); }
     void press_enter_later() {
         far().after(100000, [] { rig::press(rig::ch('\r')); });
     }

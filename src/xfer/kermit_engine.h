@@ -24,6 +24,8 @@ struct WindowSlot {
     bool resent = false;     // sender: sent more than once
     uint64_t sent_ms = 0;    // sender: when it was first sent; receiver: when last NAKed
     uint64_t due_ms = 0;     // sender: when its last sending has left the line
+    int nak_first = 0;       // receiver: order numbers of the first and the latest NAK
+    int nak_last = 0;        //   asking for this packet (0: never asked for)
     int overdue = 0;         // sender: resends for want of an ACK in time
 };
 
@@ -93,6 +95,7 @@ struct Kermit {
     uint64_t min_rtt_ms = 0;        // sender: shortest time from a packet leaving the line to its ACK (0 none)
     int quiet_rounds = 0;           // resends or NAKs on a quiet line since the last progress
     int late_rtts = 3;              // sender: round trips an ACK may take before its packet goes again
+    int naks_sent = 0;              // receiver: NAKs sent in the window, numbering them
 };
 
 // Packets and the line.

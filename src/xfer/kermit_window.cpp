@@ -13,6 +13,7 @@ void clear_slots(Kermit& k) {
     k.last_ack = -1;
     k.quiet_rounds = 0;
     k.late_rtts = 3;
+    k.naks_sent = 0;
 }
 
 int next(int n) { return (n + 1) & 63; }
@@ -91,7 +92,12 @@ int take_resend(Kermit& k) {
     return -1;
 }
 
-void nak_seq(Kermit& k, int seq) { send_packet(k, 'N', seq, nullptr, 0); }
+void nak_seq(Kermit& k, int seq) {
+    WindowSlot& s = k.slots[seq];
+    s.nak_last = ++k.naks_sent;
+    if (!s.nak_first) s.nak_first = s.nak_last;
+    send_packet(k, 'N', seq, nullptr, 0);
+}
 
 // Receiver: the first slot from low (up to high + 1) not yet received.
 int first_missing(const Kermit& k) {
@@ -133,6 +139,21 @@ int last_received(const Kermit& k) {
     for (int i = 0; i <= span; ++i, n = next(n))
         if (k.slots[n].done) last = i;
     return last;
+}
+
+// Receiver: a packet sent again has arrived in answer to the first NAK
+// that asked for it. A sender answers NAKs in the order they come, so a
+// packet still missing whose latest NAK went before that one has had its
+// NAK or its answer lost: it is asked for again at once.
+void nak_overtaken(Kermit& k, int answered) {
+    int n = k.win_low;
+    for (int i = 0; i <= ((k.win_high - k.win_low) & 63); ++i, n = next(n)) {
+        WindowSlot& s = k.slots[n];
+        if (s.done || !s.nak_last || s.nak_last >= answered) continue;
+        ++s.retries;
+        s.sent_ms = k.line.now_ms();
+        nak_seq(k, n);
+    }
 }
 
 // Receiver: every packet missing before the last one received is asked
@@ -370,9 +391,11 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
         int n = std::min(len, static_cast<int>(sizeof s.text));
         std::memcpy(s.text, data, static_cast<size_t>(n));
         s.len = n;
+        bool answer = !s.done && s.nak_first > 0;
         s.done = true;
         k.quiet_rounds = 0;
         ack_seq(k, seq);
+        if (answer) nak_overtaken(k, s.nak_first);
         // The ACK before goes again: a lost ACK would hold the sender's
         // window at that packet until its time-out, and an ACK the sender
         // already has is one it ignores.

@@ -549,3 +549,42 @@ TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
     ASSERT_GE(naks_of_2.size(), 2u);
     EXPECT_LT(naks_of_2[1] - last_data_at, 300u);  // well before the open-window wait
 }
+
+// A sender answers NAKs in order: when the packet asked for second arrives
+// while the one asked for first is still missing, that NAK or its answer
+// was lost, and it is asked for again at once rather than after a silence.
+TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
+    PeerLine line;
+    std::string body;
+    for (int i = 0; i < 60; ++i) body += "row " + std::to_string(i) + "\n";
+    auto fields = ktest::data_fields(body, 84);
+    ASSERT_EQ(fields.size(), 6u);  // data packets 2..7
+    std::vector<uint64_t> naks_of_3;
+    uint64_t resend_of_5_at = 0;
+    line.on_packet = [&](PeerLine& l, const Pkt& p) {
+        auto data = [&](int q) { l.send('D', q, fields[static_cast<size_t>(q - 2)]); };
+        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+            l.send('S', 0, ktest::init_field('3', 4, 8));
+        } else if (p.type == 'Y' && p.seq == 0) {
+            l.chk = 3;
+            l.send('F', 1, "K.TXT");
+        } else if (p.type == 'Y' && p.seq == 1) {
+            for (int q : {2, 4, 6, 7}) data(q);  // 3 and 5 are lost
+        } else if (p.type == 'N' && p.seq == 3) {
+            naks_of_3.push_back(platform::millis());
+            if (naks_of_3.size() > 1) data(3);  // the answer to the first NAK is lost
+        } else if (p.type == 'N' && p.seq == 5 && !resend_of_5_at) {
+            resend_of_5_at = platform::millis() + l.delay_ms;
+            data(5);
+        } else if (p.type == 'Y' && p.seq == 3) {
+            l.send('Z', 8, "");
+        } else if (p.type == 'Y' && p.seq == 8) {
+            l.send('B', 9, "");
+        }
+    };
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(dir_.read("K.TXT"), body);
+    ASSERT_GE(naks_of_3.size(), 2u);
+    ASSERT_GT(resend_of_5_at, 0u);
+    EXPECT_LE(naks_of_3[1], resend_of_5_at + 1);  // asked again as 5 came in
+}

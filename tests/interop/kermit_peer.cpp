@@ -89,11 +89,18 @@ int FdLine::getc() {
 }
 
 namespace {
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+namespace {
 void trace(const char* dir, const uint8_t* buf, int n) {
     static const char* path = std::getenv("KT_TRACE");
     if (!path || n <= 0) return;
     static FILE* f = std::fopen(path, "w");
-    std::fprintf(f, "%llu %s ", static_cast<unsigned long long>(platform::millis()), dir);
+    std::fprintf(f, "%lld %s ", static_cast<long long>(now_us()), dir);  // microseconds
     for (int i = 0; i < n; ++i) {
         uint8_t c = buf[i] & 0x7f;
         if (c >= 32 && c < 127) std::fputc(c, f);
@@ -115,12 +122,6 @@ int FdLine::read(uint8_t* buf, int max) {
     return n;
 }
 
-namespace {
-int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-}  // namespace
 
 // A pty hands written bytes to the master side late, so what its master
 // has unread lags behind; the transmitter model (ten bits a byte at the

@@ -98,8 +98,8 @@ void cases(benchmark::internal::Benchmark* b) {
     // A round trip of 40 ms: what windows are for.
     for (int window : {31, 1})
         for (int pairing : {0, 1, 2, 3}) b->Args({115200, pairing, window, 0, 20, 3});
-    // One byte in 2000 corrupted, at three sets of places.
-    for (int seed : {3, 4, 5})
+    // One byte in 2000 corrupted, at five sets of places.
+    for (int seed : {3, 4, 5, 6, 7})
         for (int pairing : {0, 1, 2, 3}) b->Args({115200, pairing, 31, 1, 5, seed});
 }
 

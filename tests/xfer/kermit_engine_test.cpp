@@ -53,6 +53,54 @@ void play_sender(PeerLine& line, std::vector<Pkt> pkts, char chkt) {
     };
 }
 
+// A windowed sender of one file: "S" offering the window, "F" with the
+// name, the data when the "F" is acknowledged (send_data), NAKs of data
+// answered by on_nak, then "Z" once end_after is acknowledged and "B".
+struct WindowedSender {
+    int window = 8;
+    std::string name;
+    int end_after = 2, z_seq = 8;
+    std::vector<std::string> fields;  // data packets 2, 3, ...
+    std::function<void(PeerLine&, WindowedSender&)> send_data;
+    std::function<void(PeerLine&, WindowedSender&, int seq)> on_nak;
+    void data(PeerLine& l, int seq, uint64_t extra_ms = 0) const {
+        l.send('D', seq, fields[static_cast<size_t>(seq - 2)], extra_ms);
+    }
+    void attach(PeerLine& line) {
+        line.on_packet = [this](PeerLine& l, const Pkt& p) {
+            if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
+                l.send('S', 0, ktest::init_field('3', 4, window));
+            } else if (p.type == 'Y' && p.seq == 0) {
+                l.chk = 3;
+                l.send('F', 1, name);
+            } else if (p.type == 'Y' && p.seq == 1) {
+                send_data(l, *this);
+            } else if (p.type == 'N' && p.seq >= 2) {
+                if (on_nak) on_nak(l, *this, p.seq);
+            } else if (p.type == 'Y' && p.seq == end_after) {
+                l.send('Z', z_seq, "");
+            } else if (p.type == 'Y' && p.seq == z_seq) {
+                l.send('B', z_seq + 1, "");
+            }
+        };
+    }
+};
+
+// Sixty short rows in six data packets (2..7), sent in a window of 8 with
+// packets 3 and 5 lost on the way; "Z" follows the ACK of 3.
+WindowedSender two_gaps_sender(const std::string& name, std::string& body) {
+    body.clear();
+    for (int i = 0; i < 60; ++i) body += "row " + std::to_string(i) + "\n";
+    WindowedSender w;
+    w.name = name;
+    w.fields = ktest::data_fields(body, 84);
+    w.end_after = 3;
+    w.send_data = [](PeerLine& l, WindowedSender& ws) {
+        for (int q : {2, 4, 6, 7}) ws.data(l, q);
+    };
+    return w;
+}
+
 // A receiver that acknowledges everything; data packets are collected.
 struct Receiver {
     std::map<int, std::string> data;  // by sequence number, for one file
@@ -414,30 +462,16 @@ TEST_F(KermitEngine, ParityLineWithoutEighthBitPrefixingRefusesAnEightBitFile) {
 TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
     PeerLine line;
     std::string body;
-    for (int i = 0; i < 60; ++i) body += "row " + std::to_string(i) + "\n";
-    auto fields = ktest::data_fields(body, 84);
-    ASSERT_EQ(fields.size(), 6u);  // data packets 2..7
+    WindowedSender w = two_gaps_sender("G.TXT", body);
+    ASSERT_EQ(w.fields.size(), 6u);
     std::vector<uint64_t> naks_of_3;
     std::vector<int> naked;
-    line.on_packet = [&](PeerLine& l, const Pkt& p) {
-        auto data = [&](int q) { l.send('D', q, fields[static_cast<size_t>(q - 2)]); };
-        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
-            l.send('S', 0, ktest::init_field('3', 4, 8));
-        } else if (p.type == 'Y' && p.seq == 0) {
-            l.chk = 3;
-            l.send('F', 1, "G.TXT");
-        } else if (p.type == 'Y' && p.seq == 1) {
-            for (int q : {2, 4, 6, 7}) data(q);  // 3 and 5 are lost
-        } else if (p.type == 'N' && p.seq >= 2) {
-            naked.push_back(p.seq);
-            if (p.seq == 3) naks_of_3.push_back(platform::millis());
-            if (p.seq != 3 || naks_of_3.size() > 1) data(p.seq);  // the first resend of 3 is lost
-        } else if (p.type == 'Y' && p.seq == 3) {
-            l.send('Z', 8, "");
-        } else if (p.type == 'Y' && p.seq == 8) {
-            l.send('B', 9, "");
-        }
+    w.on_nak = [&](PeerLine& l, WindowedSender& ws, int seq) {
+        naked.push_back(seq);
+        if (seq == 3) naks_of_3.push_back(platform::millis());
+        if (seq != 3 || naks_of_3.size() > 1) ws.data(l, seq);  // the first resend of 3 is lost
     };
+    w.attach(line);
     EXPECT_EQ(receive(line), 0);
     EXPECT_EQ(dir_.read("G.TXT"), body);
     EXPECT_EQ(out_.files_done, 1);
@@ -525,25 +559,22 @@ TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
     ASSERT_EQ(fields.size(), 4u);  // data packets 2..5: exactly a window of 4
     std::vector<uint64_t> naks_of_2;
     uint64_t last_data_at = 0;
-    line.on_packet = [&](PeerLine& l, const Pkt& p) {
-        auto data = [&](int q, uint64_t extra = 0) { l.send('D', q, fields[static_cast<size_t>(q - 2)], extra); };
-        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
-            l.send('S', 0, ktest::init_field('3', 4, 4));
-        } else if (p.type == 'Y' && p.seq == 0) {
-            l.chk = 3;
-            l.send('F', 1, "H.TXT");
-        } else if (p.type == 'Y' && p.seq == 1) {
-            for (int q : {3, 4, 5}) data(q, static_cast<uint64_t>(q) * 10);  // 2 is lost
-            last_data_at = platform::millis() + l.delay_ms + 50;
-        } else if (p.type == 'N' && p.seq == 2) {
-            naks_of_2.push_back(platform::millis());
-            if (naks_of_2.size() > 1) data(2);  // the first NAK is lost
-        } else if (p.type == 'Y' && p.seq == 2) {
-            l.send('Z', 6, "");
-        } else if (p.type == 'Y' && p.seq == 6) {
-            l.send('B', 7, "");
-        }
+    WindowedSender w;
+    w.window = 4;
+    w.name = "H.TXT";
+    w.fields = fields;
+    w.end_after = 2;
+    w.z_seq = 6;
+    w.send_data = [&](PeerLine& l, WindowedSender& ws) {
+        for (int q : {3, 4, 5}) ws.data(l, q, static_cast<uint64_t>(q) * 10);  // 2 is lost
+        last_data_at = platform::millis() + l.delay_ms + 50;
     };
+    w.on_nak = [&](PeerLine& l, WindowedSender& ws, int seq) {
+        if (seq != 2) return;
+        naks_of_2.push_back(platform::millis());
+        if (naks_of_2.size() > 1) ws.data(l, 2);  // the first NAK is lost
+    };
+    w.attach(line);
     EXPECT_EQ(receive(line), 0);
     EXPECT_EQ(dir_.read("H.TXT"), body);
     ASSERT_GE(naks_of_2.size(), 2u);
@@ -556,32 +587,20 @@ TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
 TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
     PeerLine line;
     std::string body;
-    for (int i = 0; i < 60; ++i) body += "row " + std::to_string(i) + "\n";
-    auto fields = ktest::data_fields(body, 84);
-    ASSERT_EQ(fields.size(), 6u);  // data packets 2..7
+    WindowedSender w = two_gaps_sender("K.TXT", body);
+    ASSERT_EQ(w.fields.size(), 6u);
     std::vector<uint64_t> naks_of_3;
     uint64_t resend_of_5_at = 0;
-    line.on_packet = [&](PeerLine& l, const Pkt& p) {
-        auto data = [&](int q) { l.send('D', q, fields[static_cast<size_t>(q - 2)]); };
-        if (p.type == 'N' && p.seq == 0 && l.count('Y') == 0) {
-            l.send('S', 0, ktest::init_field('3', 4, 8));
-        } else if (p.type == 'Y' && p.seq == 0) {
-            l.chk = 3;
-            l.send('F', 1, "K.TXT");
-        } else if (p.type == 'Y' && p.seq == 1) {
-            for (int q : {2, 4, 6, 7}) data(q);  // 3 and 5 are lost
-        } else if (p.type == 'N' && p.seq == 3) {
+    w.on_nak = [&](PeerLine& l, WindowedSender& ws, int seq) {
+        if (seq == 3) {
             naks_of_3.push_back(platform::millis());
-            if (naks_of_3.size() > 1) data(3);  // the answer to the first NAK is lost
-        } else if (p.type == 'N' && p.seq == 5 && !resend_of_5_at) {
+            if (naks_of_3.size() > 1) ws.data(l, 3);  // the answer to the first NAK is lost
+        } else if (seq == 5 && !resend_of_5_at) {
             resend_of_5_at = platform::millis() + l.delay_ms;
-            data(5);
-        } else if (p.type == 'Y' && p.seq == 3) {
-            l.send('Z', 8, "");
-        } else if (p.type == 'Y' && p.seq == 8) {
-            l.send('B', 9, "");
+            ws.data(l, 5);
         }
     };
+    w.attach(line);
     EXPECT_EQ(receive(line), 0);
     EXPECT_EQ(dir_.read("K.TXT"), body);
     ASSERT_GE(naks_of_3.size(), 2u);

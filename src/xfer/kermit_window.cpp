@@ -21,7 +21,7 @@ int next(int n) { return (n + 1) & 63; }
 // Sender: packets sent and not yet slid out of the window.
 int outstanding(const Kermit& k) { return (k.win_last + 1 - k.win_low) & 63; }
 
-int line_baud(Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
+int line_baud(const Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
 
 // When what has been handed to the line so far will have left it.
 uint64_t line_clear_ms(Kermit& k) {
@@ -232,7 +232,7 @@ uint64_t stuck_resend_at(const Kermit& k) { return std::max(k.last_rx_ms, k.tx_i
 // the line is slower to answer than it seemed, and the allowance grows.
 uint64_t overdue_at(const Kermit& k, const WindowSlot& s) {
     uint64_t rtt = k.min_rtt_ms ? k.min_rtt_ms : 1000;
-    uint64_t packet = static_cast<uint64_t>(s.len) * 10000 / static_cast<uint64_t>(std::max(k.line.baud_code(), 3) * 100);
+    uint64_t packet = static_cast<uint64_t>(s.len) * 10000 / static_cast<uint64_t>(line_baud(k));
     return s.due_ms + ((static_cast<uint64_t>(k.late_rtts) * rtt + packet + 20) << std::min(s.overdue, 5));
 }
 
@@ -294,10 +294,10 @@ namespace {
 
 // Receiver: a gap on a line gone quiet means the sender waits for it, its
 // packet sent again having been lost as well; the gaps are asked for again
-// well before the time-out, once per quiet stretch.
-// With the window's last packet received the sender can send nothing new,
-// only what it was asked for again, so a short silence already means the
-// request or its answer was lost.
+// well before the time-out, once per quiet stretch. With the window's last
+// packet received the sender can send nothing new, only what it was asked
+// for again, so a short silence already means the request or its answer
+// was lost.
 uint64_t gap_quiet_ms(Kermit& k) {
     uint64_t packets = static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(line_baud(k));
     uint64_t base = (k.slots[k.win_high].done ? 20 : 300) + packets;

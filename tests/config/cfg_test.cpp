@@ -47,12 +47,11 @@ protected:
     // Text of the whole screen at the first idle of a modal box.
     void watch_for(const std::string& text, std::vector<Key> answer) {
         platform::set_idle_hook([this, text, answer](uint64_t d) {
-            for (int r = 0; r < 25; ++r)
-                if (rig::row_text(r).find(text) != std::string::npos) {
-                    ++seen;
-                    for (auto k : answer) rig::press(k);
-                    return;
-                }
+            if (rig::find_row(text) >= 0) {
+                ++seen;
+                for (auto k : answer) rig::press(k);
+                return;
+            }
             idle(d);
         });
     }

@@ -37,10 +37,4 @@ void close_memory_port() {
 
 serial::MemoryFar& memory_far() { return serial::memory_far(1); }
 
-int find_row(const std::string& text) {
-    for (int r = 0; r < 25; ++r)
-        if (row_text(r).find(text) != std::string::npos) return r;
-    return -1;
-}
-
 }  // namespace rig

@@ -3,8 +3,6 @@
 // which reopen the port and must leave it as they found it.
 #pragma once
 
-#include <string>
-
 #include "serial/memory_line.h"
 
 namespace rig {
@@ -25,8 +23,5 @@ bool open_memory_port(const PortFormat& f);
 // Closes the port and removes the far end's hooks.
 void close_memory_port();
 serial::MemoryFar& memory_far();
-
-// The screen row holding text, or -1.
-int find_row(const std::string& text);
 
 }  // namespace rig

@@ -33,6 +33,12 @@ std::vector<std::string> rows(int first, int last) {
     return out;
 }
 
+int find_row(const std::string& text) {
+    for (int r = 0; r < 25; ++r)
+        if (row_text(r).find(text) != std::string::npos) return r;
+    return -1;
+}
+
 platform::Key key(uint8_t scan) { return {0, scan}; }
 platform::Key alt(char letter) { return {0, platform::alt_letter_scan(letter)}; }
 platform::Key ch(char c) {

@@ -20,6 +20,7 @@ std::string row_text(int row);             // 80 characters, CP437 bytes as-is
 std::string row_text(int row, int col, int len);
 uint8_t attr_at(int row, int col);
 std::vector<std::string> rows(int first, int last);
+int find_row(const std::string& text);     // the first row holding text, or -1
 
 // Keys.
 platform::Key key(uint8_t scan);            // extended key (character code 0)

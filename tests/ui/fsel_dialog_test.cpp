@@ -49,11 +49,7 @@ protected:
     static void type(const std::string& s) { rig::type(s); }
     // Text of list line i (screen row of the first line: inside row 6).
     static std::string list_line(int i) { return rig::row_text(kTop + 6 + i, kLeft + 7, 25); }
-    static bool screen_has(const std::string& text) {
-        for (int r = 0; r < 25; ++r)
-            if (rig::row_text(r).find(text) != std::string::npos) return true;
-        return false;
-    }
+    static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
     rig::TempDir t_;
     std::string root_, saved_cwd_;
     std::string name_;

@@ -53,11 +53,7 @@ protected:
         for (auto* e = chain_; e; e = e->next) out.push_back(e->name + "=" + e->path);
         return out;
     }
-    static bool screen_has(const std::string& text) {
-        for (int r = 0; r < 25; ++r)
-            if (rig::row_text(r).find(text) != std::string::npos) return true;
-        return false;
-    }
+    static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
     static platform::Key down() { return rig::key(sc::Down); }
     rig::TempDir t_;
     std::string root_, saved_cwd_;

@@ -44,11 +44,7 @@ protected:
         dir.write("help.dat", dat);
         dir.write("help.ndx", ndx);
     }
-    static bool screen_has(const std::string& text) {
-        for (int r = 0; r < 25; ++r)
-            if (rig::row_text(r).find(text) != std::string::npos) return true;
-        return false;
-    }
+    static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
     rig::TempDir t_;
     std::string saved_help_;
 };

@@ -179,4 +179,3 @@ BENCHMARK(BM_BplusLinesim)
 #endif
 BENCHMARK(BM_BplusDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BplusUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "core/main_state.h"
-#include "core/menu_tree.h"
+#include "app/menu_tree.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -110,7 +109,7 @@ void BM_MenuWalk(benchmark::State& state) {
     menu_build();
     menu_hooks().dispatch = [](int) {};
     for (auto _ : state) {
-        main_state() = MainState{};  // the main loop's next pass clears the Alt latch
+        menu_latch() = MenuLatch{};  // the main loop's next pass clears the Alt latch
         platform::console().push_key({13, sc::Enter});
         for (int i = 0; i < 5; ++i) platform::console().push_key({0, sc::Right});
         platform::console().push_key({27, sc::Esc});
@@ -121,5 +120,3 @@ void BM_MenuWalk(benchmark::State& state) {
 BENCHMARK(BM_MenuWalk);
 
 }  // namespace
-
-BENCHMARK_MAIN();

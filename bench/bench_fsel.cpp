@@ -42,5 +42,3 @@ void BM_ReadHelpTopic(benchmark::State& state) {
 BENCHMARK(BM_ReadHelpTopic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -106,11 +106,3 @@ void cases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Kermit)->Apply(cases)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    platform::set_console(platform::make_headless_console());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -90,5 +90,3 @@ void BM_DecodeKeys(benchmark::State& state) {
 BENCHMARK(BM_DecodeKeys);
 
 }  // namespace
-
-BENCHMARK_MAIN();

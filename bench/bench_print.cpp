@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "edit/print.h"
 #include "platform/printer.h"
 
@@ -30,5 +30,3 @@ void BM_PrnChar(benchmark::State& state) {
 BENCHMARK(BM_PrnChar);
 
 }  // namespace
-
-BENCHMARK_MAIN();

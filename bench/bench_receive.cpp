@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/main_loop.h"
-#include "core/ports.h"
-#include "core/setup.h"
+#include "app/main_loop.h"
+#include "app/ports.h"
+#include "settings/setup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -80,5 +80,3 @@ void BM_ReceiveWithPresentation(benchmark::State& state) {
 BENCHMARK(BM_ReceiveWithPresentation);
 
 }  // namespace
-
-BENCHMARK_MAIN();

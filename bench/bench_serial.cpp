@@ -135,5 +135,3 @@ void BM_PtyTransmit(benchmark::State& state) {
 BENCHMARK(BM_PtyTransmit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

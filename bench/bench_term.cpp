@@ -198,5 +198,3 @@ BENCHMARK(BM_Libvterm)->Arg(0)->Arg(1)->Arg(2);
 #endif
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "ui/attrs.h"
@@ -235,5 +235,3 @@ void BM_CancelPoll(benchmark::State& state) {
 BENCHMARK(BM_CancelPoll);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/context.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "term/ansi.h"
@@ -24,6 +25,7 @@ constexpr platform::Cell kSentinel{'M', 0x70};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
     platform::clock_use_virtual();
     auto& s = platform::screen();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/context.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
 #include "xfer/bplus_host.h"
@@ -70,6 +71,7 @@ void clear_scratch() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size == 0) return 0;
     clear_scratch();
     if (FILE* f = fopen((scratch() + "/UP.TXT").c_str(), "wb")) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/main_state.h"
-#include "core/menu_tree.h"
+#include "app/context.h"
+#include "app/menu_tree.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -66,6 +66,7 @@ void check_screen() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     static bool once = [] {
         platform::clock_use_virtual();
         menu_build();
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dlg_free(d);
     check_screen();
 
-    main_state() = MainState{};
+    menu_latch() = MenuLatch{};
     g_tail = 0;
     menu_run(1 + (size % 4), size % 2 ? MenuOpen::Bar : MenuOpen::ByAlt);
     check_screen();

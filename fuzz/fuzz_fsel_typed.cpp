@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/context.h"
 #include "ui/fsel_list.h"
 #include "ui/fsel_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     std::string text(reinterpret_cast<const char*>(data), size);
     FselParts p = fsel_split(text);
     if (p.dir.size() + p.name.size() + (p.drive ? 2 : 0) != text.size()) __builtin_trap();

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/context.h"
 #include "ui/help_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     std::string text(reinterpret_cast<const char*>(data), size);
     auto topics = help_parse_index(text);
     if (topics.size() > static_cast<size_t>(kHelpMaxTopics)) __builtin_trap();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context.h"
 #include "platform/clock.h"
 #include "xfer/kermit.h"
 
@@ -145,11 +146,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // libFuzzer reads its corpus folders by relative paths after this, so
     // the engine's own directory is entered only around each run.
     std::atexit([] { rmdir(work_dir.c_str()); });
-    platform::clock_use_virtual();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
+    platform::clock_use_virtual();
     if (size == 0) return 0;
     // The reader and the decoder on raw bytes.
     KermitPacket pk;

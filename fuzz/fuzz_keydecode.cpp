@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context.h"
 #include "platform/keydecode.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::string signature(const std::vector<platform::DecodedInput>& ds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 2) return 0;
     platform::DecodeOptions opt;
     opt.utf8 = (data[0] & 1) != 0;

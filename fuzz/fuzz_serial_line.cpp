@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 
+#include "app/context.h"
 #include "serial/device.h"
 #include "serial/line.h"
 
@@ -39,6 +40,7 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
     RecordingDevice dev;
     auto line = std::make_unique<serial::Line>();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/context.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "term/scr.h"
@@ -34,6 +35,7 @@ bool is_cursor_report(const char* r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 2) return 0;
     platform::clock_use_virtual();
     auto& s = platform::screen();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context.h"
 #include "xfer/xmodem.h"
 
 namespace {
@@ -144,6 +145,7 @@ class NoStatus : public XferStatus {};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
     XmMode mode{(data[0] & 1) ? 1 : 0, (data[0] & 2) ? 1 : 0, (data[0] >> 2) % 3};
     FuzzLine line(data + 1, size - 1);

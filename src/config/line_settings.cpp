@@ -3,8 +3,8 @@
 
 #include "config/cfg.h"
 #include "config/cfg_window.h"
-#include "core/row0.h"
-#include "core/setup.h"
+#include "ui/row0.h"
+#include "settings/setup.h"
 #include "platform/console.h"
 #include "serial/com.h"
 #include "ui/msg.h"

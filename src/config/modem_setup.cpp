@@ -4,7 +4,7 @@
 
 #include "config/cfg.h"
 #include "config/cfg_window.h"
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/console.h"
 #include "serial/com.h"
 #include "ui/msg.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/printer.h"
@@ -105,22 +105,22 @@ int prn_ready() {
     return failed(status) ? error_box(status, -1) : 1;
 }
 
-bool prn_echo_on() { return prn_echo; }
+bool prn_echo_on() { return prn_echo_enabled(); }
 void prn_set_check_hook(void (*set_check)(bool on)) { g_set_check = set_check; }
 
 // The echo's check: the box on a printer error; the echo prints c itself.
 static int echo_check(uint8_t) { return prn_ready(); }
 
 void prn_toggle() {
-    if (prn_echo) {
-        prn_echo = false;
+    if (prn_echo_enabled()) {
+        prn_set_echo(false);
         platform::printer_end_job(port());
         if (g_set_check) g_set_check(false);
         return;
     }
     if (prn_ready()) {
         prn_set_echo_check(echo_check);
-        prn_echo = true;
+        prn_set_echo(true);
         if (g_set_check) g_set_check(true);
     }
 }

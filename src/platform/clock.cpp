@@ -4,12 +4,12 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/context.h"
+
 namespace platform {
 namespace {
 
-std::atomic<bool> g_virtual{false};
-std::atomic<uint64_t> g_virtual_ms{0};       // monotonic virtual time
-std::atomic<uint64_t> g_virtual_day_base{0}; // ms of day at virtual time 0
+ClockState& st() { return context().clock; }
 
 uint64_t real_monotonic_ms() {
     using namespace std::chrono;
@@ -30,23 +30,25 @@ uint64_t real_ms_of_day() {
 
 }  // namespace
 
-uint64_t millis() { return g_virtual ? g_virtual_ms.load() : real_monotonic_ms(); }
+uint64_t millis() { return st().is_virtual ? st().virtual_ms.load() : real_monotonic_ms(); }
 
 uint64_t millis_of_day() {
-    if (g_virtual) return (g_virtual_day_base + g_virtual_ms) % kMsPerDay;
+    ClockState& c = st();
+    if (c.is_virtual) return (c.virtual_day_base + c.virtual_ms) % kMsPerDay;
     return real_ms_of_day();
 }
 
 uint32_t bios_ticks() { return ticks_from_ms_of_day(millis_of_day()); }
 
 void clock_use_virtual(uint64_t start_of_day_ms) {
-    g_virtual_ms = 0;
-    g_virtual_day_base = start_of_day_ms % kMsPerDay;
-    g_virtual = true;
+    ClockState& c = st();
+    c.virtual_ms = 0;
+    c.virtual_day_base = start_of_day_ms % kMsPerDay;
+    c.is_virtual = true;
 }
 
-void clock_use_real() { g_virtual = false; }
-bool clock_is_virtual() { return g_virtual; }
-void clock_advance(uint64_t ms) { g_virtual_ms += ms; }
+void clock_use_real() { st().is_virtual = false; }
+bool clock_is_virtual() { return st().is_virtual; }
+void clock_advance(uint64_t ms) { st().virtual_ms += ms; }
 
 }  // namespace platform

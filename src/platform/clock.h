@@ -1,6 +1,7 @@
 // The tick clock, the millisecond clock and the virtual clock used by tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -21,6 +22,13 @@ constexpr uint32_t ticks_from_ms_of_day(uint64_t ms) {
     return static_cast<uint32_t>(ms % kMsPerDay * kTicksPerDay / kMsPerDay);
 }
 constexpr uint64_t ms_from_ticks(uint64_t ticks) { return ticks * kMsPerDay / kTicksPerDay; }
+
+// Which clock runs; the virtual one's time. The line reader thread reads it.
+struct ClockState {
+    std::atomic<bool> is_virtual{false};
+    std::atomic<uint64_t> virtual_ms{0};       // monotonic virtual time
+    std::atomic<uint64_t> virtual_day_base{0}; // ms of day at virtual time 0
+};
 
 // Virtual clock: time moves only through clock_advance (called by idle_until in
 // virtual mode). start_of_day_ms places the clock within the day so tests can

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include "platform/context.h"
 #include "platform/idle.h"
 
 namespace platform {
@@ -94,10 +95,7 @@ namespace {
 
 class HeadlessConsole : public Console {};
 
-std::unique_ptr<Console>& slot() {
-    static std::unique_ptr<Console> c = make_headless_console();
-    return c;
-}
+std::unique_ptr<Console>& slot() { return context().console; }
 
 }  // namespace
 

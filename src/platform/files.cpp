@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/context.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,14 +148,10 @@ std::string user_data_dir() {
     return "";
 }
 
-namespace {
-std::string g_installed_override;
-}
-
-void set_installed_data_dir(const std::string& dir) { g_installed_override = dir; }
+void set_installed_data_dir(const std::string& dir) { context().installed_data_dir = dir; }
 
 std::string installed_data_dir() {
-    if (!g_installed_override.empty()) return g_installed_override;
+    if (const std::string& d = context().installed_data_dir; !d.empty()) return d;
 #ifdef KX_SOURCE_DATA_DIR
     if (is_dir(KX_SOURCE_DATA_DIR)) return KX_SOURCE_DATA_DIR;
 #endif

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/console.h"
+#include "platform/context.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -19,23 +19,11 @@ namespace {
 // Presentation rate cap during a burst: at most about 60 frames a second.
 constexpr uint64_t kFrameMs = 16;
 
-IdleHook g_hook;
-std::atomic<uint64_t> g_idle_count{0};
-int g_wake_pipe[2] = {-1, -1};
-std::once_flag g_pipe_once;
-uint64_t g_last_present = 0;
+IdleState& st() { return context().idle; }
 
-void open_wake_pipe() {
-    std::call_once(g_pipe_once, [] {
-        if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            g_wake_pipe[0] = g_wake_pipe[1] = -1;
-        }
-    });
-}
-
-void drain_wake_pipe() {
+void drain_wake_pipe(IdleState& s) {
     char buf[64];
-    while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], buf, sizeof buf) > 0) {
+    while (s.wake_pipe[0] >= 0 && read(s.wake_pipe[0], buf, sizeof buf) > 0) {
     }
 }
 
@@ -46,32 +34,42 @@ bool screen_dirty(const Screen& s) {
     return false;
 }
 
-void present_if_due(uint64_t now) {
+void present_if_due(IdleState& st, uint64_t now) {
     Screen& s = screen();
-    if (now - g_last_present >= kFrameMs && screen_dirty(s)) {
+    if (now - st.last_present >= kFrameMs && screen_dirty(s)) {
         console().present(s);
-        g_last_present = now;
+        st.last_present = now;
     }
 }
 
 }  // namespace
 
-void set_idle_hook(IdleHook hook) { g_hook = std::move(hook); }
-uint64_t idle_count() { return g_idle_count; }
+IdleState::IdleState() {
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+}
+
+IdleState::~IdleState() {
+    for (int fd : wake_pipe)
+        if (fd >= 0) close(fd);
+}
+
+void set_idle_hook(IdleHook hook) { st().hook = std::move(hook); }
+uint64_t idle_count() { return st().count; }
 
 void wake() {
-    open_wake_pipe();
-    if (g_wake_pipe[1] >= 0) {
+    IdleState& s = st();
+    if (s.wake_pipe[1] >= 0) {
         char c = 1;
-        [[maybe_unused]] ssize_t n = write(g_wake_pipe[1], &c, 1);
+        [[maybe_unused]] ssize_t n = write(s.wake_pipe[1], &c, 1);
     }
 }
 
 void idle_until(uint64_t deadline_ms) {
-    ++g_idle_count;
+    IdleState& s = st();
+    ++s.count;
     if (clock_is_virtual()) {
-        if (g_hook) {
-            g_hook(deadline_ms);
+        if (s.hook) {
+            s.hook(deadline_ms);
             return;
         }
         if (deadline_ms == kForever) {
@@ -83,10 +81,9 @@ void idle_until(uint64_t deadline_ms) {
         return;
     }
 
-    open_wake_pipe();
     Console& con = console();
     uint64_t now = millis();
-    present_if_due(now);
+    present_if_due(s, now);
     con.pump();
     if (con.key_waiting() || con.alt_release_pending()) return;
 
@@ -95,17 +92,17 @@ void idle_until(uint64_t deadline_ms) {
         timeout = deadline_ms > now ? static_cast<int>(std::min<uint64_t>(deadline_ms - now, 1 << 30)) : 0;
     }
     if (screen_dirty(screen())) {
-        int until_frame = static_cast<int>(kFrameMs - std::min(kFrameMs, now - g_last_present));
+        int until_frame = static_cast<int>(kFrameMs - std::min(kFrameMs, now - s.last_present));
         timeout = timeout < 0 ? until_frame : std::min(timeout, until_frame);
     }
     pollfd fds[2];
     int n = 0;
-    if (g_wake_pipe[0] >= 0) fds[n++] = {g_wake_pipe[0], POLLIN, 0};
+    if (s.wake_pipe[0] >= 0) fds[n++] = {s.wake_pipe[0], POLLIN, 0};
     if (con.input_fd() >= 0) fds[n++] = {con.input_fd(), POLLIN, 0};
     poll(fds, static_cast<nfds_t>(n), timeout);
-    drain_wake_pipe();
+    drain_wake_pipe(s);
     con.pump();
-    present_if_due(millis());
+    present_if_due(s, millis());
 }
 
 }  // namespace platform

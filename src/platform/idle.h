@@ -2,6 +2,7 @@
 // event or a received byte calls idle_until; nothing busy-waits.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,20 @@ void wake();
 // the deadline; a wait for ever with no hook aborts the test with a message.
 using IdleHook = std::function<void(uint64_t deadline_ms)>;
 void set_idle_hook(IdleHook hook);
+
+// What idle_until keeps: the test hook, the count of waits, the last
+// presentation, and the pipe other threads wake the main thread through
+// (opened with the context, closed with it).
+struct IdleState {
+    IdleState();
+    ~IdleState();
+    IdleState(const IdleState&) = delete;
+    IdleState& operator=(const IdleState&) = delete;
+    IdleHook hook;
+    std::atomic<uint64_t> count{0};
+    uint64_t last_present = 0;
+    int wake_pipe[2] = {-1, -1};
+};
 
 // Number of idle_until calls so far (tests use it to prove a loop waits).
 uint64_t idle_count();

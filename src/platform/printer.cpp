@@ -1,5 +1,7 @@
 #include "platform/printer.h"
 
+#include "platform/context.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,23 +18,9 @@ extern char** environ;
 namespace platform {
 namespace {
 
-struct Port {
-    std::string spec;
-    int fd = -1;
-    pid_t pid = -1;  // the command of a pipe destination
-};
+using Port = PrinterState::Port;
 
-struct State {
-    std::string dir = ".";
-    std::array<Port, kPrinterPorts> ports;
-    std::vector<pid_t> ended;  // commands whose input was closed, not yet reaped
-    int timeout_ms = 10000;
-};
-
-State& st() {
-    static State s;
-    return s;
-}
+PrinterState& st() { return context().printers; }
 
 bool valid(int port) { return port >= 0 && port < kPrinterPorts; }
 bool is_pipe(const Port& p) { return !p.spec.empty() && p.spec[0] == '|'; }

@@ -10,8 +10,12 @@
 // The status is the BIOS printer status byte.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +26,19 @@ inline constexpr uint8_t kPrinterSelected = 0x10;
 inline constexpr uint8_t kPrinterOutOfPaper = 0x20;
 inline constexpr uint8_t kPrinterNotBusy = 0x80;
 inline constexpr uint8_t kPrinterReady = kPrinterNotBusy | kPrinterSelected;  // 0x90
+
+// The ports' destinations and what is open on them.
+struct PrinterState {
+    struct Port {
+        std::string spec;
+        int fd = -1;
+        pid_t pid = -1;  // the command of a pipe destination
+    };
+    std::string dir = ".";
+    std::array<Port, kPrinterPorts> ports;
+    std::vector<pid_t> ended;  // commands whose input was closed, not yet reaped
+    int timeout_ms = 10000;
+};
 
 // Where the default files are and relative paths start (the help directory).
 void printer_set_directory(const std::string& dir);

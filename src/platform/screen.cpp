@@ -1,10 +1,9 @@
 #include "platform/screen.h"
 
+#include "platform/context.h"
+
 namespace platform {
 
-Screen& screen() {
-    static Screen s;
-    return s;
-}
+Screen& screen() { return context().screen; }
 
 }  // namespace platform

@@ -55,7 +55,7 @@ struct Screen {
     }
 };
 
-// The program's one screen.
+// The program's screen (the current context's).
 Screen& screen();
 
 }  // namespace platform

@@ -9,33 +9,15 @@
 
 #include "platform/idle.h"
 #include "serial/com_internal.h"
+#include "serial/context.h"
 #include "serial/line.h"
 #include "serial/port_map.h"
 
 namespace {
 
-struct PortSlot {
-    std::string spec;                     // as set; "" = default
-    std::string device_spec;              // what dev was made from
-    std::unique_ptr<serial::Device> dev;  // kept across close and open
-};
+using serial::ComState;
 
-struct ComState {
-    serial::Line line;
-    bool port_open = false;
-    int port_index = 0;
-    int irq = 0;
-    bool auto_irq_used = false;
-    std::thread reader;
-    std::array<PortSlot, 4> slots;
-
-    ~ComState() { com_close(); }
-};
-
-ComState& st() {
-    static ComState s;
-    return s;
-}
+ComState& st() { return serial::context().com; }
 
 std::string effective_spec(int port) {
     const auto& s = st().slots[static_cast<size_t>(port - 1)].spec;
@@ -140,19 +122,20 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
     return 0;
 }
 
-void com_close() {
-    ComState& s = st();
-    if (!s.port_open) return;
-    serial::Device* dev = current_device();
-    if (s.reader.joinable()) {
+void serial::ComState::close() {
+    if (!port_open) return;
+    serial::Device* dev = slots[static_cast<size_t>(port_index)].dev.get();
+    if (reader.joinable()) {
         dev->stop_read();
-        s.reader.join();
+        reader.join();
     }
     dev->set_receiver(nullptr);
-    s.line.detach();
+    line.detach();
     dev->close();
-    s.port_open = false;
+    port_open = false;
 }
+
+void com_close() { st().close(); }
 
 bool com_is_open() { return st().port_open; }
 

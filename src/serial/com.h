@@ -1,5 +1,5 @@
 // The serial port driver: receive ring with flow control, transmission with
-// time-outs, port control, status lines, clock waits and the speaker.
+// time-outs, port control, status lines and clock waits.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +34,6 @@ void com_rts_off();
 void com_rts_on();
 void com_send_break();
 
-// Clock waits and sounds (all wait through platform::idle_until).
+// Clock waits (through platform::idle_until).
 void delay_ticks(int n);
 void delay_seconds(int n);
-void beep();
-void alert_chirps();

@@ -1,17 +1,11 @@
-// Clock waits and sounds. Each waits through platform::idle_until, so the
+// Clock waits. Each waits through platform::idle_until, so the
 // program sleeps instead of spinning, and a test's virtual clock jumps.
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "serial/line.h"
 
 namespace {
-
-// alert_chirps: a few bells with a short pause between them; a terminal
-// merges bells rung closer together.
-constexpr int kChirps = 3;
-constexpr uint64_t kChirpGapMs = 120;
 
 // Ticks passed since start, across one midnight wrap of the tick counter.
 uint32_t ticks_since(uint32_t start) {
@@ -42,16 +36,4 @@ void delay_seconds(int n) {
     uint64_t ticks = static_cast<uint64_t>(n) * 182065 / 10000;
     if (ticks >= platform::kTicksPerDay) ticks = platform::kTicksPerDay - 1;
     wait_ticks_passed(platform::bios_ticks(), static_cast<uint32_t>(ticks));
-}
-
-void beep() { platform::console().bell(); }
-
-void alert_chirps() {
-    for (int i = 0; i < kChirps; ++i) {
-        if (i > 0) {
-            uint64_t until = platform::millis() + kChirpGapMs;
-            while (platform::millis() < until) platform::idle_until(until);
-        }
-        platform::console().bell();
-    }
 }

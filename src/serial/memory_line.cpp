@@ -1,5 +1,7 @@
 #include "serial/memory_line.h"
 
+#include "serial/context.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -101,10 +103,8 @@ void MemoryFar::reset() {
 }
 
 MemoryFar& memory_far(int port) {
-    // Never destroyed: the driver's devices may outlive other statics.
-    static auto* fars = new std::array<MemoryFar, 4>;
     if (port < 1 || port > 4) port = 1;
-    return (*fars)[static_cast<size_t>(port - 1)];
+    return context().memory_fars[static_cast<size_t>(port - 1)];
 }
 
 std::unique_ptr<Device> make_memory_device(int port) {

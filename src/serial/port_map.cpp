@@ -1,5 +1,7 @@
 #include "serial/port_map.h"
 
+#include "serial/context.h"
+
 #include <cctype>
 #include <fstream>
 #include <mutex>
@@ -13,8 +15,6 @@
 namespace serial {
 namespace {
 
-std::mutex g_ttype_mu;
-std::string g_ttype = "ANSI";
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -91,8 +91,9 @@ std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdl
 std::string default_port_spec(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
 
 std::string terminal_type() {
-    std::lock_guard lock(g_ttype_mu);
-    return g_ttype;
+    Context& c = context();
+    std::lock_guard lock(c.terminal_type_mu);
+    return c.terminal_type;
 }
 
 std::unique_ptr<Device> make_device(const std::string& spec, int port) {
@@ -105,6 +106,7 @@ std::unique_ptr<Device> make_device(const std::string& spec, int port) {
 }  // namespace serial
 
 void com_set_terminal_type(const std::string& name) {
-    std::lock_guard lock(serial::g_ttype_mu);
-    serial::g_ttype = name;
+    serial::Context& c = serial::context();
+    std::lock_guard lock(c.terminal_type_mu);
+    c.terminal_type = name;
 }

@@ -1,24 +1,12 @@
 #include "term/capture.h"
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "ui/fsel.h"
+#include "term/context.h"
 
 namespace {
 
-struct Capture {
-    FILE* file = nullptr;
-    char line[80];
-    int count = 0;
-    CapChooseFile choose = fsel_choose_capture_file;
-    CapMark mark = nullptr;
-};
-
-Capture& cap() {
-    static Capture c;
-    return c;
-}
+Capture& cap() { return term::context().capture; }
 
 void set_mark(bool on) {
     if (cap().mark) cap().mark(on);
@@ -26,15 +14,17 @@ void set_mark(bool on) {
 
 // A write that fails (a full disk, a removed medium) ends capture; what was
 // written before stays in the file.
+bool write_to(Capture& c, const char* p, size_t n) {
+    if (!c.file || n == 0) return true;
+    if (fwrite(p, 1, n, c.file) == n && fflush(c.file) == 0) return true;
+    fclose(c.file);
+    c.file = nullptr;
+    c.count = 0;
+    return false;
+}
+
 void write_bytes(const char* p, size_t n) {
-    Capture& c = cap();
-    if (!c.file || n == 0) return;
-    if (fwrite(p, 1, n, c.file) != n || fflush(c.file) != 0) {
-        fclose(c.file);
-        c.file = nullptr;
-        c.count = 0;
-        set_mark(false);
-    }
+    if (!write_to(cap(), p, n)) set_mark(false);
 }
 
 void write_collected() {
@@ -44,10 +34,6 @@ void write_collected() {
     write_bytes(c.line, static_cast<size_t>(n));
 }
 
-void close_at_exit() {
-    cap_close();
-}
-
 }  // namespace
 
 bool cap_is_on() {
@@ -55,16 +41,11 @@ bool cap_is_on() {
 }
 
 bool cap_open(const std::string& path) {
-    static bool registered = false;
     cap_close();
     Capture& c = cap();
     c.file = fopen(path.c_str(), "wb");
     if (!c.file) return false;
     c.count = 0;
-    if (!registered) {
-        std::atexit(close_at_exit);
-        registered = true;
-    }
     return true;
 }
 
@@ -93,8 +74,16 @@ void cap_putc(uint8_t b) {
 }
 
 void cap_set_hooks(CapChooseFile choose, CapMark mark) {
-    cap().choose = choose ? choose : fsel_choose_capture_file;
+    cap().choose = choose;
     cap().mark = mark;
+}
+
+// The program's end (and a test's) keeps the last characters of an
+// unfinished line.
+Capture::~Capture() {
+    if (!file) return;
+    write_to(*this, line, static_cast<size_t>(count));
+    if (file) fclose(file);
 }
 
 void cap_toggle() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 void cap_putc(uint8_t b);
@@ -18,9 +19,21 @@ bool cap_open(const std::string& path);
 void cap_close();
 
 // The "Capture Text" command: off when on; when off, asks for the file name
-// through the chooser (the file dialog's fsel_choose_capture_file unless
-// replaced) and opens it. The mark hook sets the menu check mark.
+// through the chooser (start-up installs the file dialog's) and opens it. The mark hook sets the menu check mark.
 using CapChooseFile = bool (*)(std::string* path);  // false: nothing chosen
 using CapMark = void (*)(bool on);
 void cap_set_hooks(CapChooseFile choose, CapMark mark);
 void cap_toggle();
+
+// What capture keeps: the open file and the characters collected for it.
+struct Capture {
+    Capture() = default;
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    ~Capture();  // writes what is collected and closes the file
+    FILE* file = nullptr;
+    char line[80];
+    int count = 0;
+    CapChooseFile choose = nullptr;
+    CapMark mark = nullptr;
+};

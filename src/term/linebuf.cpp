@@ -2,19 +2,12 @@
 
 #include <memory>
 
+#include "term/context.h"
 #include "term/printer_echo.h"
 
 namespace {
 
-struct LineBuffer {
-    std::unique_ptr<lb_line[]> lines;
-    int current = 0;
-    int used = lb_capacity;
-};
-
-// Constant-initialised (no guard on the per-byte path).
-LineBuffer g_lb;
-inline LineBuffer& lb() { return g_lb; }
+inline LineBuffer& lb() { return term::context().linebuf; }
 
 void new_line(LineBuffer& b) {
     b.current = (b.current + 1) % lb_capacity;

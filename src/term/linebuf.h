@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 inline constexpr int lb_capacity = 200;
 inline constexpr int kLbWidth = 80;                          // characters per line
@@ -17,16 +18,18 @@ struct lb_line {
 };
 static_assert(sizeof(lb_line) == 84);
 
+// The ring: lines[current] is the line being filled.
+struct LineBuffer {
+    std::unique_ptr<lb_line[]> lines;
+    int current = 0;
+    int used = lb_capacity;
+};
+
 void lb_init();
 void lb_addc(uint8_t b);
 // View index v: 0 the oldest line, 199 the line being filled. The text is
 // NUL-terminated; an index outside 0..199 gives an empty line.
 const char* lb_line_text(int v, int* length);
-
-// The Line Buffer viewer (Edit menu, Alt-L) and the view index of its first
-// row (181 shows the last 19 lines).
-void lb_view();
-extern int lb_top;
 
 // Ring state, for the viewer and tests.
 int lb_current();

@@ -1,9 +1,8 @@
 #include "term/printer_echo.h"
 
-#include "core/setup.h"
 #include "platform/printer.h"
-
-bool prn_echo = false;
+#include "settings/setup.h"
+#include "term/context.h"
 
 namespace {
 
@@ -12,15 +11,17 @@ int status_check(uint8_t) {
     return (st & (platform::kPrinterIoError | platform::kPrinterOutOfPaper)) ? 0 : 1;
 }
 
-PrnEchoCheck echo_check = status_check;
+PrinterEcho& echo() { return term::context().printer_echo; }
 
 }  // namespace
 
-void prn_set_echo_check(PrnEchoCheck check) {
-    echo_check = check ? check : status_check;
-}
+bool prn_echo_enabled() { return echo().on; }
+void prn_set_echo(bool on) { echo().on = on; }
+
+void prn_set_echo_check(PrnEchoCheck check) { echo().check = check; }
 
 void prn_echo_char(uint8_t c) {
-    if (!prn_echo) return;
-    if (echo_check(c)) platform::printer_write(live().printer_port, c);
+    PrinterEcho& e = echo();
+    if (!e.on) return;
+    if ((e.check ? e.check : status_check)(c)) platform::printer_write(live().printer_port, c);
 }

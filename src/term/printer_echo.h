@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Set and cleared by the Toggle Printer command.
-extern bool prn_echo;
+bool prn_echo_enabled();
+void prn_set_echo(bool on);
 
 // The printer check that may show the error box and let the user give up:
 // returns 1 when c may be printed, 0 when it is to be dropped. The printing
@@ -13,6 +14,11 @@ extern bool prn_echo;
 // shows no error.
 using PrnEchoCheck = int (*)(uint8_t c);
 void prn_set_echo_check(PrnEchoCheck check);
+
+struct PrinterEcho {
+    bool on = false;
+    PrnEchoCheck check = nullptr;  // null: the status check
+};
 
 // Prints c on the live printer port when echo is on and the check allows it.
 void prn_echo_char(uint8_t c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bell.h"
 #include "platform/screen.h"
 #include "serial/com.h"
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/setup.h"
+#include "platform/bell.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "term/scr.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "ui/dlg_internal.h"
 #include "ui/help_hook.h"
 #include "ui/msg.h"

@@ -1,6 +1,6 @@
 #include "ui/attrs.h"
 
-#include "core/setup.h"
+#include "settings/setup.h"
 
 uint8_t attr_normal = 0x07;
 uint8_t attr_focus = 0x70;

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "core/dirs.h"
-#include "core/setup.h"
-#include "core/startup.h"
+#include "settings/dirs.h"
+#include "settings/setup.h"
+#include "app/startup.h"
+#include "platform/bell.h"
 #include "platform/files.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"

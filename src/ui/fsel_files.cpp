@@ -1,8 +1,9 @@
 // fsel_files: the multi-file dialog of the batch sends.
 #include <algorithm>
 
-#include "core/dirs.h"
-#include "core/setup.h"
+#include "platform/bell.h"
+#include "settings/dirs.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/fsel.h"

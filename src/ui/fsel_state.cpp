@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "ui/fsel_path.h"
 
 FselState& fsel_state() {

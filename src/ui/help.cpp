@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/dirs.h"
-#include "core/setup.h"
+#include "settings/dirs.h"
+#include "settings/setup.h"
 #include "platform/files.h"
 #include "ui/dlg.h"
 #include "ui/dlg_internal.h"

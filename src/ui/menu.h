@@ -1,6 +1,6 @@
 // The menu bar on row 0, its pull-down menus and cascading submenus, the
 // command table and the Alt-key accelerators. The tree itself (which names
-// every command's owner) is built in core/menu_tree.cpp.
+// every command's owner) is built by the program at start-up.
 //
 // Entry points for the main loop:
 //   void menu_run(int title, MenuOpen how);  // title 1 = File after a lone Alt
@@ -13,6 +13,18 @@
 #include <cstdint>
 
 using menu_proc = void (*)();
+
+// The Alt key's latch and the bar's pending request, shared by the main loop
+// (which watches Alt go down and up) and the bar (which marks a press as
+// used by a shortcut, so that its release does not open the bar).
+struct MenuLatch {
+    bool alt_latch = false;   // Alt seen down and not yet released
+    bool alt_consumed = false;
+    bool menu_requested = false;
+    bool mouse_menu = false;
+    int menu_title = 1;       // title the bar opens on, 1 = File
+};
+MenuLatch& menu_latch();
 
 inline constexpr int kMenuMaxTitles = 10;
 inline constexpr int kMenuMaxItems = 15;

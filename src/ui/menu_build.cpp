@@ -1,7 +1,7 @@
 // Building menus, the command and accelerator tables, drawing row 0.
 #include <cstring>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "ui/attrs.h"
 #include "ui/menu_internal.h"
 #include "ui/wn.h"

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/main_state.h"
-#include "core/setup.h"
+#include "settings/setup.h"
+#include "ui/context.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -95,9 +95,11 @@ int hot_item(const menu* m, uint8_t ch) {
 
 }  // namespace
 
+MenuLatch& menu_latch() { return ui::context().menu_latch; }
+
 int menu_alt_edge() {
     bool down = (platform::console().shift_flags() & platform::kAlt) != 0;
-    MainState& ms = main_state();
+    MenuLatch& ms = menu_latch();
     if (down && !ms.alt_latch) {
         ms.alt_latch = true;
         return 1;
@@ -372,7 +374,7 @@ void menu_run(int title, MenuOpen how) {
         st.pending = -1;
         run_saved(pending);
     }
-    MainState& ms = main_state();
+    MenuLatch& ms = menu_latch();
     ms.alt_latch = true;
     ms.alt_consumed = true;
 }
@@ -386,7 +388,7 @@ int menu_hotkey(int scan) {
         ran = 1;
         break;
     }
-    MainState& ms = main_state();
+    MenuLatch& ms = menu_latch();
     ms.alt_latch = true;
     ms.alt_consumed = true;
     return ran;

@@ -1,7 +1,8 @@
 // The first-run monitor question.
 #include <cctype>
 
-#include "core/setup.h"
+#include "platform/bell.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/msg.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "ui/dlg_internal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/msg.h"

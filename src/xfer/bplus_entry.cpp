@@ -1,7 +1,7 @@
 // The Compuserve B+ menu entry: line conditioning, the transfer directory,
 // the status window, and the engine over the program's own line.
-#include "core/dirs.h"
-#include "core/main_state.h"
+#include "settings/dirs.h"
+#include "term/context.h"
 #include "term/scr.h"
 #include "ui/fsel.h"
 #include "xfer/bplus.h"
@@ -20,9 +20,9 @@ void xfer_bplus(int direction) {
         BplusDirFiles files(dirs().work_dir);
         Bplus s(xfer_line(), xfer_status(), files);
         s.char_timeout_ms = 15000;
-        BplusEnd end = bplus_run(s, main_state().last_rx == kBpEnq);
+        BplusEnd end = bplus_run(s, term::context().last_rx == kBpEnq);
         // That ENQ is answered; the run's own bytes never pass the main loop.
-        main_state().last_rx = 0;
+        term::context().last_rx = 0;
         if (end == kBpEndCancelled) xfer_show_result(0);
         xfer_status_close();
     }

@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "core/row0.h"
-#include "core/setup.h"
+#include "ui/row0.h"
+#include "platform/bell.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"

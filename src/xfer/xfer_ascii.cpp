@@ -1,5 +1,6 @@
 // Plain ASCII transfers: the file's bytes as stored, ended by Ctrl-Z.
-#include "core/setup.h"
+#include "settings/setup.h"
+#include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/com.h"

@@ -1,6 +1,6 @@
 // Line conditioning and the Xmodem/Ymodem entry points.
-#include "core/row0.h"
-#include "core/setup.h"
+#include "ui/row0.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"

@@ -2,7 +2,7 @@
 // the file dialog, then the entry point.
 #include <string>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "ui/fsel.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xfer_front_menu.h"

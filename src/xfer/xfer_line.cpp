@@ -1,6 +1,6 @@
 // The engines' line in the program: the serial port driver, waits through
 // the program's one idle primitive (woken by the line reader thread).
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/com.h"

@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/setup.h"
+#include "platform/bell.h"
+#include "settings/setup.h"
 #include "platform/console.h"
 #include "serial/com.h"
 #include "ui/attrs.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "xfer/xmodem.h"
 #include "xfer/xmodem_link.h"
 

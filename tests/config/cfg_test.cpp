@@ -3,9 +3,9 @@
 #include <string>
 
 #include "../ui/ui_fixture.h"
-#include "core/dirs.h"
-#include "core/menu_tree.h"
-#include "core/setup.h"
+#include "settings/dirs.h"
+#include "app/menu_tree.h"
+#include "settings/setup.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "rig/tempdir.h"
@@ -33,7 +33,7 @@ protected:
         dirs().work_dir = fsel_normalise(t_.path(), "/");
         dirs().help_dir = dirs().work_dir;
         platform::printer_set_destination(0, printed());
-        prn_echo = false;
+        prn_set_echo(false);
         checks_.clear();
         prn_set_check_hook([](bool on) { checks_.push_back(on); });
     }
@@ -41,7 +41,7 @@ protected:
         platform::printer_close_all();
         platform::printer_set_destination(0, "");
         prn_set_check_hook(nullptr);
-        prn_echo = false;
+        prn_set_echo(false);
         platform::change_dir(saved_cwd_);
         platform::screen().set_cursor_shape(6, 7);
         UiTest::TearDown();

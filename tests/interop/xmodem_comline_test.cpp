@@ -2,7 +2,7 @@
 // under the engine, against lrzsz.
 #include <gtest/gtest.h>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
 #include "xfer/xfer_front.h"

@@ -1,6 +1,6 @@
 #include "rig/memory_port.h"
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/idle.h"
 #include "rig/rig.h"
 #include "serial/com.h"

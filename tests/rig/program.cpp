@@ -1,15 +1,15 @@
 #include "rig/program.h"
 
-#include "core/dirs.h"
-#include "core/main_loop.h"
-#include "core/main_state.h"
-#include "core/menu_tree.h"
-#include "core/terminal_window.h"
+#include "settings/dirs.h"
+#include "app/main_loop.h"
+#include "ui/menu.h"
+#include "app/menu_tree.h"
+#include "app/terminal_window.h"
 #include "ui/attrs.h"
 #include "ui/wn.h"
-#include "core/ports.h"
-#include "core/row0.h"
-#include "core/setup.h"
+#include "app/ports.h"
+#include "ui/row0.h"
+#include "settings/setup.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
@@ -23,7 +23,7 @@ Program::Program() {
     reset();
     Dirs& d = dirs();
     d.start_dir = d.help_dir = d.work_dir = d.script_dir = dir_.path();
-    main_state() = MainState{};
+    menu_latch() = MenuLatch{};
     live().tx_timeout = 3;
     setup_defaults();
     com_close();

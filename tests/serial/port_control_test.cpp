@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "platform/bell.h"
 #include "line_fixture.h"
 #include "rig/tempdir.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/printer.h"
 #include "rig/tempdir.h"
 #include "term/printer_echo.h"
@@ -74,11 +74,11 @@ TEST(PrinterEcho, PrintsStoredCharactersAndCrLfAtEachNewLine) {
     platform::printer_set_destination(0, "echo.prn");
     live().printer_port = 0;
     lb_init();
-    prn_echo = true;
+    prn_set_echo(true);
     feed(
         "hi\x1b[2J\r\n"
         "yo");
-    prn_echo = false;
+    prn_set_echo(false);
     feed("not printed\r");
     platform::printer_end_job(0);
     EXPECT_EQ(dir.read("echo.prn"), "hi[2J\r\nyo");
@@ -95,9 +95,9 @@ TEST(PrinterEcho, RefusedCharactersAreNotPrintedButStayInTheBuffer) {
     live().printer_port = 0;
     lb_init();
     prn_set_echo_check(refuse_all);
-    prn_echo = true;
+    prn_set_echo(true);
     feed("abc");
-    prn_echo = false;
+    prn_set_echo(false);
     prn_set_echo_check(nullptr);
     platform::printer_end_job(0);
     EXPECT_EQ(dir.read("echo.prn"), "");

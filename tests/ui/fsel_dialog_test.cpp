@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "platform/files.h"
 #include "rig/tempdir.h"
 #include "ui/fsel_internal.h"

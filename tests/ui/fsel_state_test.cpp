@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "platform/files.h"
 #include "rig/tempdir.h"
 #include "ui/fsel_path.h"

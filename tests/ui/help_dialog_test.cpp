@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dirs.h"
+#include "settings/dirs.h"
 #include "platform/files.h"
 #include "rig/tempdir.h"
 #include "ui_fixture.h"

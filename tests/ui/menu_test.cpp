@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/main_state.h"
-#include "core/menu_tree.h"
+#include "app/menu_tree.h"
 #include "ui/msg.h"
 #include "ui_fixture.h"
 
@@ -26,7 +25,7 @@ protected:
         menu_hooks().dispatch = [](int) {};
         help_calls = 0;
         menu_draw_bar();
-        main_state() = MainState{};
+        menu_latch() = MenuLatch{};
     }
     void TearDown() override {
         menu_hooks().dispatch = nullptr;
@@ -161,8 +160,8 @@ TEST_F(Menu, NavigationTable) {
         EXPECT_EQ(wn_open_count(), 0);
         EXPECT_EQ(ran_dry, 0);
         EXPECT_TRUE(platform::console().queue_empty());
-        EXPECT_TRUE(main_state().alt_latch && main_state().alt_consumed);
-        main_state() = MainState{};
+        EXPECT_TRUE(menu_latch().alt_latch && menu_latch().alt_consumed);
+        menu_latch() = MenuLatch{};
         ran_dry = 0;
         while (!platform::console().queue_empty()) platform::console().read_key();
     }
@@ -177,7 +176,7 @@ TEST_F(Menu, SecondLoneAltClosesTheBar) {
 }
 
 TEST_F(Menu, AltReleaseAfterAltLetterKeepsThePullDownOpen) {
-    main_state().alt_latch = true;  // the main loop saw Alt go down with F
+    menu_latch().alt_latch = true;  // the main loop saw Alt go down with F
     later(10, [] { rig::press(rig::ch('q')); });
     menu_run(1, MenuOpen::ByAlt);
     EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 9));
@@ -218,12 +217,12 @@ TEST_F(Menu, AcceleratorInAPullDownClosesMenusThenRuns) {
     EXPECT_EQ(g_ran, 1);
     EXPECT_EQ(g_windows_at_run, 0);
     // Without the bar: menu_hotkey runs it at once.
-    main_state() = MainState{};
+    menu_latch() = MenuLatch{};
     EXPECT_EQ(menu_hotkey(37), 1);
     EXPECT_EQ(g_ran, 2);
-    main_state() = MainState{};
+    menu_latch() = MenuLatch{};
     EXPECT_EQ(menu_hotkey(36), 0);
-    EXPECT_TRUE(main_state().alt_latch && main_state().alt_consumed);
+    EXPECT_TRUE(menu_latch().alt_latch && menu_latch().alt_consumed);
     EXPECT_FALSE(platform::screen().cursor_hidden());
 }
 

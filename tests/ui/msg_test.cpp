@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/dirs.h"
-#include "core/menu_tree.h"
-#include "core/setup.h"
+#include "settings/dirs.h"
+#include "app/menu_tree.h"
+#include "settings/setup.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
 #include "serial/memory_line.h"

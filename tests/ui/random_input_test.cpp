@@ -4,8 +4,7 @@
 // as it found it.
 #include <random>
 
-#include "core/main_state.h"
-#include "core/menu_tree.h"
+#include "app/menu_tree.h"
 #include "ui/dlg.h"
 #include "ui/menu.h"
 #include "ui/msg.h"
@@ -118,7 +117,7 @@ TEST_F(RandomInput, MenuBarAlwaysEndsCleanly) {
     menu_hooks().help_index = nullptr;
     for (int seed = 1; seed <= 300; ++seed) {
         std::mt19937 gen(static_cast<unsigned>(seed));
-        main_state() = MainState{};
+        menu_latch() = MenuLatch{};
         schedule_random(gen, 40, seed % 3 == 0);
         later(30 * 50, [] {
             for (int i = 0; i < 4; ++i) rig::press(rig::key(sc::Esc));

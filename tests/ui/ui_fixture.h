@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dirs.h"
-#include "core/main_state.h"
-#include "core/setup.h"
+#include "settings/dirs.h"
+#include "settings/setup.h"
 #include "platform/keys.h"
+#include "term/context.h"
 #include "rig/program.h"
 #include "ui/wn.h"
 #include "xfer/bplus.h"
@@ -81,7 +81,7 @@ TEST(BplusEntry, DownloadIntoTheChosenDirectoryAfterAnEnqInTerminalMode) {
     EXPECT_EQ(live().data_bits, before.data_bits);
     EXPECT_EQ(live().stop_bits, before.stop_bits);
     EXPECT_EQ(far.params().data_bits, before.data_bits);
-    EXPECT_EQ(main_state().last_rx, 0);  // a second B+ command waits for a new ENQ
+    EXPECT_EQ(term::context().last_rx, 0);  // a second B+ command waits for a new ENQ
 }
 
 TEST(BplusEntry, CancelWhileHoldingSendsFailureAndShowsTheDoneBox) {

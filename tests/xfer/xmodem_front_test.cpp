@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "rig/rig.h"
 #include "rig/memory_port.h"
 #include "rig/tempdir.h"

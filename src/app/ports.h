@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/switches.h"
+#include "app/switches.h"
 
 // COM1..COM4 from --comN=SPEC, else kxports.cfg in the help directory, else
 // /dev/ttyS0..3; LPT1..LPT3 from kxports.cfg, else lptN.prn in the help

@@ -1,6 +1,6 @@
-#include "core/ports.h"
+#include "app/ports.h"
 
-#include "core/setup.h"
+#include "settings/setup.h"
 #include "platform/printer.h"
 #include "serial/com.h"
 #include "serial/port_map.h"

@@ -1,20 +1,21 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/context.h"
 #include "config/cfg.h"
-#include "core/dirs.h"
-#include "core/help_dir.h"
-#include "core/main_loop.h"
-#include "core/main_state.h"
-#include "core/menu_tree.h"
-#include "core/ports.h"
-#include "core/row0.h"
-#include "core/setup.h"
-#include "core/switches.h"
-#include "core/terminal_window.h"
-#include "dial/line_text.h"
+#include "settings/dirs.h"
+#include "app/help_dir.h"
+#include "app/main_loop.h"
+#include "app/main_state.h"
+#include "app/menu_tree.h"
+#include "app/ports.h"
+#include "ui/row0.h"
+#include "settings/setup.h"
+#include "app/switches.h"
+#include "app/terminal_window.h"
+#include "settings/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/printer.h"
@@ -43,6 +44,9 @@ void print_usage() {
 }  // namespace
 
 int korvex_main(int argc, char** argv) {
+    // The program's state, for the whole run (shutdown ends the process
+    // from inside the main loop).
+    platform::ScopedContext<app::Context> context;
     Switches sw = parse_switches(argc, argv);
     if (sw.help) {
         print_usage();
@@ -124,7 +128,8 @@ int korvex_main(int argc, char** argv) {
         send_init_string();
     }
     scr_set_cursor(2, 0);
-    m.alt_latch = m.alt_consumed = m.menu_requested = m.mouse_menu = false;
+    MenuLatch& latch = menu_latch();
+    latch.alt_latch = latch.alt_consumed = latch.menu_requested = latch.mouse_menu = false;
     status_message("Alt-H for help");
     help_init();
     if (m.show_about) about_box();

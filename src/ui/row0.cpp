@@ -1,9 +1,9 @@
-#include "core/row0.h"
+#include "ui/row0.h"
 
 #include <cstring>
 
-#include "core/setup.h"
-#include "dial/line_text.h"
+#include "settings/setup.h"
+#include "settings/line_text.h"
 #include "platform/screen.h"
 #include "ui/attrs.h"
 #include "ui/menu.h"

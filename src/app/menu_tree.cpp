@@ -1,15 +1,18 @@
 // The command tree. Owners not built yet are placeholders that do nothing;
 // each is replaced by its owner's procedure as that owner arrives.
-#include "core/menu_tree.h"
+#include "app/menu_tree.h"
+
+#include "app/context.h"
 
 #include "config/cfg.h"
-#include "core/setup.h"
-#include "core/startup.h"
-#include "core/terminal_window.h"
+#include "settings/setup.h"
+#include "app/startup.h"
+#include "app/terminal_window.h"
 #include "edit/print.h"
 #include "serial/com.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
+#include "ui/linebuf_view.h"
 #include "ui/fsel.h"
 #include "ui/help.h"
 #include "ui/msg.h"
@@ -18,8 +21,6 @@
 #include "xfer/xfer_front_menu.h"
 
 namespace {
-
-MenuTree g_tree;
 
 // Placeholders for owners still to come.
 void help_index() { help_show(nullptr); }
@@ -86,19 +87,19 @@ void setup_applied() {
 
 }  // namespace
 
-const MenuTree& menu_tree() { return g_tree; }
+const MenuTree& menu_tree() { return app::context().menus; }
 
 void menu_tree_check(MenuCheck which, bool on) {
     switch (which) {
-        case MenuCheck::Capture: menu_set_check(g_tree.file, 3, on); break;
-        case MenuCheck::Printer: menu_set_check(g_tree.file, 6, on); break;
-        case MenuCheck::ChatMode: menu_set_check(g_tree.connect, 7, on); break;
+        case MenuCheck::Capture: menu_set_check(app::context().menus.file, 3, on); break;
+        case MenuCheck::Printer: menu_set_check(app::context().menus.file, 6, on); break;
+        case MenuCheck::ChatMode: menu_set_check(app::context().menus.connect, 7, on); break;
     }
 }
 
 void menu_build() {
-    if (g_tree.bar) return;
-    MenuTree& t = g_tree;
+    if (app::context().menus.bar) return;
+    MenuTree& t = app::context().menus;
     t.bar = menu_bar_create();
 
     t.system = menu_create();
@@ -217,7 +218,7 @@ void menu_build() {
     msg_build();
     cfg_build();
     prn_set_check_hook([](bool on) { menu_tree_check(MenuCheck::Printer, on); });
-    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 
     SetupUiHooks& s = setup_ui_hooks();
     s.confirm_retry = msg_drive_retry;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/dirs.h"
-#include "core/setup.h"
+#include "settings/dirs.h"
+#include "settings/setup.h"
 #include "rig/tempdir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "dial/line_text.h"
+#include "settings/line_text.h"
 
 #include <cstdio>
 

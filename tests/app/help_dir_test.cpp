@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "core/help_dir.h"
+#include "app/help_dir.h"
 #include "platform/files.h"
 #include "rig/tempdir.h"
 

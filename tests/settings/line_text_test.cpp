@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dial/line_text.h"
+#include "settings/line_text.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "rig/rig.h"
 #include "term/linebuf.h"
+#include "ui/linebuf_view.h"
 #include "ui/attrs.h"
 #include "ui/wn.h"
 
@@ -34,7 +35,7 @@ Shot run_view(const std::vector<platform::Key>& keys) {
         done = true;
         shot.rows = rig::rows(1, 19);
         shot.bar_title = rig::row_text(20);
-        shot.top = lb_top;
+        shot.top = lb_top();
         shot.bells = platform::console().bells();
         rig::press(rig::key(sc::Esc));
     });
@@ -125,7 +126,7 @@ TEST_F(LineBufferView, HeldArrowButtonRepeats) {
             return;
         }
         if (top_at_end < 0) {
-            top_at_end = lb_top;
+            top_at_end = lb_top();
             rig::press(rig::key(sc::Esc));
         }
     });

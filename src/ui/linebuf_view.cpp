@@ -1,16 +1,19 @@
 // The Line Buffer viewer: the 200 lines in a borderless window over terminal
 // rows 1..19, with a polled button bar below.
+#include "ui/linebuf_view.h"
+
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
 #include "ui/attrs.h"
+#include "ui/context.h"
 #include "ui/dlg.h"
 #include "ui/help_hook.h"
 #include "ui/wn.h"
 
-int lb_top = kLbTopMax;
+int& lb_top() { return ui::context().lb_top; }
 
 namespace {
 
@@ -27,7 +30,7 @@ void draw(wn_window* text) {
     wn_clr(text);
     for (int r = 0; r < kLbViewRows; ++r) {
         int n = 0;
-        const char* line = lb_line_text(lb_top + r, &n);
+        const char* line = lb_line_text(lb_top() + r, &n);
         wn_puts(text, r, 0, line);
     }
     con.mouse_show();
@@ -35,22 +38,22 @@ void draw(wn_window* text) {
 
 // One step of the viewer; false (and a beep) when it cannot move.
 bool step(wn_window* text, int action) {
-    int top = lb_top;
+    int top = lb_top();
     switch (action) {
         case kHome:
             top = 0;
             break;
         case kPageUp:
-            top = lb_top - kLbViewRows < 0 ? 0 : lb_top - kLbViewRows;
+            top = lb_top() - kLbViewRows < 0 ? 0 : lb_top() - kLbViewRows;
             break;
         case kLineUp:
-            top = lb_top - 1;
+            top = lb_top() - 1;
             break;
         case kLineDown:
-            top = lb_top + 1;
+            top = lb_top() + 1;
             break;
         case kPageDown:
-            top = lb_top + kLbViewRows > kLbTopMax ? kLbTopMax : lb_top + kLbViewRows;
+            top = lb_top() + kLbViewRows > kLbTopMax ? kLbTopMax : lb_top() + kLbViewRows;
             break;
         case kEnd:
             top = kLbTopMax;
@@ -59,11 +62,11 @@ bool step(wn_window* text, int action) {
             return true;
     }
     bool up = action == kHome || action == kPageUp || action == kLineUp;
-    if ((up && lb_top <= 0) || (!up && lb_top >= kLbTopMax)) {
+    if ((up && lb_top() <= 0) || (!up && lb_top() >= kLbTopMax)) {
         scr_putc(7);
         return false;
     }
-    lb_top = top;
+    lb_top() = top;
     draw(text);
     return true;
 }
@@ -113,7 +116,7 @@ void lb_view() {
     dlg_draw(bar, d);
     con.mouse_show();
     dlg_reset_state();
-    lb_top = kLbTopMax;
+    lb_top() = kLbTopMax;
     draw(text);
 
     bool held_acted = false;  // an arrow already moved while it was held

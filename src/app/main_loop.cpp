@@ -1,12 +1,13 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
-#include "core/main_state.h"
-#include "core/setup.h"
+#include "app/main_state.h"
+#include "settings/setup.h"
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
 #include "serial/com.h"
 #include "term/capture.h"
+#include "term/context.h"
 #include "term/linebuf.h"
 #include "term/ansi.h"
 #include "term/scr.h"
@@ -14,10 +15,6 @@
 #include "term/vt.h"
 #include "ui/menu.h"
 
-MainState& main_state() {
-    static MainState s;
-    return s;
-}
 
 namespace {
 
@@ -45,7 +42,7 @@ void send_typed(uint8_t c) {
 }
 
 void extended_key(uint8_t scan) {
-    MainState& m = main_state();
+    MenuLatch& m = menu_latch();
     int title = menu_title_for_scan(scan);
     if (title >= 0) {
         menu_run(title, MenuOpen::ByAlt);
@@ -86,12 +83,12 @@ void mouse_pass() {
     if (y / 8 != 0) return;
     int title = menu_title_at(x / 8);
     if (title < 0) return;
-    main_state().menu_title = title;
-    main_state().mouse_menu = true;
+    menu_latch().menu_title = title;
+    menu_latch().mouse_menu = true;
 }
 
 void alt_pass() {
-    MainState& m = main_state();
+    MenuLatch& m = menu_latch();
     bool alt_down = (platform::console().shift_flags() & platform::kAlt) != 0;
     if (!m.alt_latch) {
         if (alt_down) m.alt_latch = true;
@@ -145,7 +142,7 @@ void main_receive_pass() {
     int next;
     while ((next = term_rx_getc()) >= 0) {
         const auto b = static_cast<uint8_t>(next);
-        main_state().last_rx = b;
+        term::context().last_rx = b;
         if (b == kBS) {
             int row, col;
             scr_get_cursor(&row, &col);
@@ -172,7 +169,7 @@ void main_receive_pass() {
 }
 
 bool main_pass() {
-    MainState& m = main_state();
+    MenuLatch& m = menu_latch();
     mouse_pass();
     alt_pass();
     if (m.mouse_menu || m.menu_requested) {

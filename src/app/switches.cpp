@@ -1,4 +1,4 @@
-#include "core/switches.h"
+#include "app/switches.h"
 
 #include <cstring>
 

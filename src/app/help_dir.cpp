@@ -1,4 +1,4 @@
-#include "core/help_dir.h"
+#include "app/help_dir.h"
 
 #include <cstdio>
 

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "core/main_loop.h"
-#include "core/main_state.h"
-#include "core/menu_tree.h"
+#include "app/main_loop.h"
+#include "app/menu_tree.h"
 #include "ui/menu.h"
 #include "ui/wn.h"
-#include "core/ports.h"
-#include "core/setup.h"
+#include "app/ports.h"
+#include "settings/setup.h"
 #include "platform/clock.h"
+#include "term/context.h"
 #include "rig/program.h"
 #include "serial/com.h"
 #include "term/capture.h"
+#include "ui/fsel.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
 #include "term/vt.h"
@@ -38,7 +39,7 @@ TEST(ReceivePass, TextAppearsAtTheCursor) {
     EXPECT_EQ(rig::row_text(3, 0, 5), "World");
     EXPECT_EQ(cursor_row(), 3);
     EXPECT_EQ(cursor_col(), 5);
-    EXPECT_EQ(main_state().last_rx, 'd');
+    EXPECT_EQ(term::context().last_rx, 'd');
 }
 
 TEST(ReceivePass, TabGoesToTheNextTtyColumn) {
@@ -146,11 +147,11 @@ TEST(AltKey, LoneAltOpensTheBarOnFile) {
     rig::press(rig::key(platform::scan::Down));  // pulls File down
     rig::type("c");                              // Capture Text
     p.run();
-    EXPECT_FALSE(main_state().alt_latch);
+    EXPECT_FALSE(menu_latch().alt_latch);
     EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 3));
     EXPECT_TRUE(platform::console().queue_empty());
     EXPECT_EQ(wn_open_count(), 1);
-    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 }
 
 TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
@@ -159,8 +160,8 @@ TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
     rig::press(rig::key(platform::scan::Esc));
     rig::press(rig::key(platform::scan::Esc));
     p.run();
-    EXPECT_FALSE(main_state().menu_requested);
-    EXPECT_FALSE(main_state().alt_latch);
+    EXPECT_FALSE(menu_latch().menu_requested);
+    EXPECT_FALSE(menu_latch().alt_latch);
     EXPECT_EQ(wn_open_count(), 1);  // only the terminal window
 }
 
@@ -299,7 +300,7 @@ TEST(MenuCommands, CaptureTextTogglesWithItsCheckMark) {
     EXPECT_FALSE(cap_is_on());
     EXPECT_FALSE(menu_tree().file->items[3].check_mark);
     EXPECT_EQ(p.dir().read("session.txt"), "logged\r\n");
-    cap_set_hooks(nullptr, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/switches.h"
+#include "app/switches.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "core/dirs.h"
+#include "settings/dirs.h"
 
-Dirs& dirs() {
-    static Dirs d;
-    return d;
-}
+#include "settings/context.h"
+
+Dirs& dirs() { return settings::context().dirs; }
 
 std::string path_join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;

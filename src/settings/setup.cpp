@@ -1,4 +1,4 @@
-#include "core/setup.h"
+#include "settings/setup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,14 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/dirs.h"
+#include "settings/context.h"
+#include "settings/dirs.h"
 
 namespace {
-
-setup_block g_record{};
-setup_block g_live{};
-bool g_main_screen_up = false;
-SetupUiHooks g_hooks;
 
 // The live transmit time-out starts at 3 seconds; transfers raise it.
 constexpr int16_t kDefaultTxTimeout = 3;
@@ -35,24 +31,25 @@ std::string setup_path() { return path_join(dirs().help_dir, "kxsetup.dat"); }
 
 }  // namespace
 
-setup_block& setup_record() { return g_record; }
-setup_block& live() { return g_live; }
-SetupUiHooks& setup_ui_hooks() { return g_hooks; }
-void setup_set_main_screen_up(bool up) { g_main_screen_up = up; }
+setup_block& setup_record() { return settings::context().record; }
+setup_block& live() { return settings::context().live; }
+SetupUiHooks& setup_ui_hooks() { return settings::context().hooks; }
+void setup_set_main_screen_up(bool up) { settings::context().main_screen_up = up; }
 
 void setup_apply() {
     // The live copy mirrors the record field for field; the one exception is
     // the transmit time-out, which is never taken from the file: the record's
     // field mirrors the live value instead.
-    int16_t tx = g_live.tx_timeout > 0 ? g_live.tx_timeout : kDefaultTxTimeout;
-    g_live = g_record;
-    g_live.tx_timeout = tx;
-    g_record.tx_timeout = tx;
-    if (g_hooks.applied) g_hooks.applied();
+    settings::Context& c = settings::context();
+    int16_t tx = c.live.tx_timeout > 0 ? c.live.tx_timeout : kDefaultTxTimeout;
+    c.live = c.record;
+    c.live.tx_timeout = tx;
+    c.record.tx_timeout = tx;
+    if (c.hooks.applied) c.hooks.applied();
 }
 
 void setup_defaults() {
-    setup_block& r = g_record;
+    setup_block& r = setup_record();
     r.printer_port = 0;
     r.com_port = 1;
     r.irq = 0;
@@ -112,7 +109,7 @@ int setup_load() {
     if (fd < 0) return 0;
     // Read at most one record; a short file leaves the tail as it was, a
     // long one contributes its first 1690 bytes only.
-    auto* p = reinterpret_cast<unsigned char*>(&g_record);
+    auto* p = reinterpret_cast<unsigned char*>(&setup_record());
     size_t got = 0;
     while (got < kSetupSize) {
         ssize_t n = read(fd, p + got, kSetupSize - got);
@@ -125,8 +122,9 @@ int setup_load() {
 }
 
 void setup_save() {
+    settings::Context& c = settings::context();
     std::string path = setup_path();
-    g_record.tx_timeout = g_live.tx_timeout;
+    c.record.tx_timeout = c.live.tx_timeout;
     for (;;) {
         int check = drive_check(path);
         if (check == 0) {
@@ -137,7 +135,7 @@ void setup_save() {
             if (fd >= 0) {
                 struct stat old {};
                 if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-                const auto* p = reinterpret_cast<const unsigned char*>(&g_record);
+                const auto* p = reinterpret_cast<const unsigned char*>(&c.record);
                 size_t put = 0;
                 while (put < kSetupSize) {
                     ssize_t n = write(fd, p + put, kSetupSize - put);
@@ -150,12 +148,12 @@ void setup_save() {
                 unlink(tmp.c_str());
             }
         }
-        if (!g_main_screen_up) return;
-        if (check == 1 && g_hooks.confirm_retry) {
-            if (g_hooks.confirm_retry() == 1) continue;
+        if (!c.main_screen_up) return;
+        if (check == 1 && c.hooks.confirm_retry) {
+            if (c.hooks.confirm_retry() == 1) continue;
             return;
         }
-        if (g_hooks.error) g_hooks.error("Disk Write Protected");
+        if (c.hooks.error) c.hooks.error("Disk Write Protected");
         return;
     }
 }

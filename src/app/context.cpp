@@ -1,0 +1,3 @@
+#include "app/context.h"
+
+MainState& main_state() { return app::context().main; }

@@ -1,0 +1,22 @@
+// The program's context: the top of the chain of layer contexts, with what
+// only the program's own top layer keeps (start-up flags, the menu tree,
+// the terminal window).
+#pragma once
+
+#include "app/main_state.h"
+#include "app/menu_tree.h"
+#include "ui/context.h"
+#include "ui/wn.h"
+
+namespace app {
+
+class Context : public ui::Context {
+public:
+    MainState main;
+    MenuTree menus;
+    wn_window* terminal_window = nullptr;
+};
+
+inline Context& context() { return static_cast<Context&>(platform::context()); }
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// The driver's state: the port table and the open line with its reader.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "serial/device.h"
+#include "serial/line.h"
+
+namespace serial {
+
+struct PortSlot {
+    std::string spec;                     // as set; "" = default
+    std::string device_spec;              // what dev was made from
+    std::unique_ptr<serial::Device> dev;  // kept across close and open
+};
+
+struct ComState {
+    serial::Line line;
+    bool port_open = false;
+    int port_index = 0;
+    int irq = 0;
+    bool auto_irq_used = false;
+    std::thread reader;
+    std::array<PortSlot, 4> slots;
+
+    ComState() = default;
+    ComState(const ComState&) = delete;
+    ComState& operator=(const ComState&) = delete;
+    ~ComState() { close(); }
+    // Stops the reader and closes the device; nothing when no port is open.
+    void close();
+};
+
+}  // namespace serial

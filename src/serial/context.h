@@ -1,0 +1,27 @@
+// The serial layer's part of the program context: the driver and the far
+// ends of the in-memory lines.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+
+#include "serial/com_state.h"
+#include "serial/memory_line.h"
+#include "settings/context.h"
+
+namespace serial {
+
+class Context : public settings::Context {
+public:
+    // Declared before the driver so that they outlive its devices.
+    std::array<MemoryFar, 4> memory_fars;
+    ComState com;
+    // The terminal type a telnet host is told; the line's thread reads it.
+    std::mutex terminal_type_mu;
+    std::string terminal_type = "ANSI";
+};
+
+inline Context& context() { return static_cast<Context&>(platform::context()); }
+
+}  // namespace serial

@@ -1,0 +1,22 @@
+// The settings layer's part of the program context: the setup record as
+// read from and written to the file, the live copy, the directories.
+#pragma once
+
+#include "platform/context.h"
+#include "settings/dirs.h"
+#include "settings/setup.h"
+
+namespace settings {
+
+class Context : public platform::Context {
+public:
+    setup_block record{};
+    setup_block live{};
+    bool main_screen_up = false;  // save failures are reported from then on
+    SetupUiHooks hooks;
+    Dirs dirs;
+};
+
+inline Context& context() { return static_cast<Context&>(platform::context()); }
+
+}  // namespace settings

@@ -34,7 +34,7 @@ dlg_dialog* make_dialog(bool modal) {
     dlg_add_list(d, 1, 2, 9, 10, [](wn_window* w, int r, int c, int line, int st) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "line %-5d", line);
-        wn_putsa(w, r, c, buf, st == 1 ? attr_focus : attr_normal);
+        wn_putsa(w, r, c, buf, st == 1 ? attr_focus() : attr_normal());
     });
     d->controls[5].list()->line_count = 500;
     dlg_add_button(d, 15, 13, "  Ok  ", 2, 24, true);
@@ -49,7 +49,7 @@ void BM_PolledKey(benchmark::State& state, platform::Key k, platform::Key back, 
     setup_rig();
     dlg_dialog* d = make_dialog(false);
     d->focus = static_cast<int16_t>(focus);
-    wn_window* w = wn_popup(0, 2, 9, 61, 18, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, 2, 9, 61, 18, attr_normal(), attr_normal());
     dlg_draw(w, d);
     dlg_draw_control(w, d, d->focus, true);
     dlg_reset_state();
@@ -76,7 +76,7 @@ BENCHMARK_CAPTURE(BM_PolledKey, tab_shift_tab, key(9, sc::Tab), key(0, sc::Tab),
 void BM_ModalTabs(benchmark::State& state) {
     setup_rig();
     dlg_dialog* d = make_dialog(true);
-    wn_window* w = wn_popup(0, 2, 9, 61, 18, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, 2, 9, 61, 18, attr_normal(), attr_normal());
     dlg_draw(w, d);
     constexpr int kKeys = 64;
     for (auto _ : state) {
@@ -95,7 +95,7 @@ void BM_OpenDrawClose(benchmark::State& state) {
     setup_rig();
     dlg_dialog* d = make_dialog(true);
     for (auto _ : state) {
-        wn_window* w = wn_popup(0, 2, 9, 61, 18, attr_normal, attr_normal);
+        wn_window* w = wn_popup(0, 2, 9, 61, 18, attr_normal(), attr_normal());
         dlg_draw(w, d);
         wn_close(w);
     }

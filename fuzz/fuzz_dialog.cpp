@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     dlg_dialog* d = uitest::sample_dialog();
     for (int runs = 0; runs < 2000; ++runs) {
-        wn_window* w = wn_popup(0, d->row, d->col, 40, 11, attr_normal, attr_normal);
+        wn_window* w = wn_popup(0, d->row, d->col, 40, 11, attr_normal(), attr_normal());
         if (!w) std::abort();  // the remembered place must always fit
         dlg_draw(w, d);
         int r = dlg_run(w, d);

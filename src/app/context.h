@@ -12,6 +12,8 @@ namespace app {
 
 class Context : public ui::Context {
 public:
+    Context() = default;
+    ~Context() override;
     MainState main;
     MenuTree menus;
     wn_window* terminal_window = nullptr;

@@ -27,6 +27,7 @@
 #include "term/scr.h"
 #include "term/vt.h"
 #include "ui/attrs.h"
+#include "ui/fsel.h"
 #include "ui/help.h"
 #include "ui/msg.h"
 #include "ui/wn.h"
@@ -79,6 +80,7 @@ int korvex_main(int argc, char** argv) {
     }
     wn_begin();
     menu_build();
+    fsel_set_fatal_hook(shutdown);
     wn_frame_chars(218, 191, 196, 179, 192, 217);
 
     live().tx_timeout = 3;

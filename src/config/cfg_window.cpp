@@ -6,12 +6,12 @@
 
 wn_window* cfg_window_open(int row, int col, int width, int height, const char* title) {
     platform::console().mouse_hide();
-    wn_window* w = wn_popup(0, row, col, width, height, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, row, col, width, height, attr_normal(), attr_normal());
     if (!w) {
         platform::console().mouse_show();
         return nullptr;
     }
-    wn_titlea(w, title, attr_hot);
+    wn_titlea(w, title, attr_hot());
     return w;
 }
 
@@ -22,7 +22,7 @@ void cfg_window_close(wn_window* w) {
 }
 
 void cfg_window_help(wn_window* w, const char* title, const char* topic) {
-    wn_titlea(w, title, attr_normal);
+    wn_titlea(w, title, attr_normal());
     show_help_topic(topic);
-    wn_titlea(w, title, attr_hot);
+    wn_titlea(w, title, attr_hot());
 }

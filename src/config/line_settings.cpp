@@ -92,10 +92,10 @@ void cfg_line_settings() {
     dlg_fit(d, 50, 12);
     wn_window* w = cfg_window_open(d->row, d->col, 50, 12, kTitle);
     if (!w) return;
-    wn_putsa(w, 1, 1, "Baud Rate", attr_normal);
-    wn_putsa(w, 1, 14, "Data Bits", attr_normal);
-    wn_putsa(w, 1, 27, "Parity", attr_normal);
-    wn_putsa(w, 1, 39, "Stop Bits", attr_normal);
+    wn_putsa(w, 1, 1, "Baud Rate", attr_normal());
+    wn_putsa(w, 1, 14, "Data Bits", attr_normal());
+    wn_putsa(w, 1, 27, "Parity", attr_normal());
+    wn_putsa(w, 1, 39, "Stop Bits", attr_normal());
     dlg_draw(w, d);
     platform::console().mouse_show();
 

@@ -129,22 +129,22 @@ void cfg_modem_setup() {
     dlg_fit(d, 61, 18);
     wn_window* w = cfg_window_open(d->row, d->col, 61, 18, kTitle);
     if (!w) return;
-    wn_putsa(w, 1, 1, "Init String:", attr_normal);
-    wn_putsa(w, 4, 1, "Dial Prefix:", attr_normal);
-    wn_putsa(w, 7, 1, "Answer String:", attr_normal);
-    wn_putsa(w, 10, 1, "Hangup String:", attr_normal);
-    wn_putsa(w, 13, 1, "Modem Port:", attr_normal);
+    wn_putsa(w, 1, 1, "Init String:", attr_normal());
+    wn_putsa(w, 4, 1, "Dial Prefix:", attr_normal());
+    wn_putsa(w, 7, 1, "Answer String:", attr_normal());
+    wn_putsa(w, 10, 1, "Hangup String:", attr_normal());
+    wn_putsa(w, 13, 1, "Modem Port:", attr_normal());
     for (int row : {1, 4, 7, 10}) {
         // A frame around each field, columns 16 to 59.
-        wn_putca(w, row - 1, 16, 218, attr_normal);
-        wn_putca(w, row - 1, 59, 191, attr_normal);
-        wn_putca(w, row + 1, 16, 192, attr_normal);
-        wn_putca(w, row + 1, 59, 217, attr_normal);
-        wn_putca(w, row, 16, 179, attr_normal);
-        wn_putca(w, row, 59, 179, attr_normal);
+        wn_putca(w, row - 1, 16, 218, attr_normal());
+        wn_putca(w, row - 1, 59, 191, attr_normal());
+        wn_putca(w, row + 1, 16, 192, attr_normal());
+        wn_putca(w, row + 1, 59, 217, attr_normal());
+        wn_putca(w, row, 16, 179, attr_normal());
+        wn_putca(w, row, 59, 179, attr_normal());
         for (int c = 17; c < 59; ++c) {
-            wn_putca(w, row - 1, c, 196, attr_normal);
-            wn_putca(w, row + 1, c, 196, attr_normal);
+            wn_putca(w, row - 1, c, 196, attr_normal());
+            wn_putca(w, row + 1, c, 196, attr_normal());
         }
     }
     dlg_draw(w, d);
@@ -202,7 +202,7 @@ void cfg_modem_port_init() {
     dlg_add_button(d, 3, 24, "  Ok  ", 2, 24, true);
     wn_window* w = cfg_window_open(6, 22, 36, 7, " Modem Port Initialization ");
     if (w) {
-        wn_putsa(w, 1, 1, "Please Specify the modem COM port:", attr_normal);
+        wn_putsa(w, 1, 1, "Please Specify the modem COM port:", attr_normal());
         dlg_draw(w, d);
         platform::console().mouse_show();
         dlg_run(w, d);

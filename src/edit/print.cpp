@@ -41,8 +41,8 @@ dlg_dialog* error_dialog() {
 
 void show_reason(wn_window* w, uint8_t status) {
     const char* text = (status & platform::kPrinterOutOfPaper) ? kPrnOutOfPaper : kPrnNotReady;
-    wn_putsa(w, 2, 0, std::string(38, ' ').c_str(), attr_normal);
-    wn_putsa(w, 2, 19 - static_cast<int>(std::string(text).size()) / 2, text, attr_normal);
+    wn_putsa(w, 2, 0, std::string(38, ' ').c_str(), attr_normal());
+    wn_putsa(w, 2, 19 - static_cast<int>(std::string(text).size()) / 2, text, attr_normal());
 }
 
 // The " Print Error " box for a failed status: Ok looks at the printer
@@ -52,10 +52,10 @@ int error_box(uint8_t status, int c) {
     dlg_dialog* d = error_dialog();
     int row = live().dialog_pos[kPosMessage][0];
     int col = live().dialog_pos[kPosMessage][1];
-    wn_window* w = wn_popup(0, row, col, 38, 7, attr_normal, attr_normal);
-    if (!w) w = wn_popup(0, 5, 20, 38, 7, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, row, col, 38, 7, attr_normal(), attr_normal());
+    if (!w) w = wn_popup(0, 5, 20, 38, 7, attr_normal(), attr_normal());
     if (!w) return 0;
-    wn_titlea(w, " Print Error ", attr_hot);
+    wn_titlea(w, " Print Error ", attr_hot());
     show_reason(w, status);
     d->focus = 0;
     dlg_draw(w, d);
@@ -130,14 +130,14 @@ void prn_print_file() {
     if (!fsel_file(kFselOldFile, name, " Print File ", "Print File")) return;
     std::unique_ptr<FILE, FileCloser> f(std::fopen(name.c_str(), "rb"));
     if (!f) return;
-    wn_window* w = wn_popup(0, 4, 20, 40, 7, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, 4, 20, 40, 7, attr_normal(), attr_normal());
     if (!w) return;
-    wn_titlea(w, " Print File ", attr_hot);
-    wn_putsa(w, 2, 3, "Printing File: ", attr_normal);
-    wn_putsa(w, 2, 18, fsel_display_name(name).c_str(), attr_hot);
-    wn_putsa(w, 3, 3, "Printing Line: ", attr_normal);
+    wn_titlea(w, " Print File ", attr_hot());
+    wn_putsa(w, 2, 3, "Printing File: ", attr_normal());
+    wn_putsa(w, 2, 18, fsel_display_name(name).c_str(), attr_hot());
+    wn_putsa(w, 3, 3, "Printing Line: ", attr_normal());
     long line = 1;
-    auto show_line = [&] { wn_putsa(w, 3, 18, std::to_string(line).c_str(), attr_hot); };
+    auto show_line = [&] { wn_putsa(w, 3, 18, std::to_string(line).c_str(), attr_hot()); };
     show_line();
     dlg_dialog* d = dlg_create(false, false);
     dlg_add_button(d, 3, 28, "Cancel", 0, 46, false);

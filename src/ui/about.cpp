@@ -12,10 +12,9 @@
 #include "ui/dlg_internal.h"
 #include "ui/help_hook.h"
 #include "ui/msg.h"
+#include "ui/context.h"
 
 namespace {
-
-Adapter g_adapter = Adapter::Vga;
 
 int len_of(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -24,11 +23,11 @@ bool lcd() { return live().monitor_type == kMonitorLcd; }
 const char* display_line() {
     switch (live().monitor_type) {
         case kMonitorColor:
-            if (g_adapter == Adapter::Vga) return " VGA in Color/Graphics mode";
-            if (g_adapter == Adapter::Ega) return " EGA in Color/Graphics mode";
+            if (ui::context().msg.adapter == Adapter::Vga) return " VGA in Color/Graphics mode";
+            if (ui::context().msg.adapter == Adapter::Ega) return " EGA in Color/Graphics mode";
             return " CGA in Color/Graphics mode";
         case kMonitorMono:
-            return g_adapter == Adapter::Hercules ? "Hercules monitor" : "Monochrome monitor";
+            return ui::context().msg.adapter == Adapter::Hercules ? "Hercules monitor" : "Monochrome monitor";
         case kMonitorLcd: return "LCD display";
         default: return " ";
     }
@@ -49,8 +48,8 @@ uint64_t available_memory() {
 
 }  // namespace
 
-void set_display_adapter(Adapter a) { g_adapter = a; }
-Adapter display_adapter() { return g_adapter; }
+void set_display_adapter(Adapter a) { ui::context().msg.adapter = a; }
+Adapter display_adapter() { return ui::context().msg.adapter; }
 
 uint64_t dos_free_bytes() {
     uint64_t avail = available_memory();
@@ -61,9 +60,9 @@ uint64_t dos_free_bytes() {
 }
 
 wn_window* quick_help() {
-    uint8_t text = lcd() ? attr_normal : 2;
+    uint8_t text = lcd() ? attr_normal() : 2;
     MouseOff off;
-    wn_window* w = wn_popup(0, 1, 51, 27, 22, text, attr_normal);
+    wn_window* w = wn_popup(0, 1, 51, 27, 22, text, attr_normal());
     if (!w) return nullptr;
     auto centre = [&](int row, const char* s) { wn_putsa(w, row, 13 - len_of(s) / 2, s, text); };
     auto line = [&](int row, const char* key, const char* what) {
@@ -93,7 +92,7 @@ wn_window* quick_help() {
 }
 
 void about_box() {
-    uint8_t product = lcd() ? attr_normal : 116;
+    uint8_t product = lcd() ? attr_normal() : 116;
     wn_window* w;
     dlg_dialog* d = dlg_create(false, true);
     dlg_add_button(d, 16, 15, "  Ok  ", 2, 24, true);
@@ -101,7 +100,7 @@ void about_box() {
     wn_window* help = nullptr;
     {
         MouseOff off;
-        w = wn_popup(0, 1, 0, 49, 22, attr_normal, attr_normal);
+        w = wn_popup(0, 1, 0, 49, 22, attr_normal(), attr_normal());
         if (!w) {
             dlg_free(d);
             return;
@@ -110,15 +109,15 @@ void about_box() {
             wn_putsa(w, row, 24 - len_of(s) / 2, s, a);
         };
         centre(1, "Korvex (tm)", product);
-        centre(3, "Version 1.3.6", attr_normal);
-        centre(5, "Korvex Communications", attr_normal);
-        centre(6, "A full-screen terminal for", attr_normal);
-        centre(7, "serial lines, modems and hosts", attr_normal);
-        centre(11, "Emulations: ANSI, TTY,", attr_normal);
-        centre(12, "VT100, VT52 and VT102", attr_normal);
-        centre(13, "Transfers: Xmodem, Ymodem,", attr_normal);
-        centre(14, "Kermit and CompuServe B+", attr_normal);
-        centre(20, "Press Enter to Continue", attr_normal);
+        centre(3, "Version 1.3.6", attr_normal());
+        centre(5, "Korvex Communications", attr_normal());
+        centre(6, "A full-screen terminal for", attr_normal());
+        centre(7, "serial lines, modems and hosts", attr_normal());
+        centre(11, "Emulations: ANSI, TTY,", attr_normal());
+        centre(12, "VT100, VT52 and VT102", attr_normal());
+        centre(13, "Transfers: Xmodem, Ymodem,", attr_normal());
+        centre(14, "Kermit and CompuServe B+", attr_normal());
+        centre(20, "Press Enter to Continue", attr_normal());
         dlg_draw(w, d);
         help = quick_help();
     }

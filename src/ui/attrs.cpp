@@ -1,38 +1,39 @@
 #include "ui/attrs.h"
 
 #include "settings/setup.h"
+#include "ui/context.h"
 
-uint8_t attr_normal = 0x07;
-uint8_t attr_focus = 0x70;
-uint8_t attr_hot = 0x0F;
-uint8_t attr_disabled = 0x07;
-uint8_t attr_disabled_focus = 0x70;
-uint8_t attr_bar = 0x70;
-uint8_t attr_bar_hot = 0x07;
+const DisplayAttrs& display_attrs() { return ui::context().attrs; }
 
-void dlg_attrs_compute(int monitor_type, int fg, int bg, int hilite) {
+DisplayAttrs display_attrs_for(int monitor_type, int fg, int bg, int hilite) {
     auto b = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
+    DisplayAttrs a;
     if (monitor_type == kMonitorMono || monitor_type == kMonitorLcd) {
         bool lcd = monitor_type == kMonitorLcd;
-        attr_normal = 7;
-        attr_focus = 112;
-        attr_hot = lcd ? 112 : 15;
-        attr_disabled = 7;
-        attr_disabled_focus = 112;
-        attr_bar = 112;
-        attr_bar_hot = 7;
-        return;
+        a.normal = 7;
+        a.focus = 112;
+        a.hot = lcd ? 112 : 15;
+        a.disabled = 7;
+        a.disabled_focus = 112;
+        a.bar = 112;
+        a.bar_hot = 7;
+        return a;
     }
     fg &= 7;
     bg &= 7;
     hilite &= 15;
-    attr_normal = b(bg * 16 + fg);
-    attr_focus = b(fg * 16 + bg + 8);
-    attr_hot = b(bg * 16 + hilite + 8);
-    attr_disabled = b(bg * 16 + fg + 8);
-    attr_disabled_focus = b(fg * 16 + bg);
-    attr_bar = b(fg * 16 + bg);
-    attr_bar_hot = b(fg * 16 + bg + 8);
+    a.normal = b(bg * 16 + fg);
+    a.focus = b(fg * 16 + bg + 8);
+    a.hot = b(bg * 16 + hilite + 8);
+    a.disabled = b(bg * 16 + fg + 8);
+    a.disabled_focus = b(fg * 16 + bg);
+    a.bar = b(fg * 16 + bg);
+    a.bar_hot = b(fg * 16 + bg + 8);
+    return a;
+}
+
+void dlg_attrs_compute(int monitor_type, int fg, int bg, int hilite) {
+    ui::context().attrs = display_attrs_for(monitor_type, fg, bg, hilite);
 }
 
 void dlg_attrs_update() {

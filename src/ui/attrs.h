@@ -4,18 +4,32 @@
 
 #include <cstdint>
 
-extern uint8_t attr_normal;          // window text, borders, control text
-extern uint8_t attr_focus;           // focused control, menu item under the bar
-extern uint8_t attr_hot;             // hot letters, window titles, current path
-extern uint8_t attr_disabled;        // disabled menu item
-extern uint8_t attr_disabled_focus;  // disabled menu item under the bar
-extern uint8_t attr_bar;             // menu bar and status row
-extern uint8_t attr_bar_hot;         // hot letters of the titles while the bar is active
+struct DisplayAttrs {
+    uint8_t normal = 0x07;          // window text, borders, control text
+    uint8_t focus = 0x70;           // focused control, menu item under the bar
+    uint8_t hot = 0x0F;             // hot letters, window titles, current path
+    uint8_t disabled = 0x07;        // disabled menu item
+    uint8_t disabled_focus = 0x70;  // disabled menu item under the bar
+    uint8_t bar = 0x70;             // menu bar and status row
+    uint8_t bar_hot = 0x07;         // hot letters of the titles while the bar is active
+};
+
+// The program's roles (the current context's).
+const DisplayAttrs& display_attrs();
+inline uint8_t attr_normal() { return display_attrs().normal; }
+inline uint8_t attr_focus() { return display_attrs().focus; }
+inline uint8_t attr_hot() { return display_attrs().hot; }
+inline uint8_t attr_disabled() { return display_attrs().disabled; }
+inline uint8_t attr_disabled_focus() { return display_attrs().disabled_focus; }
+inline uint8_t attr_bar() { return display_attrs().bar; }
+inline uint8_t attr_bar_hot() { return display_attrs().bar_hot; }
 
 inline constexpr int kMonitorColor = 2;
 inline constexpr int kMonitorMono = 3;
 inline constexpr int kMonitorLcd = 4;
 
+// The roles for a monitor type and colours.
+DisplayAttrs display_attrs_for(int monitor_type, int fg, int bg, int hilite);
 // Recomputes the roles from live().monitor_type, color_fg, color_bg and
 // color_hilite. Call whenever the monitor type or the colours change.
 void dlg_attrs_update();

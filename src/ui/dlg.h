@@ -4,7 +4,7 @@
 // hit-tests the mouse, drags the window and reports which control acted.
 //
 // Owner pattern: open a window with wn_popup at the dialog's row/col, title
-// it with wn_titlea in attr_hot, write static labels, dlg_draw, dlg_run (again
+// it with wn_titlea in attr_hot(), write static labels, dlg_draw, dlg_run (again
 // while the result asks for more work), read the controls, close the window.
 #pragma once
 
@@ -59,8 +59,8 @@ struct dlg_edit {
 
 // draw_line(window, row, col, line, state): the owner writes line `line` at
 // (row, col) padded to the list width. state 1: cursor line of the focused
-// list (attr_focus); 0: any other line; in the marked-cursor style
-// (dlg_mark_cursor) ordinary lines get -1 and an unfocused list's cursor line
+// list (attr_focus()); 0: any other line; in the marked-cursor style
+// (dlg_mark_cursor()) ordinary lines get -1 and an unfocused list's cursor line
 // 0. Lines at or beyond the owner's count must be ignored.
 using dlg_draw_line = std::function<void(wn_window*, int row, int col, int line, int state)>;
 
@@ -134,12 +134,12 @@ void dlg_edit_set(dlg_dialog* d, int index, const char* text);  // editing clear
 const char* dlg_edit_text(const dlg_dialog* d, int index);
 
 // Marked-cursor style of list drawing (help index, multi-file dialog).
-extern bool dlg_mark_cursor;
+bool& dlg_mark_cursor();
 // The key the last dlg_run read (polled owners look at it after -2).
-extern platform::Key dlg_last_key;
+platform::Key& dlg_last_key();
 
 // The editor's hook: while `active`, Tab and Shift-Tab are not handled,
-// Enter returns -2 with dlg_last_key.ch 13, and presses inside rows 1..19,
+// Enter returns -2 with dlg_last_key().ch 13, and presses inside rows 1..19,
 // columns 0..79 go to the editor's procedures instead of the controls
 // (screen coordinates).
 struct DlgEditorHook {

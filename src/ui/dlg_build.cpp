@@ -1,14 +1,11 @@
 #include <cstring>
 
 #include "ui/dlg.h"
+#include "ui/context.h"
 
-bool dlg_mark_cursor = false;
-platform::Key dlg_last_key{};
-
-DlgEditorHook& dlg_editor_hook() {
-    static DlgEditorHook h;
-    return h;
-}
+bool& dlg_mark_cursor() { return ui::context().dlg.mark_cursor; }
+platform::Key& dlg_last_key() { return ui::context().dlg.last_key; }
+DlgEditorHook& dlg_editor_hook() { return ui::context().dlg.editor; }
 
 namespace {
 

@@ -23,24 +23,24 @@ void dlg_box(wn_window* w, int top, int left, int bottom, int right, bool dbl, u
 namespace {
 
 void button_text(wn_window* w, const dlg_button* b, bool focused) {
-    wn_putsa(w, b->row + 1, b->col + 1, b->text, focused ? attr_focus : attr_normal);
+    wn_putsa(w, b->row + 1, b->col + 1, b->text, focused ? attr_focus() : attr_normal());
     int len = static_cast<int>(std::strlen(b->text));
     if (!focused && b->hot_index >= 0 && b->hot_index < len)
         wn_putca(w, b->row + 1, b->col + 1 + b->hot_index,
-                 static_cast<uint8_t>(b->text[b->hot_index]), attr_hot);
+                 static_cast<uint8_t>(b->text[b->hot_index]), attr_hot());
 }
 
 void button_full(wn_window* w, const dlg_button* b, bool focused) {
     int len = static_cast<int>(std::strlen(b->text));
-    dlg_box(w, b->row, b->col, b->row + 2, b->col + len + 1, b->is_default, attr_normal);
+    dlg_box(w, b->row, b->col, b->row + 2, b->col + len + 1, b->is_default, attr_normal());
     button_text(w, b, focused);
 }
 
 void toggle(wn_window* w, const dlg_radio_item* it, bool radio, bool focused) {
     char glyph[4] = {radio ? '(' : '[', ' ', radio ? ')' : ']', 0};
     if (it->state) glyph[1] = radio ? '\a' : 'X';
-    wn_putsa(w, it->row, it->col, glyph, attr_normal);
-    wn_putsa(w, it->row, it->col + 3, it->text, focused ? attr_focus : attr_normal);
+    wn_putsa(w, it->row, it->col, glyph, attr_normal());
+    wn_putsa(w, it->row, it->col + 3, it->text, focused ? attr_focus() : attr_normal());
 }
 
 void radio_group(wn_window* w, const dlg_radio_group* g, bool focused) {
@@ -62,7 +62,7 @@ void dlg_draw(wn_window* w, dlg_dialog* d) {
                 dlg_edit* e = c.edit();
                 char buf[kEditTextMax + 1];
                 std::snprintf(buf, sizeof buf, "%-*.*s", e->width + 1, e->width, e->text);
-                wn_putsa(w, e->row, e->col, buf, attr_normal);
+                wn_putsa(w, e->row, e->col, buf, attr_normal());
                 break;
             }
             case kDlgList: list_draw(w, c.list()); break;

@@ -29,7 +29,7 @@ void place_cursor(wn_window* w, const dlg_edit* e) {
 void start_editing(wn_window* w, dlg_edit* e) {
     if (e->editing) return;
     e->editing = 1;
-    show(w, e, e->scroll, attr_normal);
+    show(w, e, e->scroll, attr_normal());
 }
 
 // The beep of an impossible edit: the terminal bell.
@@ -41,18 +41,18 @@ void edit_show_focus(wn_window* w, dlg_edit* e) {
     e->scroll = 0;
     e->cursor = 0;
     e->editing = 0;
-    show(w, e, 0, attr_focus);
+    show(w, e, 0, attr_focus());
     place_cursor(w, e);
 }
 
 void edit_show_unfocus(wn_window* w, dlg_edit* e) {
-    show(w, e, 0, attr_normal);
+    show(w, e, 0, attr_normal());
     bios_hide_cursor();
     e->editing = 0;
 }
 
 void edit_show_editing(wn_window* w, dlg_edit* e) {
-    show(w, e, e->scroll, e->editing ? attr_normal : attr_focus);
+    show(w, e, e->scroll, e->editing ? attr_normal() : attr_focus());
     place_cursor(w, e);
 }
 

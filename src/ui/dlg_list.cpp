@@ -9,7 +9,7 @@ int16_t i16(int v) { return static_cast<int16_t>(v); }
 
 // The state an ordinary (non-cursor-focused) line is drawn with.
 int plain_state(const dlg_list* l, int view_row) {
-    if (!dlg_mark_cursor) return 0;
+    if (!dlg_mark_cursor()) return 0;
     return view_row == l->cursor ? 0 : -1;
 }
 
@@ -21,13 +21,13 @@ void draw_row(wn_window* w, dlg_list* l, int view_row, bool focused_cursor) {
 }
 
 void blank_row(wn_window* w, dlg_list* l, int view_row) {
-    for (int c = 0; c < l->width; ++c) wn_putca(w, l->row + 1 + view_row, l->col + 1 + c, ' ', attr_normal);
+    for (int c = 0; c < l->width; ++c) wn_putca(w, l->row + 1 + view_row, l->col + 1 + c, ' ', attr_normal());
 }
 
 // Scrolls the text area by one line (> 0 up) through the video scroll.
 void scroll_view(wn_window* w, dlg_list* l, int lines) {
     int top = w->top() + l->row + 1, left = w->left() + l->col + 1;
-    bios_scroll(top, left, top + l->height - 1, left + l->width - 1, lines, attr_normal);
+    bios_scroll(top, left, top + l->height - 1, left + l->width - 1, lines, attr_normal());
 }
 
 }  // namespace
@@ -35,25 +35,25 @@ void scroll_view(wn_window* w, dlg_list* l, int lines) {
 void list_draw(wn_window* w, dlg_list* l) {
     int right = l->col + l->width + 3, bottom = l->row + l->height + 1;
     int div = l->col + l->width + 1, arrow = div + 1;
-    dlg_box(w, l->row, l->col, bottom, right, false, attr_normal);
-    wn_putca(w, l->row, div, 194, attr_normal);
-    wn_putca(w, bottom, div, 193, attr_normal);
+    dlg_box(w, l->row, l->col, bottom, right, false, attr_normal());
+    wn_putca(w, l->row, div, 194, attr_normal());
+    wn_putca(w, bottom, div, 193, attr_normal());
     for (int r = l->row + 1; r < bottom; ++r) {
-        wn_putca(w, r, div, 179, attr_normal);
-        wn_putca(w, r, arrow, ' ', attr_normal);
+        wn_putca(w, r, div, 179, attr_normal());
+        wn_putca(w, r, arrow, ' ', attr_normal());
     }
     auto separator = [&](int r) {
-        wn_putca(w, r, div, 195, attr_normal);
-        wn_putca(w, r, arrow, 196, attr_normal);
-        wn_putca(w, r, right, 180, attr_normal);
+        wn_putca(w, r, div, 195, attr_normal());
+        wn_putca(w, r, arrow, 196, attr_normal());
+        wn_putca(w, r, right, 180, attr_normal());
     };
     if (l->height >= 3) {
         separator(l->row + 2);
         separator(l->row + l->height - 1);
     }
     if (l->height >= 5) separator(l->row + (l->height - 1) / 2 + 1);
-    wn_putca(w, l->row + 1, arrow, 30, attr_normal);
-    wn_putca(w, l->row + l->height, arrow, 31, attr_normal);
+    wn_putca(w, l->row + 1, arrow, 30, attr_normal());
+    wn_putca(w, l->row + l->height, arrow, 31, attr_normal());
     list_draw_lines(w, l, false);
 }
 

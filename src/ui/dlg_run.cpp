@@ -8,6 +8,7 @@
 #include "platform/idle.h"
 #include "ui/dlg_internal.h"
 #include "ui/msg.h"
+#include "ui/context.h"
 
 namespace {
 
@@ -18,21 +19,7 @@ constexpr uint32_t kDoubleTicks = 16;   // both presses of a double click within
 constexpr uint32_t kRepeatTicks = 2;    // scroll-bar auto-repeat
 constexpr const char* kScrollOn = "Scroll On    ";
 
-struct Latch {
-    bool esc = false;
-    bool held = false;
-    bool dragging = false;
-    int drag_dr = 0, drag_dc = 0;  // pointer offset from the window's top-left
-    bool scroll_shown = false;
-    bool have_press = false;
-    uint32_t last_press = 0;
-    bool armed = false;
-    int last_ctrl = -1;
-    int last_list = -1, last_line = -1;
-    uint32_t repeat_at = 0;
-    bool editor_press = false;  // the held press belongs to the editor
-};
-Latch g;
+DlgLatch& latch() { return ui::context().dlg.latch; }
 
 uint32_t ticks_since(uint32_t then) {
     uint32_t now = platform::bios_ticks();
@@ -129,12 +116,12 @@ void drop_alt_taps(platform::Console& con) {
 void scroll_lock_note(platform::Console& con) {
     if (dlg_editor_hook().active) return;
     bool on = (con.shift_flags() & platform::kScrollLock) != 0;
-    if (on && !g.scroll_shown) {
+    if (on && !latch().scroll_shown) {
         status_message(kScrollOn);
-        g.scroll_shown = true;
-    } else if (!on && g.scroll_shown) {
+        latch().scroll_shown = true;
+    } else if (!on && latch().scroll_shown) {
         status_message("             ");
-        g.scroll_shown = false;
+        latch().scroll_shown = false;
     }
 }
 
@@ -147,52 +134,52 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
     bool fresh = presses > 0;
     int pr = py / 8, pc = px / 8;
     if (fresh) {
-        if ((g.have_press && ticks_since(g.last_press) < kDoubleTicks) || presses > 1) {
-            g.armed = true;
+        if ((latch().have_press && ticks_since(latch().last_press) < kDoubleTicks) || presses > 1) {
+            latch().armed = true;
         } else {
-            g.last_press = platform::bios_ticks();
-            g.have_press = true;
-            g.armed = false;
+            latch().last_press = platform::bios_ticks();
+            latch().have_press = true;
+            latch().armed = false;
         }
-        g.held = true;
-        g.repeat_at = 0;
-        g.editor_press = false;
-        if (!g.dragging && d->movable && on_border(w, pr, pc)) {
-            g.dragging = true;
-            g.drag_dr = pr - w->row;
-            g.drag_dc = pc - w->col;
+        latch().held = true;
+        latch().repeat_at = 0;
+        latch().editor_press = false;
+        if (!latch().dragging && d->movable && on_border(w, pr, pc)) {
+            latch().dragging = true;
+            latch().drag_dr = pr - w->row;
+            latch().drag_dc = pc - w->col;
             con.mouse_hide();
         }
     }
-    bool released = g.held && (releases > 0 || !m.left_down);
-    if (g.dragging) {
+    bool released = latch().held && (releases > 0 || !m.left_down);
+    if (latch().dragging) {
         int r = released ? ry / 8 : m.y / 8, c = released ? rx / 8 : m.x / 8;
-        place_window(w, d, r - g.drag_dr, c - g.drag_dc);
+        place_window(w, d, r - latch().drag_dr, c - latch().drag_dc);
         if (released) {
-            g.dragging = false;
-            g.held = false;
+            latch().dragging = false;
+            latch().held = false;
             con.mouse_show();
             restore_edit_cursor(w, d);
         }
         return kGoOn;
     }
-    if (!g.held) return kGoOn;
+    if (!latch().held) return kGoOn;
 
     // Where the pointer is for the held phase: the press itself, or now.
     int hr = fresh ? pr : (released ? ry / 8 : m.y / 8);
     int hc = fresh ? pc : (released ? rx / 8 : m.x / 8);
 
     DlgEditorHook& ed = dlg_editor_hook();
-    if (ed.active && (g.editor_press || (fresh && hr >= 1 && hr <= 19 && hc >= 0 && hc <= 79))) {
+    if (ed.active && (latch().editor_press || (fresh && hr >= 1 && hr <= 19 && hc >= 0 && hc <= 79))) {
         if (fresh) {
-            g.editor_press = true;
+            latch().editor_press = true;
             if (ed.press) ed.press(hr, hc);
         } else if (ed.drag && !released) {
             ed.drag(hr, hc);
         }
         if (released) {
-            g.held = false;
-            g.editor_press = false;
+            latch().held = false;
+            latch().editor_press = false;
             if (ed.release) ed.release(ry / 8, rx / 8);
         }
         return d->modal ? kGoOn : kDlgKey;
@@ -215,27 +202,27 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
             dlg_list* l = k.list();
             if (lh.kind == ListHit::Line && fresh && l->top + lh.view_row < l->line_count) {
                 int line = l->top + lh.view_row;
-                bool dbl = g.armed && g.last_list == idx && g.last_line == line;
-                g.last_list = idx;
-                g.last_line = line;
+                bool dbl = latch().armed && latch().last_list == idx && latch().last_line == line;
+                latch().last_list = idx;
+                latch().last_line = line;
                 if (lh.view_row != l->cursor) {
                     list_show_focus(w, l, false);
                     l->cursor = static_cast<int16_t>(lh.view_row);
                     list_show_focus(w, l, true);
                 }
                 if (dbl) {
-                    g.held = false;
-                    g.armed = false;
+                    latch().held = false;
+                    latch().armed = false;
                     return finish(w, d, idx);
                 }
             } else if (lh.kind == ListHit::Bar &&
-                       (fresh || ticks_since(g.repeat_at) >= kRepeatTicks)) {
+                       (fresh || ticks_since(latch().repeat_at) >= kRepeatTicks)) {
                 list_bar(w, l, lh.view_row);
-                g.repeat_at = platform::bios_ticks();
+                latch().repeat_at = platform::bios_ticks();
             }
         }
     }
-    g.last_ctrl = idx;
+    latch().last_ctrl = idx;
     if (!d->modal && !released) {
         if (idx >= 0 && (d->controls[idx].kind == kDlgButton || d->controls[idx].kind == kDlgCheck))
             return kDlgHeldBase + idx;
@@ -243,7 +230,7 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
     }
     if (!released) return kGoOn;
 
-    g.held = false;
+    latch().held = false;
     item = -1;
     idx = hit_control(d, ry / 8 - w->top(), rx / 8 - w->left(), &item, &lh);
     if (idx < 0) return kGoOn;
@@ -266,10 +253,10 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
 }
 
 int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
-    dlg_last_key = k;
+    dlg_last_key() = k;
     platform::Console& con = platform::console();
     if (k.scan == sc::Esc) {
-        g.esc = true;
+        latch().esc = true;
         if (d->modal && d->count > 0) dlg_draw_control(w, d, d->focus, false);
         return kDlgEsc;
     }
@@ -312,7 +299,7 @@ int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
     bool editor = dlg_editor_hook().active;
     if (k.scan == sc::Enter) {
         if (editor) {
-            dlg_last_key.ch = 13;
+            dlg_last_key().ch = 13;
             return kDlgKey;
         }
         return finish(w, d, d->focus);
@@ -332,9 +319,9 @@ int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
 
 }  // namespace
 
-void dlg_reset_state() { g = Latch{}; }
+void dlg_reset_state() { latch() = DlgLatch{}; }
 
-void dlg_scroll_note_clear() { g.scroll_shown = false; }
+void dlg_scroll_note_clear() { latch().scroll_shown = false; }
 
 int dlg_run(wn_window* w, dlg_dialog* d) {
     if (!w || !d) return kDlgEsc;
@@ -345,20 +332,20 @@ int dlg_run(wn_window* w, dlg_dialog* d) {
         if (d->count > 0) {
             const dlg_control& c = d->controls[d->focus];
             if (c.kind == kDlgList) {
-                g.last_list = d->focus;
-                g.last_line = c.list()->current_line();
+                latch().last_list = d->focus;
+                latch().last_line = c.list()->current_line();
             }
             dlg_draw_control(w, d, d->focus, true);
         }
     }
     for (;;) {
-        if (g.esc) return kDlgEsc;
+        if (latch().esc) return kDlgEsc;
         if (con.mouse().present) {
             int r = mouse_step(w, d);
             if (r != kGoOn) return r;
         }
         scroll_lock_note(con);
-        if (!g.dragging) {
+        if (!latch().dragging) {
             drop_alt_taps(con);
             if (con.key_waiting()) {
                 int r = key_step(w, d, con.read_key());
@@ -368,7 +355,7 @@ int dlg_run(wn_window* w, dlg_dialog* d) {
         }
         if (!d->modal) return kDlgIdle;
         uint64_t deadline = platform::kForever;
-        if (g.held) deadline = platform::millis() + platform::ms_from_ticks(kRepeatTicks);
+        if (latch().held) deadline = platform::millis() + platform::ms_from_ticks(kRepeatTicks);
         platform::idle_until(deadline);
     }
 }

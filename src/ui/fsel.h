@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "ui/file_list.h"
 #include "ui/fsel_state.h"
 
-struct xfer_file_entry;
 
 // Dialog modes.
 inline constexpr int kFselPath = 0;     // "Select a path": a directory
@@ -26,8 +26,8 @@ std::string fsel_last_path();
 
 // The multi-file dialog: the chain of chosen files (the caller owns it and
 // frees it with fsel_free_files), or null when cancelled.
-xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic);
-void fsel_free_files(xfer_file_entry* first);
+fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic);
+void fsel_free_files(fsel_file_entry* first);
 
 // For the next call only: the caller will write to the chosen place (the
 // capture command); the typed "*" and "?" are part of a name (Kermit send).
@@ -56,3 +56,7 @@ inline constexpr const char* kFselNoPath = "System path not found";
 inline constexpr const char* kFselWriteProtected = "Disk Write Protected";
 inline constexpr const char* kFselDriveRetry = "Drive Not Ready, Retry?";
 inline constexpr int kFselMaxSelected = 300;
+
+// What ends the program when no directory can be entered: start-up installs
+// the program's shutdown (tests their own).
+void fsel_set_fatal_hook(void (*fatal)());

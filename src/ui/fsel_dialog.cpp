@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "settings/dirs.h"
 #include "settings/setup.h"
-#include "app/startup.h"
 #include "platform/bell.h"
 #include "platform/files.h"
 #include "serial/com.h"
@@ -16,15 +16,14 @@
 #include "ui/fsel_path.h"
 #include "ui/help.h"
 #include "ui/msg.h"
+#include "ui/context.h"
 
 namespace {
 
 constexpr int kWidth = 58, kHeight = 21;
 constexpr int kEdit = 0, kList = 1, kOk = 2, kCancel = 3, kHelp = 4;
 
-void (*g_fatal)() = nullptr;
-wn_window* g_open = nullptr;  // the window of the open dialog
-std::string g_last_name;
+FselDialogs& dialogs() { return ui::context().fsel_dialogs; }
 
 const char* prompt_of(int mode) {
     switch (mode) {
@@ -36,9 +35,9 @@ const char* prompt_of(int mode) {
 
 uint8_t entry_attr(const fsel_entry& e, int state) {
     bool pickable = e.is_dir() || fsel_state().mode == kFselOldFile;
-    if (!pickable) return state == 1 ? attr_disabled_focus : attr_disabled;
-    if (state == 1) return attr_focus;
-    return live().monitor_type == kMonitorMono ? attr_hot : attr_normal;
+    if (!pickable) return state == 1 ? attr_disabled_focus() : attr_disabled();
+    if (state == 1) return attr_focus();
+    return live().monitor_type == kMonitorMono ? attr_hot() : attr_normal();
 }
 
 void draw_entry(wn_window* w, int row, int col, int line, int state) {
@@ -49,7 +48,7 @@ void draw_entry(wn_window* w, int row, int col, int line, int state) {
 }
 
 dlg_dialog* build() {
-    static dlg_dialog* d = nullptr;
+    dlg_dialog*& d = dialogs().file.get();
     if (!d) {
         d = dlg_create(true, true);
         dlg_add_edit(d, 3, 14, "*.*", 70, 41);
@@ -77,12 +76,13 @@ bool writable(const std::string& name) {
 void FselDialogView::invalid_drive() { msg_error(kFselInvalidDrive); }
 void FselDialogView::scan_failed() { alert_chirps(); }
 
-void fsel_set_fatal_hook(void (*fatal)()) { g_fatal = fatal; }
+void fsel_set_fatal_hook(void (*fatal)()) { dialogs().fatal = fatal; }
 void fsel_fatal() {
-    if (g_fatal)
-        g_fatal();
+    // Start-up installs the program's shutdown; with none the process ends.
+    if (dialogs().fatal)
+        dialogs().fatal();
     else
-        shutdown();
+        std::exit(1);
 }
 
 bool fsel_enter_work_dir() {
@@ -111,20 +111,20 @@ bool fsel_enter_work_dir() {
 
 void fsel_show_path(wn_window* w) {
     MouseOff off;
-    wn_putsa(w, 1, 16, fsel_path_text(dirs().work_dir).c_str(), attr_hot);
+    wn_putsa(w, 1, 16, fsel_path_text(dirs().work_dir).c_str(), attr_hot());
 }
 
 void fsel_show_free(wn_window* w) {
     MouseOff off;
     std::string n = fsel_free_text(dirs().work_dir);
-    wn_putsa(w, 18, 7, n.c_str(), attr_hot);
-    wn_putsa(w, 18, 7 + static_cast<int>(n.size()), kFselBytesFree, attr_normal);
+    wn_putsa(w, 18, 7, n.c_str(), attr_hot());
+    wn_putsa(w, 18, 7 + static_cast<int>(n.size()), kFselBytesFree, attr_normal());
 }
 
 void fsel_show_prompt(wn_window* w, int width, const char* prompt) {
     MouseOff off;
     int len = static_cast<int>(std::string(prompt).size());
-    wn_putsa(w, 20, std::max(0, (width - len) / 2), prompt, attr_hot);
+    wn_putsa(w, 20, std::max(0, (width - len) / 2), prompt, attr_hot());
 }
 
 void fsel_reset_list(dlg_list* list) {
@@ -147,14 +147,11 @@ void fsel_apply_setup() {
     d->col = live().dialog_pos[kPosPathSelect][1];
     if (dlg_dialog* m = fsel_files_dialog_slot()) m->row = d->row;
 }
-dlg_dialog*& fsel_files_dialog_slot() {
-    static dlg_dialog* d = nullptr;
-    return d;
-}
+dlg_dialog*& fsel_files_dialog_slot() { return dialogs().files.get(); }
 
 void fsel_set_needs_write() { fsel_state().needs_write = true; }
 void fsel_set_wildcards_are_names() { fsel_state().wildcards_are_names = true; }
-std::string fsel_last_path() { return path_join(dirs().work_dir, g_last_name); }
+std::string fsel_last_path() { return path_join(dirs().work_dir, dialogs().last_name); }
 
 bool fsel_choose_capture_file(std::string* path) {
     std::string name;
@@ -169,7 +166,7 @@ int fsel_apply(int as_file) {
     FselDialogView view;
     int r = fsel_apply_text(fsel_edit_text(d), as_file != 0, view);
     fsel_edit_show_pattern(d);
-    if (g_open) fsel_show_path(g_open);
+    if (dialogs().open) fsel_show_path(dialogs().open);
     return r;
 }
 
@@ -181,28 +178,28 @@ int fsel_file(int mode, std::string& out_name, const char* title, const char* he
     wn_window* w;
     {
         MouseOff off;
-        w = wn_popup(0, d->row, d->col, kWidth, kHeight, attr_normal, attr_normal);
-        if (!w) w = wn_popup(0, 2, 10, kWidth, kHeight, attr_normal, attr_normal);
+        w = wn_popup(0, d->row, d->col, kWidth, kHeight, attr_normal(), attr_normal());
+        if (!w) w = wn_popup(0, 2, 10, kWidth, kHeight, attr_normal(), attr_normal());
     }
     if (!w || !fsel_enter_work_dir()) {
         if (w) wn_close(w);
         st.needs_write = st.wildcards_are_names = false;
         return 0;
     }
-    g_open = w;
+    dialogs().open = w;
     auto redraw = [&] {
         MouseOff off;
         fsel_edit_show_pattern(d);
         dlg_draw(w, d);
-        dlg_box(w, 2, 13, 4, 56, false, attr_normal);
+        dlg_box(w, 2, 13, 4, 56, false, attr_normal());
         fsel_show_path(w);
         fsel_show_free(w);
     };
     {
         MouseOff off;
-        wn_titlea(w, title, attr_hot);
-        wn_putsa(w, 1, 1, "Current Path:  ", attr_normal);
-        wn_putsa(w, 3, 1, "File Name:", attr_normal);
+        wn_titlea(w, title, attr_hot());
+        wn_putsa(w, 1, 1, "Current Path:  ", attr_normal());
+        wn_putsa(w, 3, 1, "File Name:", attr_normal());
         fsel_rebuild(st.pattern);
         fsel_reset_list(list);
         d->focus = kEdit;
@@ -258,9 +255,9 @@ int fsel_file(int mode, std::string& out_name, const char* title, const char* he
                     // A file does not name a directory: nothing to do.
                 } else {
                     if (mode == kFselNewFile) {
-                        wn_titlea(w, title, attr_normal);
+                        wn_titlea(w, title, attr_normal());
                         int ok = msg_confirm(kFselExists);
-                        wn_titlea(w, title, attr_hot);
+                        wn_titlea(w, title, attr_hot());
                         if (!ok) continue;
                     }
                     if (apply(true)) {
@@ -289,18 +286,18 @@ int fsel_file(int mode, std::string& out_name, const char* title, const char* he
         } else if (r == kCancel || r == kDlgEsc) {
             result = 0;
         } else if (r == kHelp) {
-            wn_titlea(w, title, attr_normal);
+            wn_titlea(w, title, attr_normal());
             help_show(help_topic);
-            wn_titlea(w, title, attr_hot);
+            wn_titlea(w, title, attr_hot());
         }
     }
     if (result == 0) fsel_edit_show_pattern(d);
-    if (result == 1 && mode != kFselPath) g_last_name = out_name;
+    if (result == 1 && mode != kFselPath) dialogs().last_name = out_name;
     dlg_reset_state();
     if (fsel_files_dialog_slot()) fsel_copy_edit(d, fsel_files_dialog_slot());
     d->row = static_cast<int16_t>(w->row);
     d->col = static_cast<int16_t>(w->col);
-    g_open = nullptr;
+    dialogs().open = nullptr;
     {
         MouseOff off;
         wn_close(w);

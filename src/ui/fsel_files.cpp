@@ -11,7 +11,7 @@
 #include "ui/fsel_path.h"
 #include "ui/help.h"
 #include "ui/msg.h"
-#include "xfer/xfer_env.h"
+#include "ui/context.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kWidth = 78, kHeight = 21;
 constexpr int kEdit = 0, kList = 1, kAdd = 2, kRemove = 3, kOk = 4, kCancel = 5, kHelp = 6,
               kChosen = 7;
 
-std::vector<xfer_file_entry*> g_chosen;  // the chain in order, while the dialog runs
+std::vector<fsel_file_entry*>& picked() { return ui::context().fsel_dialogs.chosen; }
 
 // Marked-cursor drawing of both lists: the cursor line of the list without
 // the focus stays visible. An LCD screen frames it with > and <.
@@ -29,11 +29,11 @@ void draw_marked(wn_window* w, int row, int col, const std::string& text, int st
         std::string framed = text;
         framed.front() = '>';
         framed.back() = '<';
-        wn_putsa(w, row, col, framed.c_str(), state == 1 ? attr_focus : attr_normal);
+        wn_putsa(w, row, col, framed.c_str(), state == 1 ? attr_focus() : attr_normal());
         return;
     }
     wn_putsa(w, row, col, text.c_str(),
-             state == 1 ? attr_focus : state == 0 ? attr_hot : attr_normal);
+             state == 1 ? attr_focus() : state == 0 ? attr_hot() : attr_normal());
 }
 
 void draw_entry(wn_window* w, int row, int col, int line, int state) {
@@ -43,12 +43,12 @@ void draw_entry(wn_window* w, int row, int col, int line, int state) {
 }
 
 void draw_chosen(wn_window* w, int row, int col, int line, int state) {
-    if (line < 0 || line >= static_cast<int>(g_chosen.size())) return;
-    draw_marked(w, row, col, fsel_selected_line(g_chosen[static_cast<size_t>(line)]->name), state);
+    if (line < 0 || line >= static_cast<int>(picked().size())) return;
+    draw_marked(w, row, col, fsel_selected_line(picked()[static_cast<size_t>(line)]->name), state);
 }
 
 dlg_dialog* build() {
-    static dlg_dialog* d = nullptr;
+    dlg_dialog*& d = fsel_files_dialog_slot();
     if (!d) {
         d = dlg_create(true, true);
         dlg_add_edit(d, 3, 14, "*.*", 50, 35);
@@ -62,14 +62,13 @@ dlg_dialog* build() {
         d->row = live().dialog_pos[kPosPathSelect][0];
         d->col = 0;
         fsel_copy_edit(fsel_file_dialog(), d);
-        fsel_files_dialog_slot() = d;
     }
     return d;
 }
 
 void relink() {
-    for (size_t i = 0; i < g_chosen.size(); ++i)
-        g_chosen[i]->next = i + 1 < g_chosen.size() ? g_chosen[i + 1] : nullptr;
+    for (size_t i = 0; i < picked().size(); ++i)
+        picked()[i]->next = i + 1 < picked().size() ? picked()[i + 1] : nullptr;
 }
 
 // The bare name of typed text: what follows its last "/" or ":".
@@ -80,26 +79,26 @@ std::string bare_name(const std::string& typed) {
 
 }  // namespace
 
-void fsel_free_files(xfer_file_entry* first) {
+void fsel_free_files(fsel_file_entry* first) {
     while (first) {
-        xfer_file_entry* next = first->next;
+        fsel_file_entry* next = first->next;
         delete first;
         first = next;
     }
 }
 
-xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic) {
+fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic) {
     FselState& st = fsel_state();
     dlg_dialog* d = build();
     dlg_list* list = d->controls[kList].list();
     dlg_list* chosen = d->controls[kChosen].list();
     st.mode = mode;
-    g_chosen.clear();
+    picked().clear();
     wn_window* w;
     {
         MouseOff off;
-        w = wn_popup(0, d->row, d->col, kWidth, kHeight, attr_normal, attr_normal);
-        if (!w) w = wn_popup(0, 2, 0, kWidth, kHeight, attr_normal, attr_normal);
+        w = wn_popup(0, d->row, d->col, kWidth, kHeight, attr_normal(), attr_normal());
+        if (!w) w = wn_popup(0, 2, 0, kWidth, kHeight, attr_normal(), attr_normal());
     }
     if (!w || !fsel_enter_work_dir()) {
         if (w) wn_close(w);
@@ -109,30 +108,30 @@ xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
     auto show_count = [&] {
         MouseOff off;
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%-10d", static_cast<int>(g_chosen.size()));
-        wn_putsa(w, 18, 73, buf, attr_hot);
+        std::snprintf(buf, sizeof buf, "%-10d", static_cast<int>(picked().size()));
+        wn_putsa(w, 18, 73, buf, attr_hot());
     };
     auto redraw = [&] {
         MouseOff off;
-        chosen->line_count = static_cast<int16_t>(g_chosen.size());
+        chosen->line_count = static_cast<int16_t>(picked().size());
         dlg_draw(w, d);
-        dlg_box(w, 2, 13, 4, 50, false, attr_normal);
+        dlg_box(w, 2, 13, 4, 50, false, attr_normal());
         fsel_show_path(w);
         fsel_show_free(w);
         show_count();
     };
     {
         MouseOff off;
-        wn_titlea(w, title, attr_hot);
-        wn_putsa(w, 1, 1, "Current Path:  ", attr_normal);
-        wn_putsa(w, 3, 1, "File Name:", attr_normal);
-        wn_putsa(w, 3, 55, "Files Selected:", attr_normal);
-        wn_putsa(w, 18, 55, "Number of Files: ", attr_normal);
+        wn_titlea(w, title, attr_hot());
+        wn_putsa(w, 1, 1, "Current Path:  ", attr_normal());
+        wn_putsa(w, 3, 1, "File Name:", attr_normal());
+        wn_putsa(w, 3, 55, "Files Selected:", attr_normal());
+        wn_putsa(w, 18, 55, "Number of Files: ", attr_normal());
         fsel_rebuild(st.pattern);
         fsel_reset_list(list);
         chosen->top = chosen->cursor = 0;
         d->focus = kEdit;
-        dlg_mark_cursor = true;
+        dlg_mark_cursor() = true;
         redraw();
         fsel_show_prompt(w, kWidth, "Select a path and file names");
     }
@@ -145,11 +144,11 @@ xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
                fsel_names_existing_file(typed, dirs().work_dir);
     };
     auto add = [&] {
-        if (static_cast<int>(g_chosen.size()) >= kFselMaxSelected) {
+        if (static_cast<int>(picked().size()) >= kFselMaxSelected) {
             msg_error(kFselLimit);
             return;
         }
-        auto* node = new xfer_file_entry;
+        auto* node = new fsel_file_entry;
         std::string typed;
         if (typed_file(typed)) {
             node->name = bare_name(typed);
@@ -165,15 +164,15 @@ xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
             node->name = st.listing[static_cast<size_t>(n)].name;
             node->path = path_join(dirs().work_dir, node->name);
         }
-        g_chosen.push_back(node);
+        picked().push_back(node);
         relink();
-        int last = static_cast<int>(g_chosen.size()) - 1;
+        int last = static_cast<int>(picked().size()) - 1;
         chosen->top = static_cast<int16_t>(std::max(0, last - (chosen->height - 1)));
         chosen->cursor = static_cast<int16_t>(last - chosen->top);
         fsel_edit_show_pattern(d);
     };
     auto remove = [&](bool cursor_entry) {
-        if (g_chosen.empty()) {
+        if (picked().empty()) {
             alert_chirps();
             return;
         }
@@ -181,16 +180,16 @@ xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
         size_t at = static_cast<size_t>(chosen->current_line());
         if (!cursor_entry && typed_file(typed)) {
             std::string name = bare_name(typed);
-            auto it = std::find_if(g_chosen.begin(), g_chosen.end(),
-                                   [&](const xfer_file_entry* e) { return e->name == name; });
-            if (it == g_chosen.end()) return;
-            at = static_cast<size_t>(it - g_chosen.begin());
+            auto it = std::find_if(picked().begin(), picked().end(),
+                                   [&](const fsel_file_entry* e) { return e->name == name; });
+            if (it == picked().end()) return;
+            at = static_cast<size_t>(it - picked().begin());
         }
-        if (at >= g_chosen.size()) return;
-        delete g_chosen[at];
-        g_chosen.erase(g_chosen.begin() + static_cast<long>(at));
+        if (at >= picked().size()) return;
+        delete picked()[at];
+        picked().erase(picked().begin() + static_cast<long>(at));
         relink();
-        int count = static_cast<int>(g_chosen.size());
+        int count = static_cast<int>(picked().size());
         // Keep the cursor on a line that exists.
         if (chosen->current_line() >= count) {
             if (chosen->cursor > 0)
@@ -225,30 +224,30 @@ xfer_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
         } else if (r == kRemove || r == kChosen) {
             remove(r == kChosen);
         } else if (r == kOk) {
-            if (g_chosen.empty())
+            if (picked().empty())
                 alert_chirps();
             else
                 done = 1;
         } else if (r == kCancel || r == kDlgEsc) {
             done = 0;
         } else if (r == kHelp) {
-            dlg_mark_cursor = false;
-            wn_titlea(w, title, attr_normal);
+            dlg_mark_cursor() = false;
+            wn_titlea(w, title, attr_normal());
             help_show(help_topic);
-            wn_titlea(w, title, attr_hot);
-            dlg_mark_cursor = true;
+            wn_titlea(w, title, attr_hot());
+            dlg_mark_cursor() = true;
         } else {
             alert_chirps();
         }
         if (done < 0) redraw();
     }
-    xfer_file_entry* first = g_chosen.empty() ? nullptr : g_chosen.front();
+    fsel_file_entry* first = picked().empty() ? nullptr : picked().front();
     if (done == 0) {
         fsel_free_files(first);
         first = nullptr;
     }
-    g_chosen.clear();
-    dlg_mark_cursor = false;
+    picked().clear();
+    dlg_mark_cursor() = false;
     dlg_reset_state();
     fsel_copy_edit(d, fsel_file_dialog());
     d->row = static_cast<int16_t>(w->row);

@@ -39,6 +39,4 @@ void fsel_copy_edit(dlg_dialog* from, dlg_dialog* to);
 dlg_dialog* fsel_file_dialog();
 dlg_dialog*& fsel_files_dialog_slot();
 
-// What ends the program when no path can be entered (tests replace it).
-void fsel_set_fatal_hook(void (*fatal)());
 void fsel_fatal();

@@ -4,11 +4,9 @@
 
 #include "settings/dirs.h"
 #include "ui/fsel_path.h"
+#include "ui/context.h"
 
-FselState& fsel_state() {
-    static FselState s;
-    return s;
-}
+FselState& fsel_state() { return ui::context().fsel; }
 
 int fsel_chdir(const std::string& path) {
     return !path.empty() && chdir(path.c_str()) == 0 ? 1 : 0;

@@ -12,17 +12,11 @@
 #include "ui/fsel_path.h"
 #include "ui/help_hook.h"
 #include "ui/msg.h"
+#include "ui/context.h"
 
 namespace {
 
-struct HelpState {
-    std::vector<help_topic_entry> topics;  // help_topics, at most kHelpMaxTopics
-    std::string dat_path;
-    std::vector<HelpLine> lines;           // the open topic's text
-    dlg_dialog* index = nullptr;
-    dlg_dialog* text = nullptr;
-};
-HelpState g;
+HelpState& hs() { return ui::context().help; }
 
 std::string help_file(const std::string& dir, const char* name) {
     auto found = platform::find_nocase(dir, name);
@@ -30,45 +24,45 @@ std::string help_file(const std::string& dir, const char* name) {
 }
 
 void draw_index_line(wn_window* w, int row, int col, int line, int state) {
-    if (line < 0 || line >= static_cast<int>(g.topics.size())) return;
-    uint8_t attr = state == 1 ? attr_focus : (state == 0 && dlg_mark_cursor) ? attr_hot : attr_normal;
-    wn_putsa(w, row, col, help_index_line(g.topics[static_cast<size_t>(line)].title).c_str(), attr);
+    if (line < 0 || line >= static_cast<int>(hs().topics.size())) return;
+    uint8_t attr = state == 1 ? attr_focus() : (state == 0 && dlg_mark_cursor()) ? attr_hot() : attr_normal();
+    wn_putsa(w, row, col, help_index_line(hs().topics[static_cast<size_t>(line)].title).c_str(), attr);
 }
 
 void draw_text_line(wn_window* w, int row, int col, int line, int state) {
-    if (line < 0 || line >= static_cast<int>(g.lines.size())) return;
-    const HelpLine& l = g.lines[static_cast<size_t>(line)];
-    uint8_t attr = state == 1 ? (l.highlighted ? attr_focus : attr_disabled_focus)
-                              : (l.highlighted ? attr_hot : attr_normal);
+    if (line < 0 || line >= static_cast<int>(hs().lines.size())) return;
+    const HelpLine& l = hs().lines[static_cast<size_t>(line)];
+    uint8_t attr = state == 1 ? (l.highlighted ? attr_focus() : attr_disabled_focus())
+                              : (l.highlighted ? attr_hot() : attr_normal());
     wn_putsa(w, row, col, help_text_line(l).c_str(), attr);
 }
 
 void build_dialogs() {
-    if (g.index) return;
-    g.index = dlg_create(true, true);
-    dlg_add_list(g.index, 1, 2, kHelpIndexLines, 34, draw_index_line);
-    dlg_add_button(g.index, 14, 10, " Read ", 1, 19, true);
-    dlg_add_button(g.index, 14, 22, " Cancel ", 1, 46, false);
-    g.text = dlg_create(true, true);
-    dlg_add_list(g.text, 1, 1, 13, 54, draw_text_line);
-    dlg_add_button(g.text, 16, 26, "  Ok  ", 2, 24, true);
+    if (hs().index) return;
+    hs().index = dlg_create(true, true);
+    dlg_add_list(hs().index, 1, 2, kHelpIndexLines, 34, draw_index_line);
+    dlg_add_button(hs().index, 14, 10, " Read ", 1, 19, true);
+    dlg_add_button(hs().index, 14, 22, " Cancel ", 1, 46, false);
+    hs().text = dlg_create(true, true);
+    dlg_add_list(hs().text, 1, 1, 13, 54, draw_text_line);
+    dlg_add_button(hs().text, 16, 26, "  Ok  ", 2, 24, true);
     help_apply_setup();
 }
 
 // Opens a window at the dialog's remembered place, or where it fits.
 wn_window* open_at(dlg_dialog* d, int width, int height) {
-    wn_window* w = wn_popup(0, d->row, d->col, width, height, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, d->row, d->col, width, height, attr_normal(), attr_normal());
     if (!w) {
         int rows = platform::screen().rows;
         int row = std::clamp(rows - height - 2, 1, std::max(1, static_cast<int>(d->row)));
         int col = std::clamp(80 - width - 2, 0, std::max(0, static_cast<int>(d->col)));
-        w = wn_popup(0, row, col, width, height, attr_normal, attr_normal);
+        w = wn_popup(0, row, col, width, height, attr_normal(), attr_normal());
     }
     return w;
 }
 
 bool dat_readable() {
-    FILE* f = std::fopen(g.dat_path.c_str(), "rb");
+    FILE* f = std::fopen(hs().dat_path.c_str(), "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -80,7 +74,7 @@ bool find_dat_elsewhere() {
     while (!dat_readable()) {
         char drive = fsel_drive_root('B') == fsel_normalise(dirs().help_dir, "/") ? 'A' : 'B';
         if (!msg_confirm(drive == 'A' ? kHelpDiskA : kHelpDiskB)) return false;
-        g.dat_path = help_file(platform::drive_dir(drive), "help.dat");
+        hs().dat_path = help_file(platform::drive_dir(drive), "help.dat");
     }
     return true;
 }
@@ -92,9 +86,9 @@ void show_help_hook(const char* topic) { help_show(topic); }
 int help_init() {
     set_help_topic_fn(show_help_hook);
     const std::string& dir = dirs().help_dir;
-    g.dat_path = help_file(dir, "help.dat");
-    g.topics.clear();
-    if (!help_read_index(help_file(dir, "help.ndx"), g.topics)) {
+    hs().dat_path = help_file(dir, "help.dat");
+    hs().topics.clear();
+    if (!help_read_index(help_file(dir, "help.ndx"), hs().topics)) {
         msg_error(kHelpUnavailable);
         return 0;
     }
@@ -103,30 +97,30 @@ int help_init() {
 
 void help_apply_setup() {
     build_dialogs();
-    g.index->row = live().dialog_pos[kPosHelpIndex][0];
-    g.index->col = live().dialog_pos[kPosHelpIndex][1];
-    g.text->row = live().dialog_pos[kPosHelpText][0];
-    g.text->col = live().dialog_pos[kPosHelpText][1];
+    hs().index->row = live().dialog_pos[kPosHelpIndex][0];
+    hs().index->col = live().dialog_pos[kPosHelpIndex][1];
+    hs().text->row = live().dialog_pos[kPosHelpText][0];
+    hs().text->col = live().dialog_pos[kPosHelpText][1];
 }
 
-int help_count() { return static_cast<int>(g.topics.size()); }
+int help_count() { return static_cast<int>(hs().topics.size()); }
 
 const help_topic_entry* help_entry(int n) {
-    return n >= 0 && n < help_count() ? &g.topics[static_cast<size_t>(n)] : nullptr;
+    return n >= 0 && n < help_count() ? &hs().topics[static_cast<size_t>(n)] : nullptr;
 }
 
-const std::string& help_dat_path() { return g.dat_path; }
+const std::string& help_dat_path() { return hs().dat_path; }
 
 int help_find(const char* title) {
     if (!title) return -1;
     for (int i = 0; i < help_count(); ++i)
-        if (g.topics[static_cast<size_t>(i)].title == title) return i;
+        if (hs().topics[static_cast<size_t>(i)].title == title) return i;
     return -1;
 }
 
 void help_show(const char* title) {
     build_dialogs();
-    dlg_list* list = g.index->controls[0].list();
+    dlg_list* list = hs().index->controls[0].list();
     int top = 0, cursor = 0;
     if (title && *title) {
         int n = help_find(title);
@@ -141,34 +135,34 @@ void help_show(const char* title) {
     wn_window* w;
     {
         MouseOff off;
-        w = open_at(g.index, 42, 17);
+        w = open_at(hs().index, 42, 17);
         if (!w) return;
-        wn_titlea(w, " Help ", attr_hot);
+        wn_titlea(w, " Help ", attr_hot());
         list->line_count = static_cast<int16_t>(help_count());
         list->top = static_cast<int16_t>(top);
         list->cursor = static_cast<int16_t>(cursor);
-        g.index->focus = 0;
-        dlg_mark_cursor = true;
-        dlg_draw(w, g.index);
+        hs().index->focus = 0;
+        dlg_mark_cursor() = true;
+        dlg_draw(w, hs().index);
     }
     for (;;) {
-        int r = dlg_run(w, g.index);
+        int r = dlg_run(w, hs().index);
         if (r == kDlgEsc || r == 2) break;
         if ((r == 0 || r == 1) && help_count() > 0 && find_dat_elsewhere()) {
-            wn_titlea(w, " Help ", attr_normal);
-            dlg_mark_cursor = false;
+            wn_titlea(w, " Help ", attr_normal());
+            dlg_mark_cursor() = false;
             help_topic(list->current_line());
-            dlg_mark_cursor = true;
-            wn_titlea(w, " Help ", attr_hot);
+            dlg_mark_cursor() = true;
+            wn_titlea(w, " Help ", attr_hot());
         }
         // The chosen topic stays marked while the focus is elsewhere.
         MouseOff off;
-        dlg_draw_control(w, g.index, 0, false);
+        dlg_draw_control(w, hs().index, 0, false);
     }
     dlg_reset_state();
-    dlg_mark_cursor = false;
-    g.index->row = static_cast<int16_t>(w->row);
-    g.index->col = static_cast<int16_t>(w->col);
+    dlg_mark_cursor() = false;
+    hs().index->row = static_cast<int16_t>(w->row);
+    hs().index->col = static_cast<int16_t>(w->col);
     MouseOff off;
     wn_close(w);
 }
@@ -177,28 +171,28 @@ void help_topic(int n) {
     const help_topic_entry* e = help_entry(n);
     if (!e) return;
     build_dialogs();
-    g.lines = help_read_topic(g.dat_path, e->offset);
-    dlg_list* list = g.text->controls[0].list();
+    hs().lines = help_read_topic(hs().dat_path, e->offset);
+    dlg_list* list = hs().text->controls[0].list();
     wn_window* w;
     {
         MouseOff off;
-        w = open_at(g.text, 60, 19);
+        w = open_at(hs().text, 60, 19);
         if (!w) return;
-        wn_titlea(w, (" " + e->title + " ").c_str(), attr_hot);
-        list->line_count = static_cast<int16_t>(g.lines.size());
+        wn_titlea(w, (" " + e->title + " ").c_str(), attr_hot());
+        list->line_count = static_cast<int16_t>(hs().lines.size());
         list->top = 0;
         list->cursor = 0;
-        g.text->focus = 0;
-        dlg_draw(w, g.text);
+        hs().text->focus = 0;
+        dlg_draw(w, hs().text);
     }
     for (;;) {
-        int r = dlg_run(w, g.text);
+        int r = dlg_run(w, hs().text);
         if (r == kDlgEsc || r == 0 || r == 1) break;
     }
     dlg_reset_state();
-    g.text->row = static_cast<int16_t>(w->row);
-    g.text->col = static_cast<int16_t>(w->col);
-    g.lines.clear();
+    hs().text->row = static_cast<int16_t>(w->row);
+    hs().text->col = static_cast<int16_t>(w->col);
+    hs().lines.clear();
     MouseOff off;
     wn_close(w);
 }

@@ -1,11 +1,9 @@
 #include "ui/help_hook.h"
 
-namespace {
-help_topic_fn g_fn = nullptr;
-}
+#include "ui/context.h"
 
-void set_help_topic_fn(help_topic_fn fn) { g_fn = fn; }
+void set_help_topic_fn(help_topic_fn fn) { ui::context().help.show_topic = fn; }
 
 void show_help_topic(const char* topic) {
-    if (g_fn) g_fn(topic);
+    if (help_topic_fn fn = ui::context().help.show_topic) fn(topic);
 }

@@ -95,13 +95,13 @@ int key_action(const platform::Key& k) {
 
 void lb_view() {
     wn_window* text = wn_popup(kBorderless, 1, 0, 80, kLbViewRows, 0x07, 0x07);
-    wn_window* bar = wn_popup(0, 20, 0, 78, 3, attr_normal, attr_normal);
+    wn_window* bar = wn_popup(0, 20, 0, 78, 3, attr_normal(), attr_normal());
     if (!text || !bar) {
         wn_close(bar);
         wn_close(text);
         return;
     }
-    wn_titlea(bar, " Line Buffer ", attr_hot);
+    wn_titlea(bar, " Line Buffer ", attr_hot());
     dlg_dialog* d = dlg_create(false, false);
     dlg_add_button(d, 0, 0, " Home ", 1, -1, false);
     dlg_add_button(d, 0, 8, "  Up  ", 2, -1, false);
@@ -138,7 +138,7 @@ void lb_view() {
             continue;
         }
         if (r == kDlgKey) {
-            int a = key_action(dlg_last_key);
+            int a = key_action(dlg_last_key());
             if (a >= 0) step(text, a);
             continue;
         }

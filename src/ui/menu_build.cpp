@@ -3,16 +3,11 @@
 
 #include "settings/setup.h"
 #include "ui/attrs.h"
+#include "ui/context.h"
 #include "ui/menu_internal.h"
 #include "ui/wn.h"
 
 namespace {
-
-menu_bar* g_bar = nullptr;
-menu_proc g_commands[kMenuMaxCommands] = {};
-int g_command_count = 0;
-MenuHooks g_hooks;
-MenuState g_state;
 
 int len_of(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -24,27 +19,25 @@ void pad_to(menu_item& it, int width) {
 
 }  // namespace
 
-Accel g_accels[kMenuMaxAccels];
-int g_accel_count = 0;
-
-MenuHooks& menu_hooks() { return g_hooks; }
-MenuState& menu_state() { return g_state; }
+MenuSystem& menu_system() { return ui::context().menus; }
+MenuHooks& menu_hooks() { return menu_system().hooks; }
+MenuState& menu_state() { return menu_system().state; }
 void menu_nop() {}
 
 menu_bar* menu_bar_create() {
     auto* b = new menu_bar;
-    g_bar = b;
+    menu_system().bar = b;
     return b;
 }
 
-void menu_set_bar(menu_bar* bar) { g_bar = bar; }
-menu_bar* menu_current_bar() { return g_bar; }
+void menu_set_bar(menu_bar* bar) { menu_system().bar = bar; }
+menu_bar* menu_current_bar() { return menu_system().bar; }
 
 menu* menu_create() { return new menu; }
 
 void menu_bar_free(menu_bar* bar) {
     if (!bar) return;
-    int first = g_command_count;
+    int first = menu_system().command_count;
     menu* seen[kMenuMaxTitles] = {};
     int n = 0;
     for (int i = 0; i < bar->count; ++i) {
@@ -58,22 +51,23 @@ void menu_bar_free(menu_bar* bar) {
             if (m->items[k].command >= 0 && m->items[k].command < first) first = m->items[k].command;
     }
     for (int k = 0; k < n; ++k) delete seen[k];
-    g_command_count = first;
-    while (g_accel_count > 0 && g_accels[g_accel_count - 1].command >= first) --g_accel_count;
-    if (g_bar == bar) g_bar = nullptr;
+    MenuSystem& ms = menu_system();
+    ms.command_count = first;
+    while (ms.accel_count > 0 && ms.accels[ms.accel_count - 1].command >= first) --ms.accel_count;
+    if (ms.bar == bar) ms.bar = nullptr;
     delete bar;
 }
 
 int menu_add_item(menu* m, const char* text, bool enabled, bool check_mark, int hot_index,
                   menu_proc proc) {
-    if (!m || m->count >= kMenuMaxItems || g_command_count >= kMenuMaxCommands) return -1;
+    if (!m || m->count >= kMenuMaxItems || menu_system().command_count >= kMenuMaxCommands) return -1;
     menu_item& it = m->items[m->count];
     std::strncpy(it.text, text ? text : "", kMenuItemText - 1);
     it.enabled = enabled;
     it.check_mark = check_mark;
     it.hot_index = static_cast<int16_t>(hot_index);
-    it.command = static_cast<int16_t>(g_command_count);
-    g_commands[g_command_count++] = proc ? proc : menu_nop;
+    it.command = static_cast<int16_t>(menu_system().command_count);
+    menu_system().commands[menu_system().command_count++] = proc ? proc : menu_nop;
     int w = len_of(it.text);
     if (w > m->width) m->width = static_cast<int16_t>(w);
     return m->count++;
@@ -90,7 +84,8 @@ void menu_add_accel(menu* m, int item, char letter, int scan) {
     }
     int w = len_of(it.text);
     if (w > m->width) m->width = static_cast<int16_t>(w);
-    if (g_accel_count < kMenuMaxAccels) g_accels[g_accel_count++] = {scan, it.command};
+    MenuSystem& ms = menu_system();
+    if (ms.accel_count < kMenuMaxAccels) ms.accels[ms.accel_count++] = {scan, it.command};
 }
 
 void menu_attach(menu* m, menu* submenu, int item) {
@@ -104,7 +99,7 @@ void menu_attach(menu* m, menu* submenu, int item) {
     }
     it.has_submenu = 1;
     it.submenu = submenu;
-    g_commands[it.command] = menu_nop;
+    menu_system().commands[it.command] = menu_nop;
 }
 
 void menu_pad(menu* m) {
@@ -134,7 +129,7 @@ void menu_set_check(menu* m, int item, bool on) {
     if (m && item >= 0 && item < m->count) m->items[item].check_mark = on;
 }
 
-int menu_command_count() { return g_command_count; }
+int menu_command_count() { return menu_system().command_count; }
 
 int menu_command_of(menu* m, int item) {
     if (!m || item < 0 || item >= m->count) return -1;
@@ -142,64 +137,64 @@ int menu_command_of(menu* m, int item) {
 }
 
 menu_proc menu_command_proc(int command) {
-    if (command < 0 || command >= g_command_count) return menu_nop;
-    return g_commands[command];
+    if (command < 0 || command >= menu_system().command_count) return menu_nop;
+    return menu_system().commands[command];
 }
 
 int menu_title_at(int col) {
-    if (!g_bar) return -1;
-    for (int i = 0; i < g_bar->count; ++i) {
-        const menu_title* t = g_bar->titles[i];
+    if (!menu_system().bar) return -1;
+    for (int i = 0; i < menu_system().bar->count; ++i) {
+        const menu_title* t = menu_system().bar->titles[i];
         if (col >= t->col - 1 && col <= t->col + t->length) return i;
     }
     return -1;
 }
 
 int menu_title_for_scan(int scan) {
-    if (!g_bar || scan <= 0) return -1;
-    for (int i = 0; i < g_bar->count; ++i)
-        if (g_bar->titles[i]->alt_scan == scan) return i;
+    if (!menu_system().bar || scan <= 0) return -1;
+    for (int i = 0; i < menu_system().bar->count; ++i)
+        if (menu_system().bar->titles[i]->alt_scan == scan) return i;
     return -1;
 }
 
 int menu_accel_command(int scan) {
-    for (int i = 0; i < g_accel_count; ++i)
-        if (g_accels[i].scan == scan) return g_accels[i].command;
+    for (int i = 0; i < menu_system().accel_count; ++i)
+        if (menu_system().accels[i].scan == scan) return menu_system().accels[i].command;
     return -1;
 }
 
 void menu_draw_title(int index, bool active, bool selected) {
-    if (!g_bar || index < 0 || index >= g_bar->count) return;
-    const menu_title* t = g_bar->titles[index];
+    if (!menu_system().bar || index < 0 || index >= menu_system().bar->count) return;
+    const menu_title* t = menu_system().bar->titles[index];
     int col = t->col;
     if (selected) {
-        bios_write_n(0, col - 1, ' ', attr_normal, 1);
+        bios_write_n(0, col - 1, ' ', attr_normal(), 1);
         for (int i = 0; i < t->length; ++i)
-            bios_write_n(0, col + i, static_cast<uint8_t>(t->text[i]), attr_normal, 1);
-        bios_write_n(0, col + t->length, ' ', attr_normal, 1);
+            bios_write_n(0, col + i, static_cast<uint8_t>(t->text[i]), attr_normal(), 1);
+        bios_write_n(0, col + t->length, ' ', attr_normal(), 1);
         if (live().monitor_type != kMonitorColor && index > 0)
-            bios_write_n(0, col, static_cast<uint8_t>(t->text[0]), attr_bar, 1);
+            bios_write_n(0, col, static_cast<uint8_t>(t->text[0]), attr_bar(), 1);
         return;
     }
-    bios_write_n(0, col - 1, ' ', attr_bar, 1);
+    bios_write_n(0, col - 1, ' ', attr_bar(), 1);
     for (int i = 0; i < t->length; ++i)
-        bios_write_n(0, col + i, static_cast<uint8_t>(t->text[i]), attr_bar, 1);
-    bios_write_n(0, col + t->length, ' ', attr_bar, 1);
+        bios_write_n(0, col + i, static_cast<uint8_t>(t->text[i]), attr_bar(), 1);
+    bios_write_n(0, col + t->length, ' ', attr_bar(), 1);
     if (active && index > 0)
-        bios_write_n(0, col, static_cast<uint8_t>(t->text[0]), attr_bar_hot, 1);
+        bios_write_n(0, col, static_cast<uint8_t>(t->text[0]), attr_bar_hot(), 1);
 }
 
 void menu_draw_bar_state(bool active, int selected) {
-    if (!g_bar) return;
-    for (int i = 0; i < g_bar->count; ++i) menu_draw_title(i, active, i == selected);
+    if (!menu_system().bar) return;
+    for (int i = 0; i < menu_system().bar->count; ++i) menu_draw_title(i, active, i == selected);
 }
 
 void menu_draw_bar() { menu_draw_bar_state(false, -1); }
 
 void menu_run_command(int command) {
-    g_state.last_command = command;
-    if (g_hooks.dispatch) {
-        g_hooks.dispatch(command);
+    menu_state().last_command = command;
+    if (menu_hooks().dispatch) {
+        menu_hooks().dispatch(command);
         return;
     }
     menu_proc p = menu_command_proc(command);

@@ -7,8 +7,19 @@ struct Accel {
     int scan = 0;
     int command = -1;
 };
-extern Accel g_accels[kMenuMaxAccels];
-extern int g_accel_count;
+
+// The menu mechanism's state: the current bar, the command and accelerator
+// tables, the hooks. Whoever creates a bar frees it.
+struct MenuSystem {
+    menu_bar* bar = nullptr;
+    menu_proc commands[kMenuMaxCommands] = {};
+    int command_count = 0;
+    MenuHooks hooks;
+    MenuState state;
+    Accel accels[kMenuMaxAccels];
+    int accel_count = 0;
+};
+MenuSystem& menu_system();
 
 int menu_accel_command(int scan);  // -1 none
 void menu_draw_title(int index, bool active, bool selected);

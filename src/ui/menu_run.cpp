@@ -44,7 +44,7 @@ void wait_input(bool held) {
     platform::idle_until(held ? platform::millis() + kHeldPollMs : platform::kForever);
 }
 
-uint8_t window_attr() { return live().monitor_type == kMonitorLcd ? 112 : attr_normal; }
+uint8_t window_attr() { return live().monitor_type == kMonitorLcd ? 112 : attr_normal(); }
 
 void draw_item(wn_window* w, const menu* m, int i, bool focused) {
     const menu_item& it = m->items[i];
@@ -53,15 +53,15 @@ void draw_item(wn_window* w, const menu* m, int i, bool focused) {
         for (int c = 0; c < width; ++c) wn_putca(w, i, c, 196, window_attr());
         return;
     }
-    uint8_t a = focused ? (it.enabled ? attr_focus : attr_disabled_focus)
-                        : (it.enabled ? attr_normal : attr_disabled);
+    uint8_t a = focused ? (it.enabled ? attr_focus() : attr_disabled_focus())
+                        : (it.enabled ? attr_normal() : attr_disabled());
     char line[kMenuItemText + 8];
     std::snprintf(line, sizeof line, "%c %-*s  ", it.check_mark ? kCheckMark : ' ', m->width,
                   it.text);
     wn_putsa(w, i, 0, line, a);
     int len = static_cast<int>(std::strlen(it.text));
     if (!focused && it.enabled && it.hot_index >= 0 && it.hot_index < len) {
-        uint8_t hot = live().monitor_type == kMonitorMono ? 9 : attr_hot;
+        uint8_t hot = live().monitor_type == kMonitorMono ? 9 : attr_hot();
         wn_putca(w, i, 2 + it.hot_index, static_cast<uint8_t>(it.text[it.hot_index]), hot);
     }
 }
@@ -381,10 +381,10 @@ void menu_run(int title, MenuOpen how) {
 
 int menu_hotkey(int scan) {
     int ran = 0;
-    for (int i = 0; i < g_accel_count; ++i) {
-        if (g_accels[i].scan != scan) continue;
-        if (menu_command_proc(g_accels[i].command) == menu_nop) continue;
-        run_saved(g_accels[i].command);
+    for (int i = 0; i < menu_system().accel_count; ++i) {
+        if (menu_system().accels[i].scan != scan) continue;
+        if (menu_command_proc(menu_system().accels[i].command) == menu_nop) continue;
+        run_saved(menu_system().accels[i].command);
         ran = 1;
         break;
     }

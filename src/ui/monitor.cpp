@@ -14,10 +14,10 @@ void ask_monitor_type() {
     d->col = 22;
     char answer = 0;
     platform::console().mouse_hide();
-    wn_window* w = wn_popup(0, 6, 22, 32, 5, attr_normal, attr_normal);
+    wn_window* w = wn_popup(0, 6, 22, 32, 5, attr_normal(), attr_normal());
     if (w) {
-        wn_putsa(w, 1, 1, "Do you have a (M)onochrome,", attr_normal);
-        wn_putsa(w, 2, 1, "(C)olor, or (L)CD monitor? ", attr_normal);
+        wn_putsa(w, 1, 1, "Do you have a (M)onochrome,", attr_normal());
+        wn_putsa(w, 2, 1, "(C)olor, or (L)CD monitor? ", attr_normal());
         dlg_draw(w, d);
         platform::console().mouse_show();
         for (;;) {
@@ -28,7 +28,7 @@ void ask_monitor_type() {
                 break;
             }
             alert_chirps();
-            wn_putsa(w, 4, 4, "<type 'c', 'm', or 'l'>", attr_normal);
+            wn_putsa(w, 4, 4, "<type 'c', 'm', or 'l'>", attr_normal());
         }
         platform::console().mouse_hide();
         wn_close(w);

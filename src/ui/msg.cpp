@@ -5,11 +5,10 @@
 
 #include "settings/setup.h"
 #include "ui/dlg_internal.h"
+#include "ui/context.h"
 
 namespace {
 
-dlg_dialog* g_error = nullptr;
-dlg_dialog* g_confirm = nullptr;
 
 constexpr int kBoxHeight = 7;
 constexpr int kMinWidth = 38;
@@ -25,35 +24,36 @@ int box_row(const dlg_dialog* d) {
 }  // namespace
 
 void msg_build() {
-    if (!g_error) {
-        g_error = dlg_create(true, true);
-        dlg_add_button(g_error, 4, 15, "  Ok  ", 2, 24, true);
-        g_error->row = 5;
-        g_error->col = 20;
+    MsgState& m = ui::context().msg;
+    if (dlg_dialog*& e = m.error.get(); !e) {
+        e = dlg_create(true, true);
+        dlg_add_button(e, 4, 15, "  Ok  ", 2, 24, true);
+        e->row = 5;
+        e->col = 20;
     }
-    if (!g_confirm) {
-        g_confirm = dlg_create(true, true);
-        dlg_add_button(g_confirm, 4, 10, "  Ok  ", 2, 24, true);
-        dlg_add_button(g_confirm, 4, 20, "Cancel", 0, 46, false);
+    if (dlg_dialog*& c = m.confirm.get(); !c) {
+        c = dlg_create(true, true);
+        dlg_add_button(c, 4, 10, "  Ok  ", 2, 24, true);
+        dlg_add_button(c, 4, 20, "Cancel", 0, 46, false);
     }
 }
 
 dlg_dialog* msg_error_dialog() {
     msg_build();
-    return g_error;
+    return ui::context().msg.error.get();
 }
 
 dlg_dialog* msg_confirm_dialog() {
     msg_build();
-    return g_confirm;
+    return ui::context().msg.confirm.get();
 }
 
 void status_message(const char* text) {
     MouseOff off;
-    bios_write_n(0, kStatusCol, ' ', attr_bar, kStatusWidth);
+    bios_write_n(0, kStatusCol, ' ', attr_bar(), kStatusWidth);
     int n = std::min(text_len(text), kStatusWidth);
     for (int i = 0; i < n; ++i)
-        bios_write_n(0, kStatusCol + i, static_cast<uint8_t>(text[i]), attr_bar, 1);
+        bios_write_n(0, kStatusCol + i, static_cast<uint8_t>(text[i]), attr_bar(), 1);
     dlg_scroll_note_clear();
 }
 
@@ -64,10 +64,10 @@ void msg_error(const char* text) {
     wn_window* win;
     {
         MouseOff off;
-        win = wn_popup(0, box_row(d), (78 - w) / 2, w, kBoxHeight, attr_normal, attr_normal);
+        win = wn_popup(0, box_row(d), (78 - w) / 2, w, kBoxHeight, attr_normal(), attr_normal());
         if (!win) return;
-        wn_titlea(win, " Error ", attr_hot);
-        if (text) wn_putsa(win, 2, w / 2 - len / 2, text, attr_normal);
+        wn_titlea(win, " Error ", attr_hot());
+        if (text) wn_putsa(win, 2, w / 2 - len / 2, text, attr_normal());
         dlg_move_control(-1, w / 2 - 4, d, 0, 0);
         dlg_draw(win, d);
     }
@@ -84,10 +84,10 @@ int msg_confirm(const char* text) {
     wn_window* win;
     {
         MouseOff off;
-        win = wn_popup(0, box_row(e), col, kMinWidth, kBoxHeight, attr_normal, attr_normal);
+        win = wn_popup(0, box_row(e), col, kMinWidth, kBoxHeight, attr_normal(), attr_normal());
         if (!win) return 0;
-        wn_titlea(win, " Warning ", attr_hot);
-        if (text) wn_putsa(win, 2, 19 - text_len(text) / 2, text, attr_normal);
+        wn_titlea(win, " Warning ", attr_hot());
+        if (text) wn_putsa(win, 2, 19 - text_len(text) / 2, text, attr_normal());
         dlg_draw(win, d);
     }
     d->focus = 1;

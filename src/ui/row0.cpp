@@ -25,11 +25,11 @@ void row0_line_settings() {
     char buf[32];
     line_settings_text(buf, sizeof buf, l.baud_code, l.data_bits, l.stop_bits,
                        static_cast<char>(l.parity), l.emulation);
-    put_text(57, buf, attr_bar, 80 - 57);
+    put_text(57, buf, attr_bar(), 80 - 57);
 }
 
 void row0_draw() {
-    put_text(0, "", attr_bar, 80);
+    put_text(0, "", attr_bar(), 80);
     menu_draw_bar();
     row0_line_settings();
 }

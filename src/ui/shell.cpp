@@ -12,6 +12,7 @@
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/msg.h"
+#include "ui/context.h"
 
 namespace {
 
@@ -52,11 +53,14 @@ int run_child(const char* program) {
     return err;
 }
 
-ShellHooks g_hooks{run_child};
 
 }  // namespace
 
-ShellHooks& shell_hooks() { return g_hooks; }
+ShellHooks& shell_hooks() {
+    ShellHooks& h = ui::context().msg.shell;
+    if (!h.run) h.run = run_child;
+    return h;
+}
 
 void dos_shell() {
     const char* program = std::getenv("COMSPEC");
@@ -78,7 +82,7 @@ void dos_shell() {
     bios_set_cursor(2, 0);
     bios_show_cursor();
 
-    int err = g_hooks.run ? g_hooks.run(program) : ENOENT;
+    int err = shell_hooks().run(program);
 
     if (bios_get_mode() != mode) bios_set_mode(mode);
     wn_restore(saved);

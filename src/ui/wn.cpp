@@ -1,4 +1,5 @@
 #include "ui/wn.h"
+#include "ui/context.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,21 +10,7 @@ using platform::screen;
 
 namespace {
 
-struct Kit {
-    // Open windows, bottom first.
-    std::vector<std::unique_ptr<wn_window>> stack;
-    wn_window* active = nullptr;
-    uint8_t frame[6] = {218, 191, 196, 179, 192, 217};
-    // What wn_begin recorded.
-    bool begun = false;
-    std::unique_ptr<platform::Screen> start_screen;
-    int mode = 3;
-};
-
-Kit& kit() {
-    static Kit k;
-    return k;
-}
+WindowKit& kit() { return ui::context().kit; }
 
 bool contains(const wn_window& w, int r, int c) {
     return r >= w.row && r < w.row + w.outer_height() && c >= w.col &&
@@ -259,13 +246,13 @@ void wn_restore(wn_region* g) {
 }
 
 void wn_begin() {
-    Kit& k = kit();
+    WindowKit& k = kit();
     k.start_screen = std::make_unique<platform::Screen>(screen());
     k.begun = true;
 }
 
 void wn_end() {
-    Kit& k = kit();
+    WindowKit& k = kit();
     if (!k.begun) return;
     auto& s = screen();
     s = *k.start_screen;

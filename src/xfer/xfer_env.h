@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/file_list.h"
+
 struct XferLine {
     virtual ~XferLine() = default;
     virtual int rx_count() = 0;
@@ -64,10 +66,5 @@ struct XferFiles {
 // The program's files (the real file system).
 XferFiles& xfer_disk_files();
 
-// One file of a batch send list: the name shown and sent in a Ymodem header,
-// the path the file is opened by, the next entry (null at the end).
-struct xfer_file_entry {
-    std::string name;
-    std::string path;
-    xfer_file_entry* next = nullptr;
-};
+// One file of a batch send list, as the file-list dialog returns it.
+using xfer_file_entry = fsel_file_entry;

@@ -29,10 +29,10 @@ StatusWindow g;
 void put_text(int row, const char* text) {
     if (!g.win) return;
     MouseHidden m;
-    wn_putsa(g.win, row, kValueCol, "                    ", attr_hot);
+    wn_putsa(g.win, row, kValueCol, "                    ", attr_hot());
     char field[21];
     std::snprintf(field, sizeof field, "%s", text ? text : "");
-    wn_putsa(g.win, row, kValueCol, field, attr_hot);
+    wn_putsa(g.win, row, kValueCol, field, attr_hot());
 }
 
 void put_number(int row, long n) {
@@ -40,7 +40,7 @@ void put_number(int row, long n) {
     MouseHidden m;
     char buf[24];
     std::snprintf(buf, sizeof buf, "%-10ld", static_cast<long>(static_cast<int32_t>(n)));
-    wn_putsa(g.win, row, kValueCol, buf, attr_hot);
+    wn_putsa(g.win, row, kValueCol, buf, attr_hot());
 }
 
 class WindowStatus : public XferStatus {
@@ -73,15 +73,15 @@ wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     g.dlg->col = live().dialog_pos[kPosCancelBox][1];
     dlg_fit(g.dlg, kWidth, kHeight);
     MouseHidden m;
-    g.win = wn_popup(0, g.dlg->row, g.dlg->col, kWidth, kHeight, attr_normal, attr_normal);
+    g.win = wn_popup(0, g.dlg->row, g.dlg->col, kWidth, kHeight, attr_normal(), attr_normal());
     if (!g.win) return nullptr;
-    wn_titlea(g.win, direction == 2 ? " Send File " : " Receive File ", attr_hot);
-    wn_putsa(g.win, 1, 2, "Transfer Protocol:  ", attr_normal);
-    wn_putsa(g.win, 3, 2, "        File Name:  ", attr_normal);
-    wn_putsa(g.win, 4, 2, "        File Size:  ", attr_normal);
+    wn_titlea(g.win, direction == 2 ? " Send File " : " Receive File ", attr_hot());
+    wn_putsa(g.win, 1, 2, "Transfer Protocol:  ", attr_normal());
+    wn_putsa(g.win, 3, 2, "        File Name:  ", attr_normal());
+    wn_putsa(g.win, 4, 2, "        File Size:  ", attr_normal());
     wn_putsa(g.win, 6, 2, direction == 2 ? "       Bytes Sent:  " : "   Bytes Received:  ",
-             attr_normal);
-    wn_putsa(g.win, 7, 2, "           Status:  ", attr_normal);
+             attr_normal());
+    wn_putsa(g.win, 7, 2, "           Status:  ", attr_normal());
     dlg_draw(g.win, g.dlg);
     g.dlg->focus = 0;
     dlg_reset_state();
@@ -105,7 +105,7 @@ void xfer_show_status(const char* text) { put_text(7, text); }
 void xfer_put_value(int row, const char* text) {
     if (!g.win || !text) return;
     MouseHidden m;
-    wn_putsa(g.win, row, kValueCol, text, attr_hot);
+    wn_putsa(g.win, row, kValueCol, text, attr_hot());
 }
 
 int xfer_cancel_poll() {
@@ -128,13 +128,13 @@ void xfer_show_result(int ok) {
     wn_window* w;
     {
         MouseHidden m;
-        w = wn_popup(0, d->row, d->col, 38, 7, attr_normal, attr_normal);
+        w = wn_popup(0, d->row, d->col, 38, 7, attr_normal(), attr_normal());
         if (!w) {
             dlg_free(d);
             return;
         }
-        wn_titlea(w, " Done ", attr_hot);
-        wn_putsa(w, 2, 19 - static_cast<int>(std::strlen(text)) / 2, text, attr_normal);
+        wn_titlea(w, " Done ", attr_hot());
+        wn_putsa(w, 2, 19 - static_cast<int>(std::strlen(text)) / 2, text, attr_normal());
         dlg_draw(w, d);
     }
     alert_chirps();

@@ -19,18 +19,16 @@
 
 namespace rig {
 
+// The start-up steps of the program, on the fresh context every test runs
+// in, with the temporary directory as the help directory.
 Program::Program() {
     reset();
     Dirs& d = dirs();
     d.start_dir = d.help_dir = d.work_dir = d.script_dir = dir_.path();
-    menu_latch() = MenuLatch{};
     live().tx_timeout = 3;
     setup_defaults();
-    com_close();
     com_set_port_spec(1, "memory");
-    far().reset();
     far().install_idle_hook();
-    wn_close_all();
     menu_build();
     dlg_attrs_update();
     set_terminal_window(wn_popup(1000, 1, 0, 80, 24, 7, 7));

@@ -33,7 +33,7 @@ protected:
         UiTest::TearDown();
     }
     void open() {
-        w = wn_popup(0, d->row, d->col, 40, 12, attr_normal, attr_normal);
+        w = wn_popup(0, d->row, d->col, 40, 12, attr_normal(), attr_normal());
         dlg_draw(w, d);
     }
     // Screen position of an inside cell.
@@ -94,11 +94,11 @@ TEST_F(Dlg, KeysTable) {
 }
 
 TEST_F(Dlg, Drawing) {
-    // Default button: double box; unfocused hot letter in attr_hot.
+    // Default button: double box; unfocused hot letter in attr_hot().
     EXPECT_EQ(rig::row_text(sr(8), scol(2), 8), "\xC9" + std::string(6, '\xCD') + "\xBB");
     EXPECT_EQ(rig::row_text(sr(9), scol(2), 8), "\xBA  Ok  \xBA");
-    EXPECT_EQ(rig::attr_at(sr(9), scol(5)), attr_hot);
-    EXPECT_EQ(rig::attr_at(sr(9), scol(4)), attr_normal);
+    EXPECT_EQ(rig::attr_at(sr(9), scol(5)), attr_hot());
+    EXPECT_EQ(rig::attr_at(sr(9), scol(4)), attr_normal());
     EXPECT_EQ(rig::row_text(sr(8), scol(12), 8), "\xDA" + std::string(6, '\xC4') + "\xBF");
     EXPECT_EQ(rig::row_text(sr(1), scol(2), 9), "[ ] Echo ");
     EXPECT_EQ(rig::row_text(sr(2), scol(2), 6), "(\a) A ");
@@ -117,8 +117,8 @@ TEST_F(Dlg, Drawing) {
     EXPECT_EQ(rig::row_text(sr(2), scol(2), 6), "( ) A ");
     d->focus = 0;
     dlg_draw_control(w, d, 0, true);
-    EXPECT_EQ(rig::attr_at(sr(9), scol(5)), attr_focus);
-    EXPECT_EQ(rig::attr_at(sr(9), scol(3)), attr_focus);
+    EXPECT_EQ(rig::attr_at(sr(9), scol(5)), attr_focus());
+    EXPECT_EQ(rig::attr_at(sr(9), scol(3)), attr_focus());
 }
 
 TEST_F(Dlg, MouseClicks) {
@@ -251,20 +251,20 @@ TEST_F(Dlg, MoveControlUpdatesHitRectangle) {
 
 TEST_F(Dlg, AttributeRoles) {
     dlg_attrs_compute(2, 1, 7, 7);
-    EXPECT_EQ(attr_normal, 0x71);
-    EXPECT_EQ(attr_focus, 0x1F);
-    EXPECT_EQ(attr_hot, 0x7F);
-    EXPECT_EQ(attr_disabled, 0x79);
-    EXPECT_EQ(attr_disabled_focus, 0x17);
-    EXPECT_EQ(attr_bar, 0x17);
-    EXPECT_EQ(attr_bar_hot, 0x1F);
+    EXPECT_EQ(attr_normal(), 0x71);
+    EXPECT_EQ(attr_focus(), 0x1F);
+    EXPECT_EQ(attr_hot(), 0x7F);
+    EXPECT_EQ(attr_disabled(), 0x79);
+    EXPECT_EQ(attr_disabled_focus(), 0x17);
+    EXPECT_EQ(attr_bar(), 0x17);
+    EXPECT_EQ(attr_bar_hot(), 0x1F);
     dlg_attrs_compute(3, 0, 7, 0);
-    EXPECT_EQ(attr_normal, 7);
-    EXPECT_EQ(attr_hot, 15);
-    EXPECT_EQ(attr_bar, 112);
+    EXPECT_EQ(attr_normal(), 7);
+    EXPECT_EQ(attr_hot(), 15);
+    EXPECT_EQ(attr_bar(), 112);
     dlg_attrs_compute(4, 0, 7, 0);
-    EXPECT_EQ(attr_hot, 112);
-    EXPECT_EQ(attr_bar_hot, 7);
+    EXPECT_EQ(attr_hot(), 112);
+    EXPECT_EQ(attr_bar_hot(), 7);
 }
 
 }  // namespace

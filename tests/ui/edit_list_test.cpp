@@ -18,7 +18,7 @@ protected:
         d = dlg_create(false, true);
         dlg_add_edit(d, 1, 2, text, max_len, width);
         dlg_add_button(d, 3, 2, "  Ok  ", 2, 24, true);
-        w = wn_popup(0, 2, 2, 30, 6, attr_normal, attr_normal);
+        w = wn_popup(0, 2, 2, 30, 6, attr_normal(), attr_normal());
         dlg_draw(w, d);
     }
     void TearDown() override {
@@ -111,17 +111,17 @@ TEST_F(Edit, FocusShowsMarkedTextAndCursor) {
     rig::press(rig::key(sc::End));
     later(10, [&] {
         EXPECT_EQ(rig::row_text(w->top() + 1, w->left() + 2, 6), "world ");
-        EXPECT_EQ(rig::attr_at(w->top() + 1, w->left() + 2), attr_normal);
+        EXPECT_EQ(rig::attr_at(w->top() + 1, w->left() + 2), attr_normal());
         EXPECT_EQ(platform::screen().cursor_col, w->left() + 2 + 5);
         EXPECT_FALSE(platform::screen().cursor_hidden());
         rig::press(esc());
     });
     EXPECT_EQ(dlg_run(w, d), -1);
     EXPECT_TRUE(platform::screen().cursor_hidden());  // lost the focus on Esc
-    // On receiving the focus: first width characters in attr_focus.
+    // On receiving the focus: first width characters in attr_focus().
     dlg_draw_control(w, d, 0, true);
     EXPECT_EQ(rig::row_text(w->top() + 1, w->left() + 2, 6), "hello ");
-    EXPECT_EQ(rig::attr_at(w->top() + 1, w->left() + 2), attr_focus);
+    EXPECT_EQ(rig::attr_at(w->top() + 1, w->left() + 2), attr_focus());
     EXPECT_EQ(platform::screen().cursor_col, w->left() + 2);
 }
 
@@ -145,11 +145,11 @@ protected:
         dlg_add_list(d, 1, 1, height, 10, [this](wn_window* win, int r, int c, int line, int st) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "line %-5d", line);
-            wn_putsa(win, r, c, buf, st == 1 ? attr_focus : attr_normal);
+            wn_putsa(win, r, c, buf, st == 1 ? attr_focus() : attr_normal());
             states[line] = st;
         });
         l()->line_count = static_cast<int16_t>(lines);
-        w = wn_popup(0, 1, 1, 40, height + 4, attr_normal, attr_normal);
+        w = wn_popup(0, 1, 1, 40, height + 4, attr_normal(), attr_normal());
         dlg_draw(w, d);
         d->focus = 1;
     }
@@ -293,7 +293,7 @@ TEST_F(List, ScrollBarRepeatsWhileHeld) {
 namespace {
 
 TEST_F(List, MarkedCursorStyleStates) {
-    dlg_mark_cursor = true;
+    dlg_mark_cursor() = true;
     make(6, 4);
     l()->cursor = 2;
     states.clear();
@@ -303,7 +303,7 @@ TEST_F(List, MarkedCursorStyleStates) {
     rig::press(enter());
     EXPECT_EQ(dlg_run(w, d), 1);  // focused (1), then unfocused again (0)
     EXPECT_EQ(states[2], 0);
-    dlg_mark_cursor = false;
+    dlg_mark_cursor() = false;
 }
 
 int g_presses = 0, g_releases = 0;
@@ -318,7 +318,7 @@ TEST_F(Edit, EditorHookTakesEnterAndPresses) {
     h.release = [](int, int) { ++g_releases; };
     rig::press({13, platform::scan::Enter});
     EXPECT_EQ(dlg_run(w, d), kDlgKey);
-    EXPECT_EQ(dlg_last_key.ch, 13);
+    EXPECT_EQ(dlg_last_key().ch, 13);
     int focus = d->focus;
     rig::press(tab());
     EXPECT_EQ(dlg_run(w, d), kDlgKey);

@@ -105,8 +105,8 @@ TEST_F(FselDialog, ListingAndPathAreDrawn) {
     });
     EXPECT_EQ(fsel_file(kFselOldFile, name_, " Print File ", "Print File"), 0);
     later(10, [&] {
-        EXPECT_EQ(rig::attr_at(kTop + 6 + 3, kLeft + 9), attr_disabled);
-        EXPECT_EQ(rig::attr_at(kTop + 6 + 1, kLeft + 9), attr_normal);
+        EXPECT_EQ(rig::attr_at(kTop + 6 + 3, kLeft + 9), attr_disabled());
+        EXPECT_EQ(rig::attr_at(kTop + 6 + 1, kLeft + 9), attr_normal());
         rig::press(esc());
     });
     EXPECT_EQ(fsel_file(kFselPath, name_, " Xmodem Receive ", "Send/Receive File"), 0);

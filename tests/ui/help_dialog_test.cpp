@@ -81,7 +81,7 @@ TEST_F(HelpDialog, IndexIsPositionedOnTheTopic) {
         later(10, [&] {
             EXPECT_EQ(rig::row_text(kIndexRow, kIndexCol, 34),
                       help_index_line("Topic " + std::to_string(c.first_shown)));
-            EXPECT_EQ(rig::attr_at(kIndexRow + c.cursor, kIndexCol + 3), attr_focus);
+            EXPECT_EQ(rig::attr_at(kIndexRow + c.cursor, kIndexCol + 3), attr_focus());
             rig::press(esc());
         });
         help_show(c.title);
@@ -107,8 +107,8 @@ TEST_F(HelpDialog, ReadingATopicShowsItsLines) {
         EXPECT_EQ(rig::row_text(kTextRow, kTextCol, 54), help_text_line({"Heading 1", true}));
         EXPECT_EQ(rig::row_text(kTextRow + 1, kTextCol, 54), help_text_line({"body text", false}));
         EXPECT_EQ(rig::row_text(kTextRow + 2, kTextCol, 54), std::string(54, ' '));
-        EXPECT_EQ(rig::attr_at(kTextRow, kTextCol + 3), attr_focus);  // highlighted cursor line
-        EXPECT_EQ(rig::attr_at(kTextRow + 1, kTextCol + 3), attr_normal);
+        EXPECT_EQ(rig::attr_at(kTextRow, kTextCol + 3), attr_focus());  // highlighted cursor line
+        EXPECT_EQ(rig::attr_at(kTextRow + 1, kTextCol + 3), attr_normal());
         EXPECT_TRUE(screen_has(" Topic 1 "));
         rig::press(esc());
         later(10, [&] {

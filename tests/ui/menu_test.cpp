@@ -79,7 +79,7 @@ TEST_F(Menu, TreeLayout) {
 
 TEST_F(Menu, BarDrawing) {
     EXPECT_EQ(rig::row_text(0, 0, 32), "  \x04  File  Edit  Setup  Connect ");
-    EXPECT_EQ(rig::attr_at(0, 5), attr_bar);
+    EXPECT_EQ(rig::attr_at(0, 5), attr_bar());
     uint8_t sel = 0, hot = 0, plain = 0, blank = 0;
     platform::set_idle_hook([&](uint64_t) {
         sel = rig::attr_at(0, 5);
@@ -89,12 +89,12 @@ TEST_F(Menu, BarDrawing) {
         rig::press(esc());
     });
     menu_run(1, MenuOpen::Bar);
-    EXPECT_EQ(sel, attr_normal);
-    EXPECT_EQ(blank, attr_normal);
-    EXPECT_EQ(hot, attr_bar_hot);
-    EXPECT_EQ(plain, attr_bar);
-    EXPECT_EQ(rig::attr_at(0, 5), attr_bar);  // unselected again afterwards
-    EXPECT_EQ(rig::attr_at(0, 11), attr_bar);
+    EXPECT_EQ(sel, attr_normal());
+    EXPECT_EQ(blank, attr_normal());
+    EXPECT_EQ(hot, attr_bar_hot());
+    EXPECT_EQ(plain, attr_bar());
+    EXPECT_EQ(rig::attr_at(0, 5), attr_bar());  // unselected again afterwards
+    EXPECT_EQ(rig::attr_at(0, 11), attr_bar());
     EXPECT_EQ(wn_open_count(), 0);
 }
 
@@ -279,9 +279,9 @@ TEST_F(Menu, ItemDrawingWithCheckMarkAndHotLetter) {
     menu_tree_check(MenuCheck::Capture, false);
     EXPECT_EQ(line, "\xFB Capture Text         ");
     EXPECT_EQ(sep, std::string(23, '\xC4'));
-    EXPECT_EQ(hot, attr_hot);
-    EXPECT_EQ(text, attr_normal);
-    EXPECT_EQ(focused, attr_focus);
+    EXPECT_EQ(hot, attr_hot());
+    EXPECT_EQ(text, attr_normal());
+    EXPECT_EQ(focused, attr_focus());
 }
 
 int g_clear_windows = -1;
@@ -305,7 +305,7 @@ TEST_F(Menu, ClearScreenRunsAfterTheMenuIsGone) {
     rig::press(enter());
     menu_run(1, MenuOpen::Bar);
     EXPECT_EQ(g_clear_windows, 0);
-    EXPECT_EQ(g_clear_title.attr, attr_bar);
+    EXPECT_EQ(g_clear_title.attr, attr_bar());
     EXPECT_FALSE(platform::screen().cursor_hidden());
     menu_hooks().clear_screen = nullptr;
 }

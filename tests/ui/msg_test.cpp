@@ -148,7 +148,7 @@ TEST_F(Msg, ConfirmOpensWhereTheErrorBoxWasLeft) {
 TEST_F(Msg, StatusMessageClearsAndCuts) {
     status_message("Alt-H for help");
     EXPECT_EQ(rig::row_text(0, 42, 14), "Alt-H for help");
-    EXPECT_EQ(rig::attr_at(0, 42), attr_bar);
+    EXPECT_EQ(rig::attr_at(0, 42), attr_bar());
     status_message("Hi");
     EXPECT_EQ(rig::row_text(0, 42, 14), "Hi            ");
     status_message("a text far longer than the area");

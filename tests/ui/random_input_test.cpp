@@ -83,7 +83,7 @@ TEST_F(RandomInput, DialogAlwaysEndsCleanly) {
         later(30 * 70, [] { rig::press(rig::key(sc::Esc)); });
         int results = 0;
         for (;;) {
-            wn_window* w = wn_popup(0, d->row, d->col, 40, 11, attr_normal, attr_normal);
+            wn_window* w = wn_popup(0, d->row, d->col, 40, 11, attr_normal(), attr_normal());
             ASSERT_NE(w, nullptr) << "seed " << seed << " at " << d->row << "," << d->col;
             dlg_draw(w, d);
             int r = dlg_run(w, d);

@@ -25,7 +25,7 @@ inline dlg_dialog* sample_dialog() {
     dlg_add_list(d, 1, 20, 6, 8, [](wn_window* w, int r, int c, int line, int st) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "item %-3d", line);
-        wn_putsa(w, r, c, buf, st == 1 ? attr_focus : attr_normal);
+        wn_putsa(w, r, c, buf, st == 1 ? attr_focus() : attr_normal());
     });
     d->controls[3].list()->line_count = 30;
     dlg_add_button(d, 8, 2, "  Ok  ", 2, 24, true);

@@ -5,12 +5,12 @@
 
 #include "app/main_state.h"
 #include "app/menu_tree.h"
-#include "ui/context.h"
+#include "edit/context.h"
 #include "ui/wn.h"
 
 namespace app {
 
-class Context : public ui::Context {
+class Context : public edit::Context {
 public:
     Context() = default;
     ~Context() override;

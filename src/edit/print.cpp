@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/printer.h"
+#include "edit/context.h"
 #include "term/printer_echo.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"
@@ -20,7 +21,7 @@ constexpr uint8_t kErrorBits = platform::kPrinterIoError | platform::kPrinterOut
 // file has no line feeds.
 constexpr int kPollEvery = 512;
 
-void (*g_set_check)(bool) = nullptr;
+PrintState& ps() { return edit::context().print; }
 
 int port() {
     int p = live().printer_port;
@@ -30,7 +31,7 @@ int port() {
 bool failed(uint8_t status) { return (status & kErrorBits) != 0; }
 
 dlg_dialog* error_dialog() {
-    static dlg_dialog* d = nullptr;
+    dlg_dialog*& d = ps().error.get();
     if (!d) {
         d = dlg_create(true, true);
         dlg_add_button(d, 4, 10, "  Ok  ", 2, 24, true);
@@ -106,7 +107,7 @@ int prn_ready() {
 }
 
 bool prn_echo_on() { return prn_echo_enabled(); }
-void prn_set_check_hook(void (*set_check)(bool on)) { g_set_check = set_check; }
+void prn_set_check_hook(void (*set_check)(bool on)) { ps().set_check = set_check; }
 
 // The echo's check: the box on a printer error; the echo prints c itself.
 static int echo_check(uint8_t) { return prn_ready(); }
@@ -115,13 +116,13 @@ void prn_toggle() {
     if (prn_echo_enabled()) {
         prn_set_echo(false);
         platform::printer_end_job(port());
-        if (g_set_check) g_set_check(false);
+        if (ps().set_check) ps().set_check(false);
         return;
     }
     if (prn_ready()) {
         prn_set_echo_check(echo_check);
         prn_set_echo(true);
-        if (g_set_check) g_set_check(true);
+        if (ps().set_check) ps().set_check(true);
     }
 }
 

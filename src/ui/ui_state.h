@@ -86,6 +86,7 @@ struct MsgState {
     KeptDialog confirm;
     ShellHooks shell;
     Adapter adapter = Adapter::Vga;
+    WaitTextEcho wait_echo;
 };
 
 struct FselDialogs {

@@ -5,12 +5,10 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "xfer/context.h"
 #include "xfer/kermit_engine.h"
 
-kermit::KermitParams& kermit_params() {
-    static kermit::KermitParams params;
-    return params;
-}
+kermit::KermitParams& kermit_params() { return xfer::context().kermit_params; }
 
 namespace kermit {
 namespace {

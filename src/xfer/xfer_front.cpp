@@ -4,15 +4,11 @@
 #include "serial/com.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"
+#include "xfer/context.h"
 
 namespace {
 
-struct SavedLine {
-    uint8_t parity = 'N';
-    int16_t data_bits = 8, stop_bits = 1;
-    bool saved = false;
-};
-SavedLine g_saved;
+SavedLine& saved() { return xfer::context().saved_line; }
 
 void reopen(int xon_xoff, int tx_timeout) {
     const setup_block& l = live();
@@ -28,9 +24,7 @@ template <class Engine>
 int run_engine(int direction, int crc, int one_k, int batch, int show_result, Engine engine) {
     xfer_status_open(direction);
     xfer_force_8n1();
-    xm_crc = crc;
-    xm_1k = one_k;
-    xm_batch = batch;
+    xm_mode() = XmMode{crc, one_k, batch};
     int r = engine();
     xfer_restore_line();
     if (show_result) xfer_show_result(r == 0);
@@ -42,7 +36,7 @@ int run_engine(int direction, int crc, int one_k, int batch, int show_result, En
 
 void xfer_force_8n1() {
     setup_block& l = live();
-    g_saved = {l.parity, l.data_bits, l.stop_bits, true};
+    saved() = {l.parity, l.data_bits, l.stop_bits, true};
     l.parity = 'N';
     l.data_bits = 8;
     l.stop_bits = 1;
@@ -51,11 +45,11 @@ void xfer_force_8n1() {
 
 void xfer_restore_line() {
     setup_block& l = live();
-    if (g_saved.saved) {
-        l.parity = g_saved.parity;
-        l.data_bits = g_saved.data_bits;
-        l.stop_bits = g_saved.stop_bits;
-        g_saved.saved = false;
+    if (saved().saved) {
+        l.parity = saved().parity;
+        l.data_bits = saved().data_bits;
+        l.stop_bits = saved().stop_bits;
+        saved().saved = false;
     }
     reopen(l.xon_xoff, l.tx_timeout);
 }

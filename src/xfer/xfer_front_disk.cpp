@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "xfer/xfer_env.h"
+#include "xfer/context.h"
+#include "xfer/program_env.h"
 
 namespace {
 
@@ -64,7 +66,6 @@ public:
 
 }  // namespace
 
-XferFiles& xfer_disk_files() {
-    static DiskFiles files;
-    return files;
-}
+std::unique_ptr<XferFiles> make_disk_files() { return std::make_unique<DiskFiles>(); }
+
+XferFiles& xfer_disk_files() { return *xfer::context().disk_files; }

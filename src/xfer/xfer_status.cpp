@@ -10,6 +10,7 @@
 #include "ui/dlg.h"
 #include "ui/wn.h"
 #include "xfer/xfer_front.h"
+#include "xfer/context.h"
 
 namespace {
 
@@ -20,81 +21,64 @@ struct MouseHidden {
     ~MouseHidden() { platform::console().mouse_show(); }
 };
 
-struct StatusWindow {
-    wn_window* win = nullptr;
-    dlg_dialog* dlg = nullptr;
-};
-StatusWindow g;
+StatusWindow& sw() { return xfer::context().status_window; }
 
 void put_text(int row, const char* text) {
-    if (!g.win) return;
+    if (!sw().win) return;
     MouseHidden m;
-    wn_putsa(g.win, row, kValueCol, "                    ", attr_hot());
+    wn_putsa(sw().win, row, kValueCol, "                    ", attr_hot());
     char field[21];
     std::snprintf(field, sizeof field, "%s", text ? text : "");
-    wn_putsa(g.win, row, kValueCol, field, attr_hot());
+    wn_putsa(sw().win, row, kValueCol, field, attr_hot());
 }
 
 void put_number(int row, long n) {
-    if (!g.win) return;
+    if (!sw().win) return;
     MouseHidden m;
     char buf[24];
     std::snprintf(buf, sizeof buf, "%-10ld", static_cast<long>(static_cast<int32_t>(n)));
-    wn_putsa(g.win, row, kValueCol, buf, attr_hot());
+    wn_putsa(sw().win, row, kValueCol, buf, attr_hot());
 }
-
-class WindowStatus : public XferStatus {
-public:
-    void show_protocol(const char* t) override { xfer_show_protocol(t); }
-    void show_file_name(const char* t) override { xfer_show_file_name(t); }
-    void show_file_size(long n) override { xfer_show_file_size(n); }
-    void show_bytes(long n) override { xfer_show_bytes(n); }
-    void show_status(const char* t) override { xfer_show_status(t); }
-    int cancel_requested() override { return xfer_cancel_requested(); }
-};
 
 }  // namespace
 
-XferStatus& xfer_status() {
-    static WindowStatus s;
-    return s;
-}
+XferStatus& xfer_status() { return xfer::context().window_status; }
 
 wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     xfer_status_close();
-    g.dlg = dlg_create(false, false);
+    sw().dlg = dlg_create(false, false);
     if (kermit_buttons) {
-        dlg_add_button(g.dlg, 9, 7, " Cancel File ", 8, 33, false);  // Alt-F
-        dlg_add_button(g.dlg, 9, 25, " Cancel ", 1, 46, false);      // Alt-C
+        dlg_add_button(sw().dlg, 9, 7, " Cancel File ", 8, 33, false);  // Alt-F
+        dlg_add_button(sw().dlg, 9, 25, " Cancel ", 1, 46, false);      // Alt-C
     } else {
-        dlg_add_button(g.dlg, 9, 16, " Cancel ", 1, 46, false);
+        dlg_add_button(sw().dlg, 9, 16, " Cancel ", 1, 46, false);
     }
-    g.dlg->row = live().dialog_pos[kPosCancelBox][0];
-    g.dlg->col = live().dialog_pos[kPosCancelBox][1];
-    dlg_fit(g.dlg, kWidth, kHeight);
+    sw().dlg->row = live().dialog_pos[kPosCancelBox][0];
+    sw().dlg->col = live().dialog_pos[kPosCancelBox][1];
+    dlg_fit(sw().dlg, kWidth, kHeight);
     MouseHidden m;
-    g.win = wn_popup(0, g.dlg->row, g.dlg->col, kWidth, kHeight, attr_normal(), attr_normal());
-    if (!g.win) return nullptr;
-    wn_titlea(g.win, direction == 2 ? " Send File " : " Receive File ", attr_hot());
-    wn_putsa(g.win, 1, 2, "Transfer Protocol:  ", attr_normal());
-    wn_putsa(g.win, 3, 2, "        File Name:  ", attr_normal());
-    wn_putsa(g.win, 4, 2, "        File Size:  ", attr_normal());
-    wn_putsa(g.win, 6, 2, direction == 2 ? "       Bytes Sent:  " : "   Bytes Received:  ",
+    sw().win = wn_popup(0, sw().dlg->row, sw().dlg->col, kWidth, kHeight, attr_normal(), attr_normal());
+    if (!sw().win) return nullptr;
+    wn_titlea(sw().win, direction == 2 ? " Send File " : " Receive File ", attr_hot());
+    wn_putsa(sw().win, 1, 2, "Transfer Protocol:  ", attr_normal());
+    wn_putsa(sw().win, 3, 2, "        File Name:  ", attr_normal());
+    wn_putsa(sw().win, 4, 2, "        File Size:  ", attr_normal());
+    wn_putsa(sw().win, 6, 2, direction == 2 ? "       Bytes Sent:  " : "   Bytes Received:  ",
              attr_normal());
-    wn_putsa(g.win, 7, 2, "           Status:  ", attr_normal());
-    dlg_draw(g.win, g.dlg);
-    g.dlg->focus = 0;
+    wn_putsa(sw().win, 7, 2, "           Status:  ", attr_normal());
+    dlg_draw(sw().win, sw().dlg);
+    sw().dlg->focus = 0;
     dlg_reset_state();
-    return g.win;
+    return sw().win;
 }
 
 void xfer_status_close() {
-    if (g.win) {
+    if (sw().win) {
         MouseHidden m;
-        wn_close(g.win);
+        wn_close(sw().win);
     }
-    if (g.dlg) dlg_free(g.dlg);
-    g = {};
+    if (sw().dlg) dlg_free(sw().dlg);
+    sw() = {};
 }
 
 void xfer_show_protocol(const char* text) { put_text(1, text); }
@@ -103,14 +87,14 @@ void xfer_show_file_size(long n) { put_number(4, n); }
 void xfer_show_bytes(long n) { put_number(6, n); }
 void xfer_show_status(const char* text) { put_text(7, text); }
 void xfer_put_value(int row, const char* text) {
-    if (!g.win || !text) return;
+    if (!sw().win || !text) return;
     MouseHidden m;
-    wn_putsa(g.win, row, kValueCol, text, attr_hot());
+    wn_putsa(sw().win, row, kValueCol, text, attr_hot());
 }
 
 int xfer_cancel_poll() {
-    if (!g.win || !g.dlg) return kDlgIdle;
-    return dlg_run(g.win, g.dlg);
+    if (!sw().win || !sw().dlg) return kDlgIdle;
+    return dlg_run(sw().win, sw().dlg);
 }
 
 int xfer_cancel_requested() {

@@ -9,13 +9,12 @@
 
 #include "xfer/xfer_env.h"
 
-// Mode variables set by the front end before each run: CRC-16 allowed
-// (receiver starts with "C", else NAK), 1024-byte blocks allowed, and
-// 0 Xmodem / 1 Ymodem / 2 Ymodem-G. A send may turn xm_batch into 2 when the
-// receiver asks with "G".
-extern int xm_crc;
-extern int xm_1k;
-extern int xm_batch;
+struct XmMode;
+// Mode variables set by the front end before each run (the program's, kept
+// in its context): CRC-16 allowed (receiver starts with "C", else NAK),
+// 1024-byte blocks allowed, and 0 Xmodem / 1 Ymodem / 2 Ymodem-G. A send may
+// turn the batch mode into 2 when the receiver asks with "G".
+XmMode& xm_mode();
 
 // Result codes of xm_receive and xm_send.
 enum XmResult : int {

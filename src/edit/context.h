@@ -1,0 +1,21 @@
+// The editor and printing layer's part of the program context.
+#pragma once
+
+#include "ui/ui_state.h"
+#include "xfer/context.h"
+
+struct PrintState {
+    KeptDialog error;               // the " Print Error " box
+    void (*set_check)(bool) = nullptr;  // the Toggle Printer check mark
+};
+
+namespace edit {
+
+class Context : public xfer::Context {
+public:
+    PrintState print;
+};
+
+inline Context& context() { return static_cast<Context&>(platform::context()); }
+
+}  // namespace edit

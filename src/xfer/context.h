@@ -1,0 +1,45 @@
+// The transfer layer's part of the program context: the engines' line,
+// status window and files in the program, the mode variables, the Kermit
+// protocol variables, the user's line settings saved during a transfer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ui/context.h"
+#include "xfer/kermit_proto.h"
+#include "xfer/program_env.h"
+#include "xfer/xmodem.h"
+
+struct wn_window;
+struct dlg_dialog;
+
+// The user's character format while a transfer runs at 8-N-1.
+struct SavedLine {
+    uint8_t parity = 'N';
+    int16_t data_bits = 8, stop_bits = 1;
+    bool saved = false;
+};
+
+// The open status window and its buttons.
+struct StatusWindow {
+    wn_window* win = nullptr;
+    dlg_dialog* dlg = nullptr;
+};
+
+namespace xfer {
+
+class Context : public ui::Context {
+public:
+    ComLine line;
+    WindowStatus window_status;
+    std::unique_ptr<XferFiles> disk_files = make_disk_files();
+    XmMode xm_mode;
+    kermit::KermitParams kermit_params;
+    SavedLine saved_line;
+    StatusWindow status_window;
+};
+
+inline Context& context() { return static_cast<Context&>(platform::context()); }
+
+}  // namespace xfer

@@ -6,9 +6,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+./scripts/check-layers.sh
+./scripts/check-code-maps.sh
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+# The unit tests once more in one process per folder, in a shuffled order:
+# a test that leans on what an earlier one left behind fails here. The
+# seed is printed so that a failing order can be replayed
+# (KX_SHUFFLE_SEED=N).
+seed=${KX_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
+echo "unit tests shuffled with --gtest_random_seed=$seed"
+for t in build/tests/test_*; do
+  case "$(basename "$t")" in test_interop|test_e2e) continue ;; esac
+  [ -x "$t" ] || continue
+  "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$t.shuffled.log" 2>&1 ||
+    { echo "$(basename "$t") failed shuffled (seed $seed):"; tail -40 "$t.shuffled.log"; exit 1; }
+done
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF >/dev/null
 cmake --build build-asan

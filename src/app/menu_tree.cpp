@@ -4,6 +4,8 @@
 
 #include "app/context.h"
 
+#include <string>
+
 #include "config/cfg.h"
 #include "settings/setup.h"
 #include "app/startup.h"
@@ -22,36 +24,41 @@
 
 namespace {
 
-// Placeholders for owners still to come.
+// Commands whose owners are still to come say so instead of doing nothing.
+void not_yet(const char* what) {
+    std::string text = std::string(what) + " is not available yet";
+    msg_error(text.c_str());
+}
+
 void help_index() { help_show(nullptr); }
 void capture_toggle() { cap_toggle(); }
 void send_kermit() { kermit_menu_send(); }
 void send_bplus() { xfer_bplus(2); }
 void recv_kermit() { kermit_menu_receive(); }
 void recv_bplus() { xfer_bplus(1); }
-void ed_old_file() {}
-void ed_new_file() {}
-void ed_line_buffer() {}
+void ed_old_file() { not_yet("Editor: Old File"); }
+void ed_new_file() { not_yet("Editor: New File"); }
+void ed_line_buffer() { not_yet("Editor: Line Buffer"); }
 void line_buffer_view() { lb_view(); }
 void clear_screen() { terminal_clear_screen(); }
-void cfg_terminal_options() {}
-void host_setup() {}
-void cfg_colors() {}
-void cfg_hardware() {}
-void cfg_network_numbers() {}
-void cfg_account_info() {}
-void cfg_macro_keys_1() {}
-void cfg_macro_keys_2() {}
-void dial_dialog() {}
-void dial_hangup() {}
-void dial_answer() {}
-void pl_dialog() {}
-void chat_toggle() {}
-void host_mode() {}
-void script_menu_run() {}
-void svc_compuserve() {}
-void svc_dowjones() {}
-void svc_genie() {}
+void cfg_terminal_options() { not_yet("Terminal Options"); }
+void host_setup() { not_yet("Host Mode Setup"); }
+void cfg_colors() { not_yet("Color"); }
+void cfg_hardware() { not_yet("Hardware"); }
+void cfg_network_numbers() { not_yet("Network Numbers"); }
+void cfg_account_info() { not_yet("Account Information"); }
+void cfg_macro_keys_1() { not_yet("Macro Keys Set 1"); }
+void cfg_macro_keys_2() { not_yet("Macro Keys Set 2"); }
+void dial_dialog() { not_yet("Dial"); }
+void dial_hangup() { not_yet("Hangup"); }
+void dial_answer() { not_yet("Answer"); }
+void pl_dialog() { not_yet("Phone List"); }
+void chat_toggle() { not_yet("Chat Mode"); }
+void host_mode() { not_yet("Host Mode"); }
+void script_menu_run() { not_yet("Run Script"); }
+void svc_compuserve() { not_yet("Compuserve"); }
+void svc_dowjones() { not_yet("Dow Jones"); }
+void svc_genie() { not_yet("GEnie"); }
 void quit() { shutdown(); }
 void send_break() { com_send_break(); }
 

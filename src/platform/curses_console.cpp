@@ -41,7 +41,8 @@ constexpr const char* kModifyKeysOn = "\033[>4;1m";
 constexpr const char* kModifyKeysOff = "\033[>4m";
 
 // SIGWINCH and SIGCONT reach the wait through this pipe: 'w' for a resize,
-// 'c' for a continue after the process was stopped from outside.
+// 'c' for a continue after the process was stopped from outside. A signal
+// handler is given nothing, so this is the process's, not a context's.
 int g_signal_pipe[2] = {-1, -1};
 
 void on_signal(int sig) {

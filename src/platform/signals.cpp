@@ -25,6 +25,9 @@ struct Restore {
     termios tio{};
 };
 
+// What the handlers write and restore. A signal handler is given nothing
+// and may call only async-signal-safe functions, so this is the process's
+// state, not a context's: armed by the console back end, read by handlers.
 Restore g_restore;
 std::atomic<bool> g_armed{false};
 std::atomic<bool> g_installed{false};

@@ -1,7 +1,6 @@
 // The Send-Init exchange, attribute packets, file dates and names.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "xfer/kermit_proto.h"
@@ -121,11 +120,20 @@ void kermit_parse_attrs(const uint8_t* d, int len, KermitAttrs& a) {
     }
 }
 
+namespace {
+
+// v in decimal, zero-padded to width digits.
+std::string padded(int v, size_t width) {
+    std::string s = std::to_string(v);
+    if (v >= 0 && s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+}
+
+}  // namespace
+
 std::string kermit_format_date(const XferTime& t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return buf;
+    return padded(t.year, 4) + padded(t.month, 2) + padded(t.day, 2) + " " + padded(t.hour, 2) + ":" +
+           padded(t.minute, 2) + ":" + padded(t.second, 2);
 }
 
 bool kermit_dos_stamp(const std::string& text, uint16_t* dos_date, uint16_t* dos_time) {

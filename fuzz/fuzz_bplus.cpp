@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size == 0) return 0;
     xt::MemFiles mem;
-    mem.files[std::string(kDir) + "/UP.TXT"].assign(reinterpret_cast<const char*>(data), size > 3000 ? 3000 : size);
+    mem.files[std::string(kDir) + "/UP.TXT"].assign(reinterpret_cast<const char*>(data),
+                                                    size > 3000 ? 3000 : size);
     bphost::Wire wire;
     for (size_t i = 1; i < size; ++i) wire.host_send(data[i]);
     QuietStatus status(wire);

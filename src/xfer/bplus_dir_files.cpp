@@ -6,10 +6,11 @@
 
 namespace {
 
+int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
 bool same_nocase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -27,7 +28,8 @@ bool BplusDirFiles::open_read(const std::string& name, long* size) {
     if (files_.list_dir(dir_.empty() ? "." : dir_, &names) &&
         std::find(names.begin(), names.end(), name) == names.end()) {
         std::sort(names.begin(), names.end());
-        auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return same_nocase(n, name); });
+        auto it = std::find_if(names.begin(), names.end(),
+                               [&](const std::string& n) { return same_nocase(n, name); });
         if (it == names.end()) return false;
         found = *it;
     }

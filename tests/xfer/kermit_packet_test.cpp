@@ -349,7 +349,8 @@ TEST(KermitAttrs, DosStampRules) {
 
 TEST(KermitAttrs, DosWordsOverflowIntoTheFieldsAsStored) {
     // Month 15 and hour 31 fit the words; setting the time carries them over.
-    XferTime t = kermit_dos_time(static_cast<uint16_t>(3 + 32 * 15 + 512 * 40), static_cast<uint16_t>(31 * 2048 + 63 * 32 + 31));
+    XferTime t = kermit_dos_time(static_cast<uint16_t>(3 + 32 * 15 + 512 * 40),
+                                 static_cast<uint16_t>(31 * 2048 + 63 * 32 + 31));
     EXPECT_EQ(kermit_format_date(t), "20201503 31:63:62");
 }
 

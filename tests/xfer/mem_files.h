@@ -36,8 +36,8 @@ public:
         return std::make_unique<File>(*this, path, false);
     }
     std::unique_ptr<XferFile> create(const std::string& path) override {
-        if (fail_create.count(path) || specials.count(path) || is_dir(path) || files.count(parent(path)))
-            return nullptr;
+        bool in_a_file = files.count(parent(path)) > 0;  // a plain file holds no entries
+        if (fail_create.count(path) || specials.count(path) || is_dir(path) || in_a_file) return nullptr;
         created.push_back(path);
         files[path].clear();
         times.erase(path);
@@ -102,7 +102,8 @@ private:
 
     class File : public XferFile {
     public:
-        File(MemFiles& fs, std::string path, bool writing) : fs_(fs), path_(std::move(path)), writing_(writing) {}
+        File(MemFiles& fs, std::string path, bool writing)
+            : fs_(fs), path_(std::move(path)), writing_(writing) {}
         long read(uint8_t* buf, long max) override {
             if (writing_) return -1;
             const std::string& d = fs_.files[path_];

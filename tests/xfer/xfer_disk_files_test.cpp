@@ -17,7 +17,8 @@ namespace {
 std::string read_all(XferFile& f) {
     std::string out;
     uint8_t buf[7];
-    for (long n; (n = f.read(buf, sizeof buf)) > 0;) out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    for (long n; (n = f.read(buf, sizeof buf)) > 0;)
+        out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
     return out;
 }
 
@@ -99,9 +100,10 @@ TEST_F(DiskFiles, DatesAreLocalTimesAndCarryOverOutOfRangeFields) {
         XferFileInfo info;
         ASSERT_TRUE(files.file_info(dir.file("f"), &info));
         EXPECT_EQ(info.size, 5);
-        const XferTime& t = info.modified;
-        EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
-                  (std::vector<int>{c.seen.year, c.seen.month, c.seen.day, c.seen.hour, c.seen.minute, c.seen.second}));
+        auto fields = [](const XferTime& t) {
+            return std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second};
+        };
+        EXPECT_EQ(fields(info.modified), fields(c.seen));
     }
 }
 

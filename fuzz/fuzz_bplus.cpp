@@ -1,18 +1,16 @@
 // Feeds arbitrary host bytes to the B+ engine: packet reader, unquoting,
-// checks, parameters, transfer requests. Files go to a scratch directory;
-// a name with a directory part reaching the file store aborts.
-#include <dirent.h>
-#include <unistd.h>
-
+// checks, parameters, transfer requests. Files live in the in-memory store;
+// a name with a directory part reaching the file store, or a file made
+// outside the transfer directory, aborts.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/context.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
 #include "xfer/bplus_host.h"
+#include "xfer/mem_files.h"
 
 namespace {
 
@@ -40,51 +38,26 @@ struct CheckedFiles : BplusDirFiles {
     }
 };
 
-void clear_scratch();
-
-// A plain array: it must outlive the exit handler that removes the directory.
-char scratch_dir[] = "/tmp/fuzz-bplus-XXXXXX";
-
-std::string scratch() {
-    static bool made = [] {
-        if (!mkdtemp(scratch_dir)) abort();
-        std::atexit([] {
-            clear_scratch();
-            rmdir(scratch_dir);
-        });
-        return true;
-    }();
-    (void)made;
-    return scratch_dir;
-}
-
-void clear_scratch() {
-    DIR* d = opendir(scratch().c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        unlink((scratch() + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-}
+const char kDir[] = "/xfer";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size == 0) return 0;
-    clear_scratch();
-    if (FILE* f = fopen((scratch() + "/UP.TXT").c_str(), "wb")) {
-        fwrite(data, 1, size > 3000 ? 3000 : size, f);
-        fclose(f);
-    }
+    xt::MemFiles mem;
+    mem.files[std::string(kDir) + "/UP.TXT"].assign(reinterpret_cast<const char*>(data),
+                                                    size > 3000 ? 3000 : size);
     bphost::Wire wire;
     for (size_t i = 1; i < size; ++i) wire.host_send(data[i]);
     QuietStatus status(wire);
-    CheckedFiles files(scratch());
+    CheckedFiles files(mem, kDir);
     Bplus s(wire, status, files);
     s.char_timeout_ms = 1000;
     bplus_run(s, (data[0] & 1) != 0);
     if (s.outstanding < 0 || s.outstanding > 2 || s.rx_len < 0 || s.rx_len > kBpMaxData) abort();
+    const std::string prefix = std::string(kDir) + "/";
+    for (const std::string& path : mem.created)
+        if (path.rfind(prefix, 0) != 0 || !bplus_plain_name(path.substr(prefix.size()))) abort();
     return 0;
 }

@@ -1,9 +1,8 @@
 // Fuzzes the Kermit packet reader, the data field decoder, Send-Init and
 // attribute parsing, the received-name conversion, and the engine itself
-// fed with well-framed packets of hostile content (both directions).
-#include <dirent.h>
-#include <unistd.h>
-
+// fed with well-framed packets of hostile content (both directions), over
+// the in-memory file store: a received name that is not one plain name
+// aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "app/context.h"
 #include "platform/clock.h"
 #include "xfer/kermit.h"
+#include "xfer/mem_files.h"
 
 using namespace kermit;
 
@@ -63,17 +63,15 @@ public:
 
 struct QuietStatus : KermitStatus {};
 
-void clear_dir();
-void enter_work_dir();
-
-std::string work_dir, home_dir;
+bool plain_name(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
+           name.find('\0') == std::string::npos;
+}
 
 void check_names(const uint8_t* data, size_t size) {
     std::string in(reinterpret_cast<const char*>(data), size);
     std::string local = kermit_local_name(in);
-    if (local.empty() || local.find('/') != std::string::npos || local == "." || local == ".." ||
-        local.find('\0') != std::string::npos)
-        std::abort();
+    if (!plain_name(local)) std::abort();
 }
 
 void run_engine(const uint8_t* data, size_t size) {
@@ -100,54 +98,17 @@ void run_engine(const uint8_t* data, size_t size) {
         line.packets.emplace_back(reinterpret_cast<char*>(out), static_cast<size_t>(n));
         if (type == 'S' || type == 'Y') chk = (data[0] >> 2) % 3 + 1;
     }
-    enter_work_dir();
-    if (direction == 2) {
-        FILE* f = std::fopen("SEND.DAT", "wb");
-        if (f) {
-            std::fwrite(data, 1, size, f);
-            std::fclose(f);
-        }
-    }
+    xt::MemFiles files;
+    if (direction == 2) files.files["SEND.DAT"].assign(reinterpret_cast<const char*>(data), size);
     QuietStatus status;
     KermitParams params;
-    kermit_run(line, status, params, direction, parity, {"SEND.DAT"});
-    clear_dir();
-}
-
-void enter_work_dir() {
-    if (chdir(work_dir.c_str()) != 0) std::abort();
-}
-
-void leave_work_dir() {
-    if (chdir(home_dir.c_str()) != 0) std::abort();
-}
-
-void clear_dir() {
-    // Whatever was received is in this directory; clear it for the next run.
-    DIR* d = opendir(".");
-    if (!d) std::abort();
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-        if (e->d_type == DT_DIR) std::abort();  // nothing may make a directory
-        unlink(e->d_name);
-    }
-    closedir(d);
-    leave_work_dir();
+    kermit_run(line, status, files, params, direction, parity, {"SEND.DAT"});
+    // Whatever was received went into the current directory.
+    for (const std::string& name : files.created)
+        if (!plain_name(name)) std::abort();
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/fuzz_kermit_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    work_dir = tmpl;
-    char cwd[4096];
-    home_dir = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    // libFuzzer reads its corpus folders by relative paths after this, so
-    // the engine's own directory is entered only around each run.
-    std::atexit([] { rmdir(work_dir.c_str()); });
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next

@@ -1,16 +1,16 @@
-// The B+ file store over one directory, the transfer directory the user
-// chose. Reads find names without regard to letter case; only plain names of
-// regular files in that directory are ever opened.
+// The B+ file store over one directory of a file store, the transfer
+// directory the user chose. Reads find names without regard to letter case;
+// only plain names of regular files in that directory are ever opened.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "xfer/bplus.h"
 
 class BplusDirFiles : public BplusFiles {
   public:
-    explicit BplusDirFiles(std::string dir) : dir_(std::move(dir)) {}
+    BplusDirFiles(XferFiles& files, std::string dir) : files_(files), dir_(std::move(dir)) {}
     ~BplusDirFiles() override { close(); }
     BplusDirFiles(const BplusDirFiles&) = delete;
     BplusDirFiles& operator=(const BplusDirFiles&) = delete;
@@ -24,6 +24,8 @@ class BplusDirFiles : public BplusFiles {
     const std::string& dir() const { return dir_; }
 
   private:
+    std::string path_of(const std::string& name) const;
+    XferFiles& files_;
     std::string dir_;
-    FILE* file_ = nullptr;
+    std::unique_ptr<XferFile> file_;
 };

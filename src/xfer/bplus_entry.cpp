@@ -17,7 +17,7 @@ void xfer_bplus(int direction) {
         xfer_status_open(direction == 2 ? 2 : 1);
         // Only files of the chosen directory are read or written, whatever
         // names the host sends.
-        BplusDirFiles files(dirs().work_dir);
+        BplusDirFiles files(xfer_disk_files(), dirs().work_dir);
         Bplus s(xfer_line(), xfer_status(), files);
         s.char_timeout_ms = 15000;
         BplusEnd end = bplus_run(s, term::context().last_rx == kBpEnq);

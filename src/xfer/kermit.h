@@ -33,19 +33,24 @@ struct KermitOutcome {
     long long line_bytes_out = 0, line_bytes_in = 0;
 };
 
-// Runs one transaction: direction 1 receive (files arrive in the current
-// directory), 2 send (names: one name, which may hold "*" and "?", or an
-// explicit list). Returns 0 when the protocol ended, -1 for a parity other
-// than N, E or O, -2 when the user pressed " Cancel " or Esc.
+// Runs one transaction over a file store: direction 1 receive (files
+// arrive under their plain names, which the store takes relative to its
+// current directory), 2 send (names: one name, which may hold "*" and "?",
+// or an explicit list). Returns 0 when the protocol ended, -1 for a parity
+// other than N, E or O, -2 when the user pressed " Cancel " or Esc.
+int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::KermitParams& params,
+               int direction, char parity, const std::vector<std::string>& names,
+               KermitOutcome* outcome = nullptr);
+// The same over the program's files (the real file system).
 int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
                char parity, const std::vector<std::string>& names, KermitOutcome* outcome = nullptr);
 
 // The protocol variables the program keeps between transfers.
 kermit::KermitParams& kermit_params();
 
-// Expands a send name with wild cards into at most 500 regular files;
-// false when nothing matches or too many do.
-bool kermit_expand(const std::string& pattern, std::vector<std::string>& out);
+// Expands a send name with wild cards into at most 500 regular files of the
+// store, in sorted order; false when nothing matches or too many do.
+bool kermit_expand(XferFiles& files, const std::string& pattern, std::vector<std::string>& out);
 
 // Stamps a file's modification time from an attribute date text.
-bool kermit_stamp_date(const std::string& path, const std::string& date_text);
+bool kermit_stamp_date(XferFiles& files, const std::string& path, const std::string& date_text);

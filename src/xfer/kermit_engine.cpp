@@ -4,38 +4,44 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.h"
-#include "xfer/context.h"
 #include "xfer/kermit_engine.h"
-
-kermit::KermitParams& kermit_params() { return xfer::context().kermit_params; }
 
 namespace kermit {
 namespace {
 
 // Inputs besides packet types: 's' start sending, 'v' start receiving,
 // 'a' abort the transaction, 'c' the user pressed " Cancel ".
-int action_for(int state, char in) {
+Action action_for(State state, char in) {
     switch (in) {
-    case 'E': return 23;
-    case 'a': return 3;
-    case 's': return 1;
-    case 'v': return 2;
+    case 'E': return Action::Error;
+    case 'a': return Action::UserCancel;
+    case 's': return Action::StartSend;
+    case 'v': return Action::StartReceive;
     default: break;
     }
+    using S = State;
+    using A = Action;
     static const struct {
-        int8_t state;
+        State state;
         char in;
-        int8_t action;
+        Action action;
     } table[] = {
-        {1, 'F', 5},   {1, 'B', 6},   {2, 'D', 11},  {2, 'Z', 9},   {3, 'Y', 15},  {3, 'N', 14},
-        {4, 'Y', 17},  {4, 'N', 14},  {5, 'Y', 21},  {5, 'N', 14},  {6, 'Y', 22},  {6, 'N', 14},
-        {7, 'S', 4},   {8, 'A', 7},   {8, 'D', 8},   {8, 'Z', 9},   {9, 'Y', 16},  {10, 'Y', 18},
-        {10, 'N', 19}, {11, 'D', 12}, {11, 'N', 13}, {11, 'Z', 10}, {12, 'Y', 20}, {12, 'N', 19},
+        {S::RecvFile, 'F', A::FileHeader},     {S::RecvFile, 'B', A::EndOfBatch},
+        {S::RecvData, 'D', A::Data},           {S::RecvData, 'Z', A::Eof},
+        {S::SendInit, 'Y', A::InitAcked},      {S::SendInit, 'N', A::Resend},
+        {S::SendData, 'Y', A::DataAcked},      {S::SendData, 'N', A::Resend},
+        {S::SendEof, 'Y', A::EofAcked},        {S::SendEof, 'N', A::Resend},
+        {S::SendBreak, 'Y', A::BreakAcked},    {S::SendBreak, 'N', A::Resend},
+        {S::RecvInit, 'S', A::AcceptInit},     {S::RecvAttr, 'A', A::Attributes},
+        {S::RecvAttr, 'D', A::FirstData},      {S::RecvAttr, 'Z', A::Eof},
+        {S::SendAttr, 'Y', A::HeaderAcked},    {S::SendWindow, 'Y', A::WindowAck},
+        {S::SendWindow, 'N', A::WindowNak},    {S::RecvWindow, 'D', A::WindowData},
+        {S::RecvWindow, 'N', A::WindowTimeout}, {S::RecvWindow, 'Z', A::WindowEof},
+        {S::SendDrain, 'Y', A::WindowDrain},   {S::SendDrain, 'N', A::WindowNak},
     };
     for (const auto& e : table)
         if (e.state == state && e.in == in) return e.action;
-    return 24;
+    return Action::Nak;
 }
 
 void ack(Kermit& k, int seq, const char* data = "") {
@@ -110,10 +116,10 @@ char kermit_input(Kermit& k) {
             // A windowed sender goes on past the first data packet after the
             // attributes; when that one was damaged, the next ones open the
             // window here rather than being taken for strays.
-            if (t == 'D' && k.state == 8 && k.params.windows && !k.sending && k.pk.seq != k.pktnum &&
-                ((k.pk.seq - k.pktnum) & 63) < k.params.window) {
+            if (t == 'D' && k.state == State::RecvAttr && k.params.windows && !k.sending &&
+                k.pk.seq != k.pktnum && seq_distance(k.pktnum, k.pk.seq) < k.params.window) {
                 window_start_receiver(k);
-                k.state = 11;
+                k.state = State::RecvWindow;
                 k.retries = 0;
                 return t;
             }
@@ -126,7 +132,7 @@ char kermit_input(Kermit& k) {
             // put a stale ACK on the line, which C-Kermit takes as a reason to
             // send its next packet twice, and so on for every packet after.
             // A second copy means our ACK was lost: it is answered at once.
-            bool repeat = !k.sending && t != 'T' && t != 'Q' && t != 'N' && k.pk.seq == ((k.pktnum - 1) & 63);
+            bool repeat = !k.sending && t != 'T' && t != 'Q' && t != 'N' && k.pk.seq == seq_prev(k.pktnum);
             if (repeat && k.dup_seen != k.pk.seq) {
                 k.dup_seen = k.pk.seq;
                 continue;
@@ -186,22 +192,22 @@ void begin_file(Kermit& k) {
     k.attr_next = 0;
     kermit_screen(k, ScreenEvent::FileBegins);
     kermit_screen(k, ScreenEvent::Length, k.file_size);
-    k.pktnum = (k.pktnum + 1) & 63;
+    k.pktnum = seq_next(k.pktnum);
     send_text_packet(k, 'F', k.pktnum, k.cur_name);
-    k.state = k.params.attr ? 9 : 4;
+    k.state = k.params.attr ? State::SendAttr : State::SendData;
 }
 
 void send_eof(Kermit& k, bool discard) {
     k.win_active = false;
-    k.pktnum = (k.pktnum + 1) & 63;
+    k.pktnum = seq_next(k.pktnum);
     send_packet(k, 'Z', k.pktnum, reinterpret_cast<const uint8_t*>("D"), discard ? 1 : 0);
     close_input(k);
     k.eof_discard = discard;
     kermit_screen(k, discard ? ScreenEvent::Discarded : ScreenEvent::FileEnds, k.file_size);
-    k.state = 5;
+    k.state = State::SendEof;
 }
 
-// 1: start sending.
+// Start sending: the send list, the first file, the Send-Init.
 void act_start_send(Kermit& k) {
     reset_transaction(k);
     k.sending = true;
@@ -209,7 +215,7 @@ void act_start_send(Kermit& k) {
     if (k.names.size() == 1) {
         std::string upper = k.names[0];
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!kermit_expand(k.names[0], list) && !kermit_expand(upper, list)) list.clear();
+        if (!kermit_expand(k.files, k.names[0], list) && !kermit_expand(k.files, upper, list)) list.clear();
     } else {
         list = k.names;
         if (list.size() > kMaxSendNames) list.clear();
@@ -223,10 +229,10 @@ void act_start_send(Kermit& k) {
     uint8_t init[16];
     int n = kermit_send_init_data(k.params, k.parity, false, init);
     send_packet(k, 'S', 0, init, n);
-    k.state = 3;
+    k.state = State::SendInit;
 }
 
-// 15: the Send-Init was acknowledged.
+// The Send-Init was acknowledged.
 void act_init_acked(Kermit& k) {
     kermit_adopt_init(k.params, k.parity, true, k.pk.data, k.pk.len);
     k.chk = k.params.chk_adopted;
@@ -238,16 +244,16 @@ void act_init_acked(Kermit& k) {
     begin_file(k);
 }
 
-// 16: the file header (or the first of two attribute packets) was acknowledged.
+// The file header (or the first of two attribute packets) was acknowledged.
 void act_header_acked(Kermit& k) {
     if (ack_says_stop(k)) {
         send_eof(k, true);
         return;
     }
-    k.pktnum = (k.pktnum + 1) & 63;
+    k.pktnum = seq_next(k.pktnum);
     const std::string& a = k.attrs[k.attr_next++];
     send_packet(k, 'A', k.pktnum, reinterpret_cast<const uint8_t*>(a.data()), static_cast<int>(a.size()));
-    k.state = k.attr_next >= k.attr_count ? 4 : 9;
+    k.state = k.attr_next >= k.attr_count ? State::SendData : State::SendAttr;
 }
 
 }  // namespace
@@ -263,7 +269,7 @@ bool send_data_packet(Kermit& k) {
         k.data_end = true;
         return false;
     }
-    k.pktnum = (k.pktnum + 1) & 63;
+    k.pktnum = seq_next(k.pktnum);
     send_packet(k, 'D', k.pktnum, field, n);
     k.file_bytes = k.src.consumed;
     if (k.pktnum % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
@@ -277,7 +283,7 @@ void end_with_error(Kermit& k, const char* text) {
 
 namespace {
 
-// 17: a header, attribute or data packet was acknowledged.
+// A header, attribute or data packet was acknowledged.
 void act_data_acked(Kermit& k) {
     bool stop = ack_says_stop(k);
     if (stop || cancelled(k)) {
@@ -290,11 +296,11 @@ void act_data_acked(Kermit& k) {
     }
     if (k.params.windows) {
         window_start_sender(k);
-        k.state = 10;
+        k.state = State::SendWindow;
     }
 }
 
-// 18: an ACK inside the window.
+// An ACK inside the window.
 void act_window_ack(Kermit& k) {
     bool stop = ack_says_stop(k);
     window_ack(k, k.pk.seq);
@@ -306,23 +312,23 @@ void act_window_ack(Kermit& k) {
     } else if (window_all_done(k)) {
         send_eof(k, false);
     } else {
-        k.state = 12;
+        k.state = State::SendDrain;
     }
 }
 
-// 19: a NAK inside the window.
+// A NAK inside the window.
 void act_window_nak(Kermit& k) {
     if (!window_nak(k, k.pk.seq)) end_with_error(k, "Timed out.");
 }
 
-// 20: an ACK while the window drains after the last data packet.
+// An ACK while the window drains after the last data packet.
 void act_window_drain(Kermit& k) {
     ack_says_stop(k);
     window_ack(k, k.pk.seq);
     if (window_all_done(k)) send_eof(k, cancelled(k));
 }
 
-// 21: end of file acknowledged: the next file, or the end of the batch.
+// End of file acknowledged: the next file, or the end of the batch.
 void act_eof_acked(Kermit& k) {
     if (!k.eof_discard) ++k.out.files_done;
     else ++k.out.files_discarded;
@@ -331,43 +337,43 @@ void act_eof_acked(Kermit& k) {
         begin_file(k);
         return;
     }
-    k.pktnum = (k.pktnum + 1) & 63;
+    k.pktnum = seq_next(k.pktnum);
     send_packet(k, 'B', k.pktnum, nullptr, 0);
-    k.state = 6;
+    k.state = State::SendBreak;
 }
 
 // Receiving ---------------------------------------------------------------
 
-// 2: start receiving.
+// Start receiving: NAK 0 asks for the Send-Init.
 void act_start_receive(Kermit& k) {
     reset_transaction(k);
     k.sending = false;
     pause_ms(k, 1000);
     nak(k, 0);
-    k.state = 7;
+    k.state = State::RecvInit;
 }
 
-// 4: the sender's Send-Init.
-void act_send_init(Kermit& k) {
+// The sender's Send-Init.
+void act_accept_init(Kermit& k) {
     kermit_adopt_init(k.params, k.parity, false, k.pk.data, k.pk.len);
     uint8_t init[16];
     int n = kermit_send_init_data(k.params, k.parity, true, init);
     send_packet(k, 'Y', k.pk.seq, init, n);
     k.chk = k.params.chk_adopted;
-    k.pktnum = (k.pk.seq + 1) & 63;
-    k.state = 1;
+    k.pktnum = seq_next(k.pk.seq);
+    k.state = State::RecvFile;
 }
 
 void begin_window_or_data(Kermit& k) {
     if (k.params.windows) {
         window_start_receiver(k);
-        k.state = 11;
+        k.state = State::RecvWindow;
     } else {
-        k.state = 2;
+        k.state = State::RecvData;
     }
 }
 
-// 5: a file header.
+// A file header.
 void act_file_header(Kermit& k) {
     uint8_t name[kMaxDecoded];
     size_t n = kermit_decode(k.params, k.pk.data, k.pk.len, name, 255);
@@ -377,14 +383,14 @@ void act_file_header(Kermit& k) {
         return;
     }
     ack(k, k.pk.seq);
-    k.pktnum = (k.pk.seq + 1) & 63;
+    k.pktnum = seq_next(k.pk.seq);
     k.cancel_file = false;
     kermit_screen(k, ScreenEvent::FileBegins);
-    if (k.params.attr) k.state = 8;
+    if (k.params.attr) k.state = State::RecvAttr;
     else begin_window_or_data(k);
 }
 
-// 6: end of batch.
+// End of batch.
 void act_end_of_batch(Kermit& k) {
     ack(k, k.pk.seq);
     k.cancel_file = k.cancel_batch = false;
@@ -392,12 +398,12 @@ void act_end_of_batch(Kermit& k) {
     k.done = true;
 }
 
-// 7: attributes.
+// Attributes.
 void act_attributes(Kermit& k) {
     kermit_parse_attrs(k.pk.data, k.pk.len, k.rattrs);
     if (k.rattrs.length >= 0) {
         kermit_screen(k, ScreenEvent::Length, k.rattrs.length);
-        uint64_t free = platform::free_bytes(".");
+        uint64_t free = k.files.free_bytes(".");
         // A file system that cannot tell its free space (0) is not refused.
         if (free > 0 && static_cast<unsigned long long>(k.rattrs.length) > free) {
             k.cancel_file = true;
@@ -406,23 +412,23 @@ void act_attributes(Kermit& k) {
         }
     }
     ack(k, k.pk.seq);
-    k.pktnum = (k.pk.seq + 1) & 63;
+    k.pktnum = seq_next(k.pk.seq);
 }
 
 void data_packet(Kermit& k) {
     ack(k, k.pk.seq, cancel_reply(k));
     if (!cancelled(k)) write_decoded(k, k.pk.data, k.pk.len);
-    k.pktnum = (k.pk.seq + 1) & 63;
+    k.pktnum = seq_next(k.pk.seq);
     if (k.pk.seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
 }
 
-// 8: the first data packet after the attributes.
+// The first data packet after the attributes.
 void act_first_data(Kermit& k) {
     data_packet(k);
     begin_window_or_data(k);
 }
 
-// 9: end of file.
+// End of file.
 void act_eof(Kermit& k) {
     bool discard = (k.pk.len > 0 && k.pk.data[0] == 'D') || cancelled(k);
     if (!discard && !close_output(k, false)) {
@@ -437,15 +443,15 @@ void act_eof(Kermit& k) {
         kermit_screen(k, ScreenEvent::Discarded);
         ++k.out.files_discarded;
     } else {
-        if (k.params.attr && !k.rattrs.date.empty()) kermit_stamp_date(k.out_name, k.rattrs.date);
+        if (k.params.attr && !k.rattrs.date.empty()) kermit_stamp_date(k.files, k.out_name, k.rattrs.date);
         if (k.rattrs.length >= 0) kermit_screen(k, ScreenEvent::FileEnds, k.rattrs.length);
         ++k.out.files_done;
     }
-    k.pktnum = (k.pk.seq + 1) & 63;
-    k.state = 1;
+    k.pktnum = seq_next(k.pk.seq);
+    k.state = State::RecvFile;
 }
 
-// 10: end of file inside the window.
+// End of file inside the window.
 void act_window_eof(Kermit& k) {
     if (!cancelled(k)) {
         window_flush(k);
@@ -459,7 +465,7 @@ void act_window_eof(Kermit& k) {
     act_eof(k);
 }
 
-// 12: data inside the window.
+// Data inside the window.
 void act_window_data(Kermit& k) {
     if (cancelled(k)) {
         ack(k, k.pk.seq, k.cancel_batch ? "Z" : "X");
@@ -471,12 +477,12 @@ void act_window_data(Kermit& k) {
     if (!window_data(k, k.pk.seq, k.pk.data, k.pk.len)) end_with_error(k, "Protocol Error");
 }
 
-// 13: time-out or damaged packet inside the window.
+// Time-out or damaged packet inside the window.
 void act_window_timeout(Kermit& k) {
     if (!window_timeout(k, k.pk.seq)) end_with_error(k, "Timed out.");
 }
 
-// 23: an error packet arrived (or the other side stopped answering).
+// An error packet arrived (or the other side stopped answering).
 void act_error(Kermit& k) {
     if (!k.out.error) {
         uint8_t text[kMaxDecoded];
@@ -487,51 +493,51 @@ void act_error(Kermit& k) {
     finish(k);  // a partly received file stays unless a cancel was asked for
 }
 
-void run_action(Kermit& k, int action) {
+void run_action(Kermit& k, Action action) {
     switch (action) {
-    case 1: act_start_send(k); break;
-    case 2: act_start_receive(k); break;
-    case 3:
+    case Action::StartSend: act_start_send(k); break;
+    case Action::StartReceive: act_start_receive(k); break;
+    case Action::UserCancel:
         error_packet(k, "User cancelled transaction");
         finish(k);
         break;
-    case 4: act_send_init(k); break;
-    case 5: act_file_header(k); break;
-    case 6: act_end_of_batch(k); break;
-    case 7: act_attributes(k); break;
-    case 8: act_first_data(k); break;
-    case 9: act_eof(k); break;
-    case 10: act_window_eof(k); break;
-    case 11: data_packet(k); break;
-    case 12: act_window_data(k); break;
-    case 13: act_window_timeout(k); break;
-    case 14: resend_last(k); break;
-    case 15: act_init_acked(k); break;
-    case 16: act_header_acked(k); break;
-    case 17: act_data_acked(k); break;
-    case 18: act_window_ack(k); break;
-    case 19: act_window_nak(k); break;
-    case 20: act_window_drain(k); break;
-    case 21: act_eof_acked(k); break;
-    case 22: k.done = true; break;
-    case 23: act_error(k); break;
-    default: nak(k, k.pktnum); break;  // 24
+    case Action::AcceptInit: act_accept_init(k); break;
+    case Action::FileHeader: act_file_header(k); break;
+    case Action::EndOfBatch: act_end_of_batch(k); break;
+    case Action::Attributes: act_attributes(k); break;
+    case Action::FirstData: act_first_data(k); break;
+    case Action::Eof: act_eof(k); break;
+    case Action::WindowEof: act_window_eof(k); break;
+    case Action::Data: data_packet(k); break;
+    case Action::WindowData: act_window_data(k); break;
+    case Action::WindowTimeout: act_window_timeout(k); break;
+    case Action::Resend: resend_last(k); break;
+    case Action::InitAcked: act_init_acked(k); break;
+    case Action::HeaderAcked: act_header_acked(k); break;
+    case Action::DataAcked: act_data_acked(k); break;
+    case Action::WindowAck: act_window_ack(k); break;
+    case Action::WindowNak: act_window_nak(k); break;
+    case Action::WindowDrain: act_window_drain(k); break;
+    case Action::EofAcked: act_eof_acked(k); break;
+    case Action::BreakAcked: k.done = true; break;
+    case Action::Error: act_error(k); break;
+    case Action::Nak: nak(k, k.pktnum); break;
     }
 }
 
 }  // namespace
 }  // namespace kermit
 
-int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction, char parity,
-               const std::vector<std::string>& names, KermitOutcome* outcome) {
+int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::KermitParams& params,
+               int direction, char parity, const std::vector<std::string>& names, KermitOutcome* outcome) {
     using namespace kermit;
     char par = static_cast<char>(std::toupper(static_cast<unsigned char>(parity)));
     if (par != 'N' && par != 'E' && par != 'O') return -1;
-    auto k = std::make_unique<Kermit>(line, status, params);
+    auto k = std::make_unique<Kermit>(line, status, files, params);
     k->parity = par;
     k->start = direction == 2 ? 's' : 'v';
     k->names = names;
-    k->state = 0;
+    k->state = State::Start;
     pause_ms(*k, 1000);
     while (!k->done) {
         char c = kermit_input(*k);

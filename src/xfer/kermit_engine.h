@@ -1,11 +1,12 @@
 // The engine's state (one transaction) and the functions its parts share.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "xfer/kermit.h"
+#include "xfer/kermit_seq.h"
 
 namespace kermit {
 
@@ -29,12 +30,61 @@ struct WindowSlot {
     int overdue = 0;         // sender: resends for want of an ACK in time
 };
 
+// Where a transaction stands: what the engine waits for next.
+enum class State : int8_t {
+    Start,       // nothing yet: the start input ('s' or 'v') comes first
+    // Receiving.
+    RecvInit,    // the sender's Send-Init ("S")
+    RecvFile,    // a file header ("F") or the end of the batch ("B")
+    RecvAttr,    // after a header: attributes ("A"), the first data ("D") or "Z"
+    RecvData,    // stop and wait: data ("D") or the end of the file ("Z")
+    RecvWindow,  // sliding windows: data ("D") or the end of the file ("Z")
+    // Sending.
+    SendInit,    // the ACK of our Send-Init
+    SendAttr,    // the ACK of the header or of the first of two attribute packets
+    SendData,    // the ACK of the header, the last attribute packet or a data packet
+    SendWindow,  // sliding windows: ACKs and NAKs while data is still sent
+    SendDrain,   // sliding windows: ACKs of the last packets after the end of the data
+    SendEof,     // the ACK of "Z"
+    SendBreak,   // the ACK of "B"
+};
+
+// What the engine does with an input in a state.
+enum class Action : int8_t {
+    StartSend,      // expands the send list, opens the first file, sends "S"
+    StartReceive,   // waits a second, sends NAK 0 to ask for the Send-Init
+    UserCancel,     // sends an error packet and ends the transaction
+    AcceptInit,     // adopts the sender's Send-Init and acknowledges it with ours
+    FileHeader,     // creates the file the header names and acknowledges it
+    EndOfBatch,     // acknowledges "B" and ends the transaction
+    Attributes,     // takes the length and date; refuses a file larger than the free space
+    FirstData,      // writes the first data packet, then opens the window if agreed
+    Eof,            // closes (or discards) the file, stamps its date, acknowledges "Z"
+    WindowEof,      // "Z" inside the window: writes what is held, then as Eof
+    Data,           // stop and wait: acknowledges and writes a data packet
+    WindowData,     // inside the window: stores, acknowledges, asks for the gaps
+    WindowTimeout,  // inside the window: a time-out or damaged packet, NAKs what is missing
+    Resend,         // a NAK or time-out: the last packet goes again
+    InitAcked,      // adopts the receiver's Send-Init and sends the first file's header
+    HeaderAcked,    // sends the next attribute packet
+    DataAcked,      // sends the next data packet (or "Z"), opening the window if agreed
+    WindowAck,      // an ACK inside the window: slides it, sends more
+    WindowNak,      // a NAK inside the window: queues the packet to go again
+    WindowDrain,    // an ACK after the end of the data: "Z" once all are acknowledged
+    EofAcked,       // the next file's header, or "B" after the last file
+    BreakAcked,     // ends the transaction
+    Error,          // an error packet arrived (or the other side stopped answering)
+    Nak,            // anything else: NAKs the packet expected
+};
+
 enum class ScreenEvent { FileBegins, Length, Bytes, FileEnds, Discarded, Skipped, Finished };
 
 struct Kermit {
-    Kermit(XferLine& l, KermitStatus& s, KermitParams& p) : line(l), status(s), params(p) {}
+    Kermit(XferLine& l, KermitStatus& s, XferFiles& f, KermitParams& p)
+        : line(l), status(s), files(f), params(p) {}
     XferLine& line;
     KermitStatus& status;
+    XferFiles& files;
     KermitParams& params;
     char parity = 'N';
     bool sending = false;
@@ -49,7 +99,7 @@ struct Kermit {
     KermitPacket pk;                // the packet just read
 
     // Engine.
-    int state = 0;
+    State state = State::Start;
     char start = 0;                 // pending start request 's' or 'v'
     int pktnum = 0;                 // sending: last sent; receiving: next expected
     int retries = 0;
@@ -63,17 +113,17 @@ struct Kermit {
     std::vector<std::string> names;
     size_t next_name = 0;
     std::string cur_path, cur_name;
-    std::FILE* fin = nullptr;
+    std::unique_ptr<XferFile> fin;
     KermitSource src;
     long long file_size = -1;
-    long long file_mtime = 0;
+    XferTime file_mtime;
     bool eof_discard = false;       // the "Z" just sent discards the file
     std::string attrs[2];
     int attr_count = 0, attr_next = 0;
     bool data_end = false;
 
     // Receiving.
-    int fout = -1;
+    std::unique_ptr<XferFile> fout;
     std::string out_name;
     KermitAttrs rattrs;
     bool write_failed = false;
@@ -85,8 +135,8 @@ struct Kermit {
     // Sliding windows.
     bool win_active = false;
     int win_low = 0, win_high = 0, win_last = 0;  // win_last: last sent (sender)
-    WindowSlot slots[64];
-    int resend[64];                 // sender: slots to send again, oldest request first
+    WindowSlot slots[kSeqModulus];
+    int resend[kSeqModulus];               // sender: slots to send again, oldest request first
     int resend_n = 0;
     int last_ack = -1;              // receiver: the last window ACK sent
     bool damaged = false;           // the "N" just returned stands for a damaged packet
@@ -109,7 +159,7 @@ void pause_ms(Kermit& k, uint64_t ms);
 void check_buttons(Kermit& k);
 
 // Files.
-bool open_next_file(Kermit& k);  // next readable file of the list into fin
+bool open_next_file(Kermit& k);  // next readable regular file of the list into fin
 void close_input(Kermit& k);
 // Whether the open input file holds a byte with its high bit set; the file
 // is read again from its start afterwards.
@@ -123,7 +173,6 @@ bool close_output(Kermit& k, bool discard);
 void kermit_screen(Kermit& k, ScreenEvent e, long long value = 0);
 
 // Sliding windows.
-inline bool in_window(int n, int low, int high) { return ((n - low) & 63) <= ((high - low) & 63); }
 void window_start_sender(Kermit& k);
 void window_start_receiver(Kermit& k);
 int window_oldest(const Kermit& k);

@@ -10,8 +10,11 @@
 #include "serial/com.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"
+#include "xfer/context.h"
 #include "xfer/kermit.h"
 #include "xfer/xfer_front.h"
+
+kermit::KermitParams& kermit_params() { return xfer::context().kermit_params; }
 
 namespace {
 
@@ -48,13 +51,19 @@ void run(int direction, const std::vector<std::string>& names) {
     xfer_status_open(direction, true);
     com_set_tx_timeout(15);
     KermitWindowStatus status;
-    kermit_run(xfer_line(), status, kermit_params(), direction, static_cast<char>(l.parity), names);
+    kermit_run(xfer_line(), status, xfer_disk_files(), kermit_params(), direction,
+               static_cast<char>(l.parity), names);
     com_set_tx_timeout(l.tx_timeout);
     xfer_status_close();
     if (reopened) reopen(l.xon_xoff, l.tx_timeout);
 }
 
 }  // namespace
+
+int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
+               char parity, const std::vector<std::string>& names, KermitOutcome* outcome) {
+    return kermit_run(line, status, xfer_disk_files(), params, direction, parity, names, outcome);
+}
 
 void xfer_kermit_send(const char* name) { run(2, {name ? name : ""}); }
 

@@ -26,7 +26,7 @@ size_t fill(Kermit& k) {
 // A windowed sender waiting for ACKs sends more as the line's transmit
 // queue drains.
 void pump(Kermit& k) {
-    if (k.sending && k.win_active && (k.state == 10 || k.state == 12)) window_pump(k);
+    if (k.sending && k.win_active && (k.state == State::SendWindow || k.state == State::SendDrain)) window_pump(k);
     if (!k.sending && k.win_active) window_recv_idle(k);
 }
 
@@ -140,7 +140,7 @@ char read_packet(Kermit& k, KermitPacket& pk) {
     char t = kermit_parse(line, n, k.chk, pk);
     // Stop and wait: whatever else waits is stale. Not so while a windowed
     // sender may already have sent past the first data packet of a file.
-    bool window_opening = k.params.windows && !k.sending && k.state == 8;
+    bool window_opening = k.params.windows && !k.sending && k.state == State::RecvAttr;
     if (t != 'Q' && !k.win_active && !window_opening) discard_input(k);
     return t;
 }

@@ -59,7 +59,7 @@ int kermit_frame(const KermitParams& p, char parity, int chk, char type, int seq
     out[n++] = kMark;
     int body = n;
     out[n++] = tochar(len + 2 + chk);
-    out[n++] = tochar(seq & 63);
+    out[n++] = tochar(seq_wrap(seq));
     out[n++] = static_cast<uint8_t>(type);
     if (len > 0) std::memcpy(out + n, data, static_cast<size_t>(len));
     n += len;
@@ -190,7 +190,7 @@ void KermitSource::use_text(const std::string& s) {
     high_bit = false;
 }
 
-void KermitSource::use_file(std::FILE* f) {
+void KermitSource::use_file(XferFile* f) {
     file = f;
     text.clear();
     text_pos = 0;
@@ -208,7 +208,8 @@ size_t KermitSource::avail(size_t want) {
     while (end < want && !eof) {
         size_t got;
         if (file) {
-            got = std::fread(buf + end, 1, sizeof buf - end, file);
+            long n = file->read(buf + end, static_cast<long>(sizeof buf - end));
+            got = n > 0 ? static_cast<size_t>(n) : 0;  // a read error ends the data
         } else {
             got = std::min(sizeof buf - end, text.size() - text_pos);
             std::memcpy(buf + end, text.data() + text_pos, got);

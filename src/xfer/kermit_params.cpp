@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
 #include "xfer/kermit_proto.h"
 
@@ -121,14 +120,20 @@ void kermit_parse_attrs(const uint8_t* d, int len, KermitAttrs& a) {
     }
 }
 
-std::string kermit_format_date(long long mtime) {
-    time_t t = static_cast<time_t>(mtime);
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+namespace {
+
+// v in decimal, zero-padded to width digits.
+std::string padded(int v, size_t width) {
+    std::string s = std::to_string(v);
+    if (v >= 0 && s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+}
+
+}  // namespace
+
+std::string kermit_format_date(const XferTime& t) {
+    return padded(t.year, 4) + padded(t.month, 2) + padded(t.day, 2) + " " + padded(t.hour, 2) + ":" +
+           padded(t.minute, 2) + ":" + padded(t.second, 2);
 }
 
 bool kermit_dos_stamp(const std::string& text, uint16_t* dos_date, uint16_t* dos_time) {
@@ -159,6 +164,17 @@ bool kermit_dos_stamp(const std::string& text, uint16_t* dos_date, uint16_t* dos
     *dos_date = static_cast<uint16_t>((day + 32 * month + 512 * ((year - 1980) & 0xffff)) & 0xffff);
     *dos_time = static_cast<uint16_t>((s / 2 + 32 * m + 2048 * h) & 0xffff);
     return true;
+}
+
+XferTime kermit_dos_time(uint16_t dos_date, uint16_t dos_time) {
+    XferTime t;
+    t.year = (dos_date >> 9) + 1980;
+    t.month = (dos_date >> 5) & 15;
+    t.day = dos_date & 31;
+    t.hour = dos_time >> 11;
+    t.minute = (dos_time >> 5) & 63;
+    t.second = (dos_time & 31) * 2;
+    return t;
 }
 
 namespace {

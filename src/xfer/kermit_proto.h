@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "xfer/kermit_seq.h"
+#include "xfer/xfer_env.h"
 
 namespace kermit {
 
@@ -97,7 +99,7 @@ size_t kermit_decode(const KermitParams& p, const uint8_t* in, int len, uint8_t*
 
 // Where data fields are filled from: a file or a string.
 struct KermitSource {
-    std::FILE* file = nullptr;
+    XferFile* file = nullptr;  // not owned
     std::string text;
     size_t text_pos = 0;
     uint8_t buf[8192];
@@ -111,7 +113,7 @@ struct KermitSource {
     bool high_bit = false;
 
     void use_text(const std::string& s);
-    void use_file(std::FILE* f);
+    void use_file(XferFile* f);
     // Makes at least want bytes available unless the source ends first.
     size_t avail(size_t want);
     bool at_end() { return avail(1) == 0; }
@@ -136,11 +138,14 @@ struct KermitAttrs {
 // Builds one or two attribute fields (length, then date) within limit.
 int kermit_build_attrs(long long length, const std::string& date, int limit, std::string out[2]);
 void kermit_parse_attrs(const uint8_t* d, int len, KermitAttrs& a);
-// The date text of a local modification time.
-std::string kermit_format_date(long long mtime);
+// The date text ("yyyymmdd hh:mm:ss") of a local modification time.
+std::string kermit_format_date(const XferTime& t);
 // DOS date and time words from an attribute date text; false leaves the
 // file unstamped (day or month 0, or a date part of 5 characters or less).
 bool kermit_dos_stamp(const std::string& text, uint16_t* dos_date, uint16_t* dos_time);
+// The local time the DOS words stand for, fields as stored (they may lie
+// out of range and carry over when the time is set).
+XferTime kermit_dos_time(uint16_t dos_date, uint16_t dos_time);
 
 // Name conversions.
 std::string kermit_remote_name(const std::string& local);

@@ -16,10 +16,8 @@ void clear_slots(Kermit& k) {
     k.naks_sent = 0;
 }
 
-int next(int n) { return (n + 1) & 63; }
-
 // Sender: packets sent and not yet slid out of the window.
-int outstanding(const Kermit& k) { return (k.win_last + 1 - k.win_low) & 63; }
+int outstanding(const Kermit& k) { return seq_distance(k.win_low, seq_next(k.win_last)); }
 
 int line_baud(const Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
 
@@ -54,7 +52,7 @@ int tx_keep(Kermit& k) {
 int tx_room(Kermit& k) { return tx_keep(k) - k.line.tx_pending(); }
 
 bool slot_waiting(const Kermit& k, int seq) {
-    return ((seq - k.win_low) & 63) < outstanding(k) && !k.slots[seq].done && k.slots[seq].len > 0;
+    return seq_distance(k.win_low, seq) < outstanding(k) && !k.slots[seq].done && k.slots[seq].len > 0;
 }
 
 bool may_send_new(Kermit& k) {
@@ -67,7 +65,7 @@ bool has_work(Kermit& k) { return k.resend_n > 0 || may_send_new(k); }
 // Keeps only the live requests (a slot slid out of the window and used
 // again leaves an old entry behind).
 void drop_stale_resends(Kermit& k) {
-    bool seen[64] = {};
+    bool seen[kSeqModulus] = {};
     int n = 0;
     for (int i = 0; i < k.resend_n; ++i) {
         int seq = k.resend[i];
@@ -102,7 +100,7 @@ void nak_seq(Kermit& k, int seq) {
 // Receiver: the first slot from low (up to high + 1) not yet received.
 int first_missing(const Kermit& k) {
     int n = k.win_low;
-    for (int i = 0; i <= ((k.win_high - k.win_low) & 63); ++i, n = next(n))
+    for (int i = 0; i <= seq_distance(k.win_low, k.win_high); ++i, n = seq_next(n))
         if (!k.slots[n].done) return n;
     return n;
 }
@@ -133,10 +131,10 @@ void nak_missing(Kermit& k, int seq) {
 
 // Receiver: how far past low the last packet received lies, -1 for none.
 int last_received(const Kermit& k) {
-    int span = (k.win_high - k.win_low) & 63;
+    int span = seq_distance(k.win_low, k.win_high);
     int last = -1;
     int n = k.win_low;
-    for (int i = 0; i <= span; ++i, n = next(n))
+    for (int i = 0; i <= span; ++i, n = seq_next(n))
         if (k.slots[n].done) last = i;
     return last;
 }
@@ -147,7 +145,7 @@ int last_received(const Kermit& k) {
 // NAK or its answer lost: it is asked for again at once.
 void nak_overtaken(Kermit& k, int answered) {
     int n = k.win_low;
-    for (int i = 0; i <= ((k.win_high - k.win_low) & 63); ++i, n = next(n)) {
+    for (int i = 0; i <= seq_distance(k.win_low, k.win_high); ++i, n = seq_next(n)) {
         WindowSlot& s = k.slots[n];
         if (s.done || !s.nak_last || s.nak_last >= answered) continue;
         ++s.retries;
@@ -166,7 +164,7 @@ void nak_gaps(Kermit& k, bool damaged) {
         return;
     }
     int n = k.win_low;
-    for (int i = 0; i < last; ++i, n = next(n))
+    for (int i = 0; i < last; ++i, n = seq_next(n))
         if (!k.slots[n].done) nak_missing(k, n);
 }
 
@@ -175,7 +173,7 @@ void nak_gaps(Kermit& k, bool damaged) {
 void window_start_sender(Kermit& k) {
     clear_slots(k);
     k.win_low = k.pktnum;
-    k.win_high = (k.win_low + k.params.window - 1) & 63;
+    k.win_high = seq_add(k.win_low, k.params.window - 1);
     k.win_last = k.pktnum;
     keep_copy(k, k.pktnum);
     k.win_active = true;
@@ -184,14 +182,14 @@ void window_start_sender(Kermit& k) {
 void window_start_receiver(Kermit& k) {
     clear_slots(k);
     k.win_low = k.pktnum;
-    k.win_high = (k.win_low + k.params.window - 1) & 63;
+    k.win_high = seq_add(k.win_low, k.params.window - 1);
     k.win_active = true;
 }
 
 int window_oldest(const Kermit& k) {
     if (k.sending) {
         int n = k.win_low;
-        for (int i = 0; i < outstanding(k); ++i, n = next(n))
+        for (int i = 0; i < outstanding(k); ++i, n = seq_next(n))
             if (!k.slots[n].done) return n;
         return k.win_low;
     }
@@ -245,7 +243,7 @@ int overdue_slot(const Kermit& k) {
 }
 
 void queue_resend(Kermit& k, int seq) {
-    if (k.resend_n == 64) drop_stale_resends(k);
+    if (k.resend_n == kSeqModulus) drop_stale_resends(k);
     k.slots[seq].queued = true;
     k.resend[k.resend_n++] = seq;
 }
@@ -304,7 +302,7 @@ uint64_t gap_quiet_ms(Kermit& k) {
     return base << std::min(k.quiet_rounds, 6);  // doubled each time nothing came of it
 }
 
-bool receiver_waits(const Kermit& k) { return k.win_active && !k.sending && k.state == 11 && !k.done; }
+bool receiver_waits(const Kermit& k) { return k.win_active && !k.sending && k.state == State::RecvWindow && !k.done; }
 
 }  // namespace
 
@@ -313,7 +311,7 @@ void window_recv_idle(Kermit& k) {
     if (k.line.now_ms() < k.last_rx_ms + gap_quiet_ms(k)) return;
     int last = last_received(k);
     int n = k.win_low;
-    for (int i = 0; i < last; ++i, n = next(n))
+    for (int i = 0; i < last; ++i, n = seq_next(n))
         if (!k.slots[n].done) {  // not a retry: the time-out still ends a dead transfer
             k.slots[n].sent_ms = k.line.now_ms();
             nak_seq(k, n);
@@ -344,7 +342,7 @@ void window_fill(Kermit& k) {
 }
 
 void window_ack(Kermit& k, int seq) {
-    if (((seq - k.win_low) & 63) < outstanding(k) && !k.slots[seq].done) {
+    if (seq_distance(k.win_low, seq) < outstanding(k) && !k.slots[seq].done) {
         WindowSlot& s = k.slots[seq];
         s.done = true;
         k.quiet_rounds = 0;
@@ -355,15 +353,15 @@ void window_ack(Kermit& k, int seq) {
     }
     while (outstanding(k) > 0 && k.slots[k.win_low].done) {
         k.slots[k.win_low] = WindowSlot{};
-        k.win_low = next(k.win_low);
-        k.win_high = next(k.win_high);
+        k.win_low = seq_next(k.win_low);
+        k.win_high = seq_next(k.win_high);
     }
     window_fill(k);
 }
 
 bool window_nak(Kermit& k, int seq) {
     int slot = seq;
-    if (!(((seq - k.win_low) & 63) < outstanding(k) && k.slots[seq].len > 0)) {
+    if (!(seq_distance(k.win_low, seq) < outstanding(k) && k.slots[seq].len > 0)) {
         // A NAK for a packet not sent: the receiver has all it saw and waits
         // for more. With no room for more, one of our ACKs went missing, so
         // the oldest unacknowledged packet goes again and draws a fresh ACK.
@@ -386,7 +384,7 @@ bool window_nak(Kermit& k, int seq) {
 // the window.
 bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
     int ws = k.params.window;
-    if (in_window(seq, k.win_low, k.win_high)) {
+    if (seq_in_window(seq, k.win_low, k.win_high)) {
         WindowSlot& s = k.slots[seq];
         int n = std::min(len, static_cast<int>(sizeof s.text));
         std::memcpy(s.text, data, static_cast<size_t>(n));
@@ -406,14 +404,14 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
         nak_gaps(k, false);  // gaps before this packet are asked for at once
         return true;
     }
-    int behind = (k.win_low - seq) & 63;
+    int behind = seq_distance(seq, k.win_low);
     if (behind >= 1 && behind <= ws) {
         ack_seq(k, seq);
         return true;
     }
-    int far = (2 * ws + k.win_low - 1) & 63;
-    if (far == k.win_low) far = next(far);
-    if (in_window(seq, k.win_high, far) && !k.slots[k.win_low].done) return false;
+    int far = seq_add(k.win_low, 2 * ws - 1);
+    if (far == k.win_low) far = seq_next(far);
+    if (seq_in_window(seq, k.win_high, far) && !k.slots[k.win_low].done) return false;
     return true;
 }
 
@@ -424,7 +422,7 @@ bool window_timeout(Kermit& k, int seq) {
         nak_gaps(k, true);
         return true;
     }
-    if (in_window(seq, k.win_low, next(k.win_high))) {
+    if (seq_in_window(seq, k.win_low, seq_next(k.win_high))) {
         if (k.slots[seq].done) {
             nak_seq(k, first_missing(k));
             return true;
@@ -441,8 +439,8 @@ bool window_timeout(Kermit& k, int seq) {
 void window_flush(Kermit& k) {
     while (k.slots[k.win_low].done) {
         write_slot(k, k.win_low);
-        k.win_low = next(k.win_low);
-        k.win_high = next(k.win_high);
+        k.win_low = seq_next(k.win_low);
+        k.win_high = seq_next(k.win_high);
     }
 }
 

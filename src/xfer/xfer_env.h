@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/file_list.h"
 
@@ -45,6 +46,21 @@ struct XferStatus {
     virtual int cancel_requested() { return 0; }
 };
 
+// A local calendar time, as a file's date is kept and shown. Fields given
+// to set_modified may lie outside their ranges (a 16-bit DOS date word can
+// hold month 15 or hour 31); they carry over into the next field up, as
+// mktime does.
+struct XferTime {
+    int year = 1980, month = 1, day = 1;  // month 1..12
+    int hour = 0, minute = 0, second = 0;
+};
+
+// What a file store tells of a regular file.
+struct XferFileInfo {
+    long long size = 0;
+    XferTime modified;
+};
+
 // Files as the engines see them. Reads and writes go straight to the file
 // (no user-space buffering), so a failed write is seen at once.
 struct XferFile {
@@ -52,15 +68,34 @@ struct XferFile {
     virtual long read(uint8_t* buf, long max) = 0;         // bytes read, 0 at the end, -1 error
     virtual long write(const uint8_t* buf, long len) = 0;  // len written, else -1
     virtual int close() = 0;                               // 0, or -1 when data was lost
+    // Reads again from the start; -1 when the file cannot.
+    virtual int rewind() { return -1; }
 };
 
+// The defaults of the later operations are what a store that cannot do
+// them answers: nothing listed, nothing known, nothing created.
 struct XferFiles {
     virtual ~XferFiles() = default;
-    // Null when the file cannot be opened; *size gets its length.
+    // A regular file only (never a device, FIFO or directory, which could
+    // hang or leak); null when it cannot be opened; *size gets its length.
     virtual std::unique_ptr<XferFile> open_read(const std::string& path, long* size) = 0;
     // Creates or truncates; null when that fails.
     virtual std::unique_ptr<XferFile> create(const std::string& path) = 0;
     virtual int remove(const std::string& path) = 0;  // 0 removed
+    // Creates a received file in place of whatever has the name: an
+    // existing entry is removed first and the file is then made new, so a
+    // link planted under the name is never followed. Null when that fails.
+    virtual std::unique_ptr<XferFile> create_new(const std::string&) { return nullptr; }
+    // The names in a directory ("." and ".." left out), in no set order;
+    // false when it cannot be read.
+    virtual bool list_dir(const std::string&, std::vector<std::string>*) { return false; }
+    // Size and modification time of a regular file; false for anything else.
+    virtual bool file_info(const std::string&, XferFileInfo*) { return false; }
+    // Sets a file's modification time, not following a link; false when
+    // that fails.
+    virtual bool set_modified(const std::string&, const XferTime&) { return false; }
+    // Free bytes on the file system holding dir; 0 when unknown.
+    virtual uint64_t free_bytes(const std::string&) { return 0; }
 };
 
 // The program's files (the real file system).

@@ -58,8 +58,8 @@ TEST(BplusFaults, DownloadSurvivesACorruptedOrLostByteAnywhere) {
                 o.params = {1, 1, 4, static_cast<uint8_t>(crc)};
                 Session t(o);
                 t.wire.fault_to_pc = lose ? drop_at(at) : flip_at(at);
-                rig::TempDir dir;
-                BplusDirFiles files(dir.path());
+                bptest::MemDir dir;
+                BplusDirFiles files(dir.mem, dir.path());
                 int r = 99;
                 t.run(files, [&](Host& h) { return download_script(h, data, &r); });
                 ASSERT_EQ(r, bphost::kOk) << "crc " << crc << " lose " << lose << " at " << at;
@@ -76,9 +76,9 @@ TEST(BplusFaults, UploadSurvivesACorruptedOrLostByteAnywhere) {
         for (uint64_t at = 0; at < 2800; at += 47) {
             Session t;
             t.wire.fault_to_host = lose ? drop_at(at) : flip_at(at);
-            rig::TempDir dir;
+            bptest::MemDir dir;
             dir.write("U.BIN", as_string(data));
-            BplusDirFiles files(dir.path());
+            BplusDirFiles files(dir.mem, dir.path());
             std::optional<std::vector<uint8_t>> got;
             t.run(files, [&](Host& h) -> Co<bool> {
                 if (!co_await h.open()) co_return false;
@@ -103,9 +103,9 @@ TEST(BplusFaults, LostAcknowledgementsOfAnUploadAreResynchronised) {
         o.lose_acks = {2, 5, 6};
         Session t(o);
         auto data = bptest::pattern(128 * 8, 4);
-        rig::TempDir dir;
+        bptest::MemDir dir;
         dir.write("L.BIN", as_string(data));
-        BplusDirFiles files(dir.path());
+        BplusDirFiles files(dir.mem, dir.path());
         std::optional<std::vector<uint8_t>> got;
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.open()) co_return false;
@@ -127,8 +127,8 @@ TEST(BplusFaults, LostAcknowledgementsOfADownloadAreAnsweredAgain) {
     o.ignore_packets = {3, 4, 7};  // the host never hears the PC's first ack of these
     Session t(o);
     auto data = bptest::pattern(512 * 6, 5);
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     int r = 99;
     t.run(files, [&](Host& h) { return download_script(h, data, &r); });
     EXPECT_EQ(r, bphost::kOk);
@@ -140,8 +140,8 @@ TEST(BplusFaults, LostAcknowledgementsOfADownloadAreAnsweredAgain) {
 
 TEST(BplusFaults, SilentHostEndsADownloadWithoutHanging) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     t.run(files, [&](Host& h) -> Co<bool> {
         if (!co_await h.start()) co_return false;
         const std::vector<uint8_t> req = {'D', 'B', 'S', '.', 'B', 'I', 'N'};
@@ -155,9 +155,9 @@ TEST(BplusFaults, SilentHostEndsADownloadWithoutHanging) {
 
 TEST(BplusFaults, SilentHostEndsAnUploadWithoutHanging) {
     Session t;
-    rig::TempDir dir;
+    bptest::MemDir dir;
     dir.write("S.BIN", as_string(bptest::pattern(3000)));
-    BplusDirFiles files(dir.path());
+    BplusDirFiles files(dir.mem, dir.path());
     t.run(files, [&](Host& h) -> Co<bool> {
         if (!co_await h.start()) co_return false;
         const std::vector<uint8_t> req = {'U', 'B', 'S', '.', 'B', 'I', 'N'};
@@ -173,9 +173,9 @@ TEST(BplusFaults, SilentHostEndsAnUploadWithoutHanging) {
 // gives up after a bounded number of tries.
 TEST(BplusFaults, HostThatNeverAcknowledgesIsGivenUpOn) {
     Session t;
-    rig::TempDir dir;
+    bptest::MemDir dir;
     dir.write("S.BIN", as_string(bptest::pattern(3000)));
-    BplusDirFiles files(dir.path());
+    BplusDirFiles files(dir.mem, dir.path());
     int resync_answers = 0;
     t.run(files, [&](Host& h) -> Co<bool> {
         if (!co_await h.start()) co_return false;
@@ -199,8 +199,8 @@ TEST(BplusFaults, HostThatNeverAcknowledgesIsGivenUpOn) {
 
 TEST(BplusFaults, HostFailureDuringDownload) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     int r = 99;
     t.run(files, [&](Host& h) -> Co<bool> {
         if (!co_await h.open()) co_return false;
@@ -218,9 +218,9 @@ TEST(BplusFaults, HostFailureDuringUpload) {
     bphost::HostOptions o;
     o.fail_upload_after = 2;
     Session t(o);
-    rig::TempDir dir;
+    bptest::MemDir dir;
     dir.write("H.BIN", as_string(bptest::pattern(4000)));
-    BplusDirFiles files(dir.path());
+    BplusDirFiles files(dir.mem, dir.path());
     t.run(files, [&](Host& h) -> Co<bool> {
         if (!co_await h.open()) co_return false;
         co_await h.upload("H.BIN");
@@ -234,8 +234,8 @@ TEST(BplusFaults, HostFailureDuringUpload) {
 
 TEST(BplusCancel, WhileHoldingForStart) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     int polls = 0;
     t.status.cancel_when = once([&] { return ++polls > 3; });
     uint8_t reason = 0;
@@ -250,8 +250,8 @@ TEST(BplusCancel, WhileHoldingForStart) {
 
 TEST(BplusCancel, DuringADownload) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     t.status.cancel_when = once([&] { return t.status.bytes >= 1024; });
     int r = 99;
     t.run(files, [&](Host& h) { return download_script(h, bptest::pattern(8000), &r); });
@@ -263,9 +263,9 @@ TEST(BplusCancel, DuringADownload) {
 
 TEST(BplusCancel, DuringAnUpload) {
     Session t;
-    rig::TempDir dir;
+    bptest::MemDir dir;
     dir.write("C.BIN", as_string(bptest::pattern(8000)));
-    BplusDirFiles files(dir.path());
+    BplusDirFiles files(dir.mem, dir.path());
     t.status.cancel_when = once([&] { return t.status.bytes >= 1024; });
     std::optional<std::vector<uint8_t>> got;
     t.run(files, [&](Host& h) -> Co<bool> {

@@ -1,13 +1,13 @@
-// Shared pieces of the B+ engine tests: a recording status window, a file
-// store that fails on demand, and a runner that plays a host script against
-// the engine.
+// Shared pieces of the B+ engine tests: a recording status window, a
+// transfer directory in the in-memory file store, a file store that fails on
+// demand, and a runner that plays a host script against the engine.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "rig/tempdir.h"
+#include "mem_files.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
 #include "xfer/bplus_host.h"
@@ -38,6 +38,19 @@ struct Status : XferStatus {
         return false;
     }
     std::string last() const { return texts.empty() ? "" : texts.back(); }
+};
+
+// A transfer directory in the in-memory store.
+struct MemDir {
+    xt::MemFiles mem;
+    std::string path_ = "/xfer";
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) { mem.files[file(name)] = bytes; }
+    std::string read(const std::string& name) const {
+        auto it = mem.files.find(file(name));
+        return it == mem.files.end() ? "" : it->second;
+    }
 };
 
 // A directory store whose reads or writes fail after some bytes.

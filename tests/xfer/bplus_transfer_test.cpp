@@ -1,6 +1,5 @@
 // B+ downloads, uploads and requests against the test host.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "bplus_fixture.h"
 
@@ -16,8 +15,8 @@ std::string as_string(const std::vector<uint8_t>& v) {
 
 TEST(BplusRun, AnswersEnqAndEndsOnText) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     t.run(files, [](Host& h) -> Co<bool> {
         bool ok = co_await h.start();
         h.send_text("\r\nOK");
@@ -32,8 +31,8 @@ TEST(BplusRun, AnswersEnqAndEndsOnText) {
 
 TEST(BplusRun, EnqSeenByTheTerminalStartsAtOnce) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     t.run(
         files,
         [](Host& h) -> Co<bool> {
@@ -67,8 +66,8 @@ TEST(BplusDownload, ParametersAndSizes) {
         bphost::HostOptions o;
         if (!c.params.empty()) o.params = c.params;
         Session t(o);
-        rig::TempDir dir;
-        BplusDirFiles files(dir.path());
+        bptest::MemDir dir;
+        BplusDirFiles files(dir.mem, dir.path());
         auto data = bptest::pattern(c.size);
         data.insert(data.begin(), {0x10, 0x90, 0x03, 0x05, 0x11, 0x13, 0x15, 0x83, 0x9F});
         data.resize(c.size);
@@ -106,8 +105,8 @@ TEST(BplusDownload, UnquotesEveryControlAndTheHighFormBeforeParameters) {
         o.quote_all_controls = all_controls;
         o.quote_high = true;  // 128..159 as DLE 96..127 until "+"
         Session t(o);
-        rig::TempDir dir;
-        BplusDirFiles files(dir.path());
+        bptest::MemDir dir;
+        BplusDirFiles files(dir.mem, dir.path());
         auto data = bptest::all_bytes(3);
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.start()) co_return false;
@@ -125,8 +124,8 @@ TEST(BplusDownload, UnquotesEveryControlAndTheHighFormBeforeParameters) {
 
 TEST(BplusDownload, SeveralTransfersInOneRun) {
     Session t;
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     auto a = bptest::pattern(700, 1), b = bptest::pattern(2000, 2);
     dir.write("UP.TXT", "uploaded text\r\n");
     std::optional<std::vector<uint8_t>> up;
@@ -169,10 +168,10 @@ TEST(BplusUpload, SendsTheFileInDataSizedPackets) {
         if (!c.params.empty()) o.params = c.params;
         o.ack_every = c.ack_every;
         Session t(o);
-        rig::TempDir dir;
+        bptest::MemDir dir;
         auto data = bptest::pattern(c.size, 3);
         dir.write("report.dat", as_string(data));
-        BplusDirFiles files(dir.path());
+        BplusDirFiles files(dir.mem, dir.path());
         std::optional<std::vector<uint8_t>> got;
         bool negotiate = !c.params.empty();
         t.run(files, [&](Host& h) -> Co<bool> {
@@ -202,14 +201,12 @@ TEST(BplusUpload, SendsTheFileInDataSizedPackets) {
 // The host names the file of an upload. Only plain names of the transfer
 // directory are opened; anything else is "Cannot find file..." and "F" "E".
 TEST(BplusUpload, HostCannotReachFilesOutsideTheTransferDirectory) {
-    rig::TempDir outer;
+    bptest::MemDir outer;
+    outer.path_ = "/outer";
     outer.write("secret.txt", "private");
-    mkdir(outer.file("xfer").c_str(), 0700);
-    mkdir(outer.file("xfer/sub").c_str(), 0700);
-    rig::TempDir sibling;
-    sibling.write("x", "");
-    outer.write("xfer/sub/inner.txt", "inner");
-    mkfifo(outer.file("xfer/pipe").c_str(), 0600);
+    outer.write("xfer/sub/inner.txt", "inner");  // "sub" is a directory
+    outer.mem.specials.insert(outer.file("xfer/pipe"));
+    outer.mem.files["/sibling/x"] = "";
     const std::string names[] = {"../secret.txt",
                                  outer.file("secret.txt"),
                                  "..\\secret.txt",
@@ -225,7 +222,7 @@ TEST(BplusUpload, HostCannotReachFilesOutsideTheTransferDirectory) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         Session t;
-        BplusDirFiles files(outer.file("xfer"));
+        BplusDirFiles files(outer.mem, outer.file("xfer"));
         std::optional<std::vector<uint8_t>> got;
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.open()) co_return false;
@@ -244,8 +241,8 @@ TEST(BplusUpload, HostCannotReachFilesOutsideTheTransferDirectory) {
 }
 
 TEST(BplusDownload, NamesKeepOnlyTheirLastComponent) {
-    rig::TempDir outer;
-    mkdir(outer.file("xfer").c_str(), 0700);
+    bptest::MemDir outer;
+    outer.path_ = "/outer";
     const std::pair<std::string, std::string> cases[] = {
         {"../evil.txt", "evil.txt"},
         {"/tmp/../evil2.txt", "evil2.txt"},
@@ -256,7 +253,7 @@ TEST(BplusDownload, NamesKeepOnlyTheirLastComponent) {
         const std::string& host_name = c.first;
         const std::string& kept = c.second;
         Session t;
-        BplusDirFiles files(outer.file("xfer"));
+        BplusDirFiles files(outer.mem, outer.file("xfer"));
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.start()) co_return false;
             auto r = co_await h.download(host_name.c_str(), bptest::bytes_of("data"));
@@ -269,15 +266,18 @@ TEST(BplusDownload, NamesKeepOnlyTheirLastComponent) {
         EXPECT_TRUE(t.script_ok) << host_name;
         EXPECT_EQ(outer.read("xfer/" + kept), "data") << host_name;
     }
-    struct stat st {};
-    EXPECT_NE(stat(outer.file("evil.txt").c_str(), &st), 0);
+    EXPECT_EQ(outer.mem.files.count(outer.file("evil.txt")), 0u);
+    for (const auto& path : outer.mem.created) {
+        EXPECT_EQ(path.rfind(outer.file("xfer/"), 0), 0u) << path;
+        EXPECT_EQ(path.find('/', outer.file("xfer/").size()), std::string::npos) << path;
+    }
 }
 
 TEST(BplusDownload, NameWithNothingLeftIsRefused) {
     for (const char* name : {"..", "DIR\\", "C:", ""}) {
         Session t;
-        rig::TempDir dir;
-        BplusDirFiles files(dir.path());
+        bptest::MemDir dir;
+        BplusDirFiles files(dir.mem, dir.path());
         int r = 99;
         t.run(files, [&](Host& h) -> Co<bool> {
             if (!co_await h.start()) co_return false;
@@ -291,10 +291,10 @@ TEST(BplusDownload, NameWithNothingLeftIsRefused) {
 }
 
 TEST(BplusDownload, UnwritableDirectoryGivesCannotCreate) {
-    // A plain file where the directory should be: not even root can create there.
-    rig::TempDir dir;
+    // A plain file where the directory should be: nothing can be created there.
+    bptest::MemDir dir;
     dir.write("notadir", "");
-    BplusDirFiles files(dir.file("notadir"));
+    BplusDirFiles files(dir.mem, dir.file("notadir"));
     Session t;
     int r = 99;
     t.run(files, [&](Host& h) -> Co<bool> {
@@ -308,8 +308,8 @@ TEST(BplusDownload, UnwritableDirectoryGivesCannotCreate) {
 }
 
 TEST(BplusDownload, WriteFailureSendsFileError) {
-    rig::TempDir dir;
-    bptest::FailingFiles files(dir.path());
+    bptest::MemDir dir;
+    bptest::FailingFiles files(dir.mem, dir.path());
     files.write_fail_at = 1000;
     Session t;
     int r = 99;
@@ -325,9 +325,9 @@ TEST(BplusDownload, WriteFailureSendsFileError) {
 }
 
 TEST(BplusUpload, ReadFailureSendsFileError) {
-    rig::TempDir dir;
+    bptest::MemDir dir;
     dir.write("R.BIN", as_string(bptest::pattern(5000)));
-    bptest::FailingFiles files(dir.path());
+    bptest::FailingFiles files(dir.mem, dir.path());
     files.read_fail_at = 1024;
     Session t;
     std::optional<std::vector<uint8_t>> got;
@@ -343,8 +343,8 @@ TEST(BplusUpload, ReadFailureSendsFileError) {
 }
 
 TEST(BplusRequests, QueryUnknownTypeAndBadTransferRequest) {
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     Session t;
     bool query_ok = false;
     std::vector<uint8_t> reasons;
@@ -369,8 +369,8 @@ TEST(BplusRequests, QueryUnknownTypeAndBadTransferRequest) {
 }
 
 TEST(BplusDownload, OtherTransferPacketAbortsWithRequestNotUnderstood) {
-    rig::TempDir dir;
-    BplusDirFiles files(dir.path());
+    bptest::MemDir dir;
+    BplusDirFiles files(dir.mem, dir.path());
     Session t;
     int r = 99;
     t.run(files, [&](Host& h) -> Co<bool> {

@@ -1,16 +1,14 @@
 // The Kermit engine against scripted peers on the virtual clock.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "kermit_fixture.h"
-#include "xfer/kermit_engine.h"
+#include "mem_files.h"
 #include "rig/rig.h"
-#include "rig/tempdir.h"
+#include "xfer/kermit_engine.h"
 
 using ktest::PeerLine;
 using ktest::Pkt;
@@ -19,21 +17,15 @@ namespace {
 
 class KermitEngine : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rig::reset();
-        char buf[4096];
-        old_ = getcwd(buf, sizeof buf) ? buf : ".";
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override { [[maybe_unused]] int r = chdir(old_.c_str()); }
+    void SetUp() override { rig::reset(); }
 
-    int receive(PeerLine& line) { return kermit_run(line, status_, params_, 1, 'N', {}, &out_); }
+    int receive(PeerLine& line) { return kermit_run(line, status_, files_, params_, 1, 'N', {}, &out_); }
     int send(PeerLine& line, std::vector<std::string> names) {
-        return kermit_run(line, status_, params_, 2, 'N', names, &out_);
+        return kermit_run(line, status_, files_, params_, 2, 'N', names, &out_);
     }
+    bool exists(const std::string& name) const { return files_.files.count(name) > 0; }
 
-    rig::TempDir dir_;
-    std::string old_;
+    xt::MemFiles files_;
     ktest::Status status_;
     kermit::KermitParams params_;
     KermitOutcome out_;
@@ -156,18 +148,15 @@ TEST_F(KermitEngine, ReceivesStopAndWaitWithAttributesAndStampsTheDate) {
     EXPECT_EQ(receive(line), 0);
     EXPECT_EQ(out_.files_done, 1);
     EXPECT_FALSE(out_.error);
-    EXPECT_EQ(dir_.read("NOTE.TXT"), "hello \r\nworld");
-    struct stat st {};
-    ASSERT_EQ(stat("NOTE.TXT", &st), 0);
-    struct tm tm {};
-    time_t t = st.st_mtime;
-    localtime_r(&t, &tm);
-    EXPECT_EQ(tm.tm_year + 1900, 2020);
-    EXPECT_EQ(tm.tm_mon + 1, 5);
-    EXPECT_EQ(tm.tm_mday, 17);
-    EXPECT_EQ(tm.tm_hour, 10);
-    EXPECT_EQ(tm.tm_min, 20);
-    EXPECT_EQ(tm.tm_sec, 30);
+    EXPECT_EQ(files_.files["NOTE.TXT"], "hello \r\nworld");
+    ASSERT_EQ(files_.times.count("NOTE.TXT"), 1u);
+    const XferTime& t = files_.times["NOTE.TXT"];
+    EXPECT_EQ(t.year, 2020);
+    EXPECT_EQ(t.month, 5);
+    EXPECT_EQ(t.day, 17);
+    EXPECT_EQ(t.hour, 10);
+    EXPECT_EQ(t.minute, 20);
+    EXPECT_EQ(t.second, 30);
     EXPECT_TRUE(status_.shown("1:Kermit      "));
     EXPECT_TRUE(status_.shown("3:NOTE.TXT     "));
     EXPECT_TRUE(status_.shown("4:11111     "));
@@ -207,7 +196,7 @@ TEST_F(KermitEngine, ReceivesWithWindowsOutOfOrderAndAsksForTheMissingPacket) {
     };
     EXPECT_EQ(receive(line), 0);
     EXPECT_TRUE(resent);
-    EXPECT_EQ(dir_.read("W.TXT"), body);
+    EXPECT_EQ(files_.files["W.TXT"], body);
     EXPECT_EQ(out_.files_done, 1);
     EXPECT_TRUE(status_.shown("1:Super Kermit"));
 }
@@ -232,10 +221,12 @@ TEST_F(KermitEngine, ReceiverEndsWithProtocolErrorWhenThePacketAtLowIsMissing) {
 }
 
 TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
-    std::string body = kermit::kermit_format_date(0);
+    const XferTime stamp{2021, 3, 4, 5, 6, 7};
+    std::string body = kermit::kermit_format_date(stamp);
     for (int i = 0; i < 300; ++i) body += static_cast<char>(i * 7);
-    dir_.write("a.bin", body);
-    dir_.write("b.bin", "second");
+    files_.files["a.bin"] = body;
+    files_.times["a.bin"] = stamp;
+    files_.files["b.bin"] = "second";
     PeerLine line;
     Receiver r;
     r.init = ktest::init_field('3', 12, 8);
@@ -247,6 +238,10 @@ TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
     EXPECT_EQ(ktest::decode_field(r.files[1], true), "second");
     EXPECT_EQ(line.count('F'), 2);
     EXPECT_EQ(line.count('A'), 2);
+    auto first_attr =
+        std::find_if(line.sent.begin(), line.sent.end(), [](const Pkt& p) { return p.type == 'A'; });
+    ASSERT_NE(first_attr, line.sent.end());
+    EXPECT_NE(first_attr->data.find("#120210304 05:06:07"), std::string::npos) << first_attr->data;
     EXPECT_EQ(line.sent.back().type, 'B');
     EXPECT_TRUE(params_.windows);
     EXPECT_EQ(params_.window, 8);
@@ -266,8 +261,8 @@ TEST_F(KermitEngine, WildCardsThatMatchNothingSendNothing) {
 }
 
 TEST_F(KermitEngine, CancelFileDuringABatchSendSkipsToTheNextFile) {
-    dir_.write("one.txt", std::string(2000, 'a') + std::string(2000, 'b'));
-    dir_.write("two.txt", "two");
+    files_.files["one.txt"] = std::string(2000, 'a') + std::string(2000, 'b');
+    files_.files["two.txt"] = "two";
     PeerLine line;
     Receiver r;
     r.init = ktest::init_field('1', 8, 0);
@@ -298,7 +293,7 @@ TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
     bool answered_x = false;
     for (auto& p : line.sent) answered_x |= p.type == 'Y' && p.seq == 3 && p.data == "X";
     EXPECT_TRUE(answered_x);
-    EXPECT_NE(access("GONE.TXT", F_OK), 0);
+    EXPECT_FALSE(exists("GONE.TXT"));
     EXPECT_TRUE(status_.shown("7:Discarded"));
 }
 
@@ -317,11 +312,11 @@ TEST_F(KermitEngine, EscDuringAReceiveDeletesThePartialFileAndTellsTheSenderNoth
     };
     EXPECT_EQ(receive(line), -2);
     EXPECT_EQ(line.sent.size(), sent_at_cancel);
-    EXPECT_NE(access("PART.TXT", F_OK), 0);
+    EXPECT_FALSE(exists("PART.TXT"));
 }
 
 TEST_F(KermitEngine, SilentPeerGetsElevenTriesThenAnErrorPacket) {
-    dir_.write("f.txt", "x");
+    files_.files["f.txt"] = "x";
     PeerLine line;
     EXPECT_EQ(send(line, {"f.txt"}), 0);
     EXPECT_EQ(line.count('S'), 11);
@@ -335,7 +330,7 @@ TEST_F(KermitEngine, AdoptedBlockCheckIsRequestedInTheNextSendInit) {
     PeerLine line;
     play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'B', 1, ""}}, '1');
     EXPECT_EQ(receive(line), 0);
-    dir_.write("f.txt", "x");
+    files_.files["f.txt"] = "x";
     PeerLine line2;
     Receiver r;
     r.init = ktest::init_field('1', 0, 0);
@@ -346,18 +341,45 @@ TEST_F(KermitEngine, AdoptedBlockCheckIsRequestedInTheNextSendInit) {
     EXPECT_EQ(line2.sent.front().data[7], '1');
 }
 
+// A declared length beyond the free space refuses the file; a store that
+// cannot tell its free space (0) refuses nothing.
 TEST_F(KermitEngine, DeclaredLengthBeyondTheFreeSpaceIsRefused) {
-    PeerLine line;
-    play_sender(line,
-                {{'S', 0, ktest::init_field('3', 8, 0)},
-                 {'F', 1, "BIG.DAT"},
-                 {'A', 2, "1J" + std::string(42, '9')},
-                 {'D', 3, "x"}},
-                '3');
-    EXPECT_EQ(receive(line), 0);
-    ASSERT_EQ(line.sent.back().type, 'E');
-    EXPECT_EQ(line.sent.back().data, "Not enough disk space");
-    EXPECT_NE(access("BIG.DAT", F_OK), 0);
+    struct Case {
+        uint64_t free;
+        std::string length_attr;
+        bool refused;
+    } cases[] = {
+        {10000, "1%11111", true},
+        {11111, "1%11111", false},
+        {0, "1%11111", false},
+        {uint64_t{1} << 50, "1J" + std::string(42, '9'), true},  // a petabyte free
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length_attr + " free " + std::to_string(c.free));
+        rig::reset();
+        files_ = xt::MemFiles{};
+        files_.free = c.free;
+        out_ = KermitOutcome{};
+        PeerLine line;
+        play_sender(line,
+                    {{'S', 0, ktest::init_field('3', 8, 0)},
+                     {'F', 1, "BIG.DAT"},
+                     {'A', 2, c.length_attr},
+                     {'D', 3, "x"},
+                     {'Z', 4, ""},
+                     {'B', 5, ""}},
+                    '3');
+        EXPECT_EQ(receive(line), 0);
+        ASSERT_FALSE(line.sent.empty());
+        if (c.refused) {
+            EXPECT_EQ(line.sent.back().type, 'E');
+            EXPECT_EQ(line.sent.back().data, "Not enough disk space");
+            EXPECT_FALSE(exists("BIG.DAT"));
+        } else {
+            EXPECT_EQ(out_.files_done, 1);
+            EXPECT_EQ(files_.files["BIG.DAT"], "x");
+        }
+    }
 }
 
 TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
@@ -366,16 +388,16 @@ TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
                 {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "HALF.TXT"}, {'D', 2, "abc"}, {'E', 3, "Disk error"}},
                 '1');
     EXPECT_EQ(receive(line), 0);
-    EXPECT_EQ(dir_.read("HALF.TXT"), "abc");
+    EXPECT_EQ(files_.files["HALF.TXT"], "abc");
     EXPECT_TRUE(out_.error);
     EXPECT_EQ(out_.error_text, "Disk error");
 }
 
 TEST_F(KermitEngine, BadParityLetterMakesNoTransfer) {
     PeerLine line;
-    EXPECT_EQ(kermit_run(line, status_, params_, 1, 'M', {}, &out_), -1);
+    EXPECT_EQ(kermit_run(line, status_, files_, params_, 1, 'M', {}, &out_), -1);
     EXPECT_EQ(line.raw_bytes, 0u);
-    EXPECT_EQ(kermit_run(line, status_, params_, 1, 'e', {}, &out_), 0);  // lower case is fine
+    EXPECT_EQ(kermit_run(line, status_, files_, params_, 1, 'e', {}, &out_), 0);  // lower case is fine
 }
 
 TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) {
@@ -403,7 +425,7 @@ TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) 
     };
     EXPECT_EQ(receive(line), 0);
     EXPECT_TRUE(resent);
-    EXPECT_EQ(dir_.read("L.TXT"), "aabbcc");
+    EXPECT_EQ(files_.files["L.TXT"], "aabbcc");
     EXPECT_EQ(out_.files_done, 1);
 }
 
@@ -425,14 +447,15 @@ TEST_F(KermitEngine, ParityLineWithoutEighthBitPrefixingRefusesAnEightBitFile) {
         rig::reset();
         out_ = KermitOutcome{};
         params_ = kermit::KermitParams{};
-        dir_.write("f.txt", c.body);
+        files_ = xt::MemFiles{};
+        files_.files["f.txt"] = c.body;
         PeerLine line;
         line.parity = true;
         Receiver r;
         r.init = ktest::init_field('1', 8, 4);
         r.init[6] = c.qbin;
         r.attach(line);
-        EXPECT_EQ(kermit_run(line, status_, params_, 2, 'E', {"f.txt"}, &out_), 0) << c.name;
+        EXPECT_EQ(kermit_run(line, status_, files_, params_, 2, 'E', {"f.txt"}, &out_), 0) << c.name;
         EXPECT_EQ(out_.error, c.refused) << c.name;
         if (c.refused) {
             EXPECT_EQ(out_.error_text, kermit::kEightBitRefused) << c.name;
@@ -473,7 +496,7 @@ TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
     };
     w.attach(line);
     EXPECT_EQ(receive(line), 0);
-    EXPECT_EQ(dir_.read("G.TXT"), body);
+    EXPECT_EQ(files_.files["G.TXT"], body);
     EXPECT_EQ(out_.files_done, 1);
     ASSERT_EQ(naks_of_3.size(), 2u);
     EXPECT_LT(naks_of_3[1] - naks_of_3[0], 10000u);  // before the 10-second time-out
@@ -489,7 +512,7 @@ TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
 TEST_F(KermitEngine, SenderResendsTheOldestPacketWhenItsWindowIsStuck) {
     std::string body;
     for (int i = 0; i < 300; ++i) body += "line " + std::to_string(i) + "\n";
-    dir_.write("s.txt", body);
+    files_.files["s.txt"] = body;
     PeerLine line;
     Receiver r;
     r.init = ktest::init_field('3', 12, 4);
@@ -517,7 +540,7 @@ TEST_F(KermitEngine, SenderResendsTheOldestPacketWhenItsWindowIsStuck) {
 TEST_F(KermitEngine, SenderResendsAPacketWhoseAckIsLateWhileTheWindowIsOpen) {
     std::string body;
     for (int i = 0; i < 250; ++i) body += "line " + std::to_string(i) + "\n";  // ~30 packets
-    dir_.write("s.txt", body);
+    files_.files["s.txt"] = body;
     PeerLine line;
     line.paced = true;
     Receiver r;
@@ -576,7 +599,7 @@ TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
     };
     w.attach(line);
     EXPECT_EQ(receive(line), 0);
-    EXPECT_EQ(dir_.read("H.TXT"), body);
+    EXPECT_EQ(files_.files["H.TXT"], body);
     ASSERT_GE(naks_of_2.size(), 2u);
     EXPECT_LT(naks_of_2[1] - last_data_at, 300u);  // well before the open-window wait
 }
@@ -602,7 +625,7 @@ TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
     };
     w.attach(line);
     EXPECT_EQ(receive(line), 0);
-    EXPECT_EQ(dir_.read("K.TXT"), body);
+    EXPECT_EQ(files_.files["K.TXT"], body);
     ASSERT_GE(naks_of_3.size(), 2u);
     ASSERT_GT(resend_of_5_at, 0u);
     EXPECT_LE(naks_of_3[1], resend_of_5_at + 1);  // asked again as 5 came in

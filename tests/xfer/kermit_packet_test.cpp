@@ -342,7 +342,39 @@ TEST(KermitAttrs, DosStampRules) {
         if (!c.ok) continue;
         EXPECT_EQ(dd, c.d + 32 * c.mo + 512 * (c.y - 1980)) << c.text;
         EXPECT_EQ(dt, c.s / 2 + 32 * c.mi + 2048 * c.h) << c.text;
+        XferTime t = kermit_dos_time(dd, dt);
+        EXPECT_EQ(kermit_format_date(t), kermit_format_date({c.y, c.mo, c.d, c.h, c.mi, c.s})) << c.text;
     }
+}
+
+TEST(KermitAttrs, DosWordsOverflowIntoTheFieldsAsStored) {
+    // Month 15 and hour 31 fit the words; setting the time carries them over.
+    XferTime t = kermit_dos_time(static_cast<uint16_t>(3 + 32 * 15 + 512 * 40),
+                                 static_cast<uint16_t>(31 * 2048 + 63 * 32 + 31));
+    EXPECT_EQ(kermit_format_date(t), "20201503 31:63:62");
+}
+
+TEST(KermitSeq, ArithmeticModulo64) {
+    struct Case {
+        int a, b;
+        int distance;  // from a forward to b
+    } cases[] = {{0, 0, 0}, {0, 63, 63}, {63, 0, 1}, {62, 1, 3}, {1, 62, 61}, {31, 32, 1}, {32, 31, 63}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(seq_distance(c.a, c.b), c.distance) << c.a << " to " << c.b;
+        EXPECT_EQ(seq_add(c.a, c.distance), c.b) << c.a << " to " << c.b;
+    }
+    EXPECT_EQ(seq_next(63), 0);
+    EXPECT_EQ(seq_prev(0), 63);
+    EXPECT_EQ(seq_wrap(-65), 63);
+    struct Window {
+        int n, low, high;
+        bool in;
+    } windows[] = {
+        {5, 5, 5, true},   {4, 5, 5, false},  {60, 58, 2, true}, {2, 58, 2, true},
+        {3, 58, 2, false}, {57, 58, 2, false}, {0, 0, 63, true}, {10, 0, 9, false},
+    };
+    for (const auto& w : windows)
+        EXPECT_EQ(seq_in_window(w.n, w.low, w.high), w.in) << w.n << " in " << w.low << ".." << w.high;
 }
 
 TEST(KermitNames, Conversions) {

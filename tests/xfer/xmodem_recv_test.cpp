@@ -21,7 +21,9 @@ struct Recv : ::testing::Test {
 
     int run(int crc, int one_k, int batch, const char* name = "out.bin", const char* dir = "rx") {
         mode = {crc, one_k, batch};
-        files.line = &line;
+        files.on_write = [this] {
+            if (line.rts_low) ++line.writes_while_rts_low;
+        };
         line.start();
         int r = xm_receive_with(env, mode, name, dir);
         EXPECT_EQ(line.mismatch, "") << "sent so far: " << line.sent.size() << " bytes";

@@ -88,58 +88,6 @@ bool FakeStatus::saw(const std::string& s) const {
     return false;
 }
 
-namespace {
-
-class MemFile : public XferFile {
-public:
-    MemFile(MemFiles& fs, std::string path, bool writing)
-        : fs_(fs), path_(std::move(path)), writing_(writing) {}
-    long read(uint8_t* buf, long max) override {
-        const std::string& d = fs_.files[path_];
-        long n = std::min<long>(max, static_cast<long>(d.size()) - pos_);
-        if (n <= 0) return 0;
-        std::copy(d.begin() + pos_, d.begin() + pos_ + n, buf);
-        pos_ += n;
-        return n;
-    }
-    long write(const uint8_t* buf, long len) override {
-        if (!writing_) return -1;
-        if (fs_.line && fs_.line->rts_low) ++fs_.line->writes_while_rts_low;
-        if (fs_.fail_write_after >= 0 && fs_.written + len > fs_.fail_write_after) return -1;
-        fs_.written += len;
-        fs_.files[path_].append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-        return len;
-    }
-    int close() override { return 0; }
-
-private:
-    MemFiles& fs_;
-    std::string path_;
-    bool writing_;
-    long pos_ = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<XferFile> MemFiles::open_read(const std::string& path, long* size) {
-    auto it = files.find(path);
-    if (it == files.end()) return nullptr;
-    *size = static_cast<long>(it->second.size());
-    return std::make_unique<MemFile>(*this, path, false);
-}
-
-std::unique_ptr<XferFile> MemFiles::create(const std::string& path) {
-    if (fail_create.count(path)) return nullptr;
-    created.push_back(path);
-    files[path].clear();
-    return std::make_unique<MemFile>(*this, path, true);
-}
-
-int MemFiles::remove(const std::string& path) {
-    removed.push_back(path);
-    return files.erase(path) ? 0 : -1;
-}
-
 std::string blk(int number, const std::string& data, int len, bool crc) {
     uint8_t out[xm::kMaxBlock];
     int n = xm::build_block(out, static_cast<uint8_t>(number),

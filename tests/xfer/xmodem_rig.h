@@ -1,4 +1,4 @@
-// A scripted far end for the Xmodem engine on its own virtual clock, an
+// A scripted far end for the Xmodem engine on its own virtual clock, the
 // in-memory file store and block builders.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mem_files.h"
 #include "xfer/xmodem.h"
 
 namespace xt {
@@ -34,7 +35,7 @@ public:
     int baud = 1152;
     int rts_offs = 0, rts_ons = 0;
     bool rts_low = false;
-    int writes_while_rts_low = 0;  // set by the file store
+    int writes_while_rts_low = 0;  // counted by the file store's on_write
     // Called after each write with what was sent (a reactive peer).
     std::function<void(FakeLine&, const std::string&)> on_send;
 
@@ -85,20 +86,6 @@ public:
 
 private:
     FakeLine& line_;
-};
-
-class MemFiles : public XferFiles {
-public:
-    std::map<std::string, std::string> files;
-    std::vector<std::string> created, removed;
-    std::set<std::string> fail_create;
-    long fail_write_after = -1;  // total bytes after which writes fail
-    FakeLine* line = nullptr;    // counts writes made with RTS low
-    long written = 0;
-
-    std::unique_ptr<XferFile> open_read(const std::string& path, long* size) override;
-    std::unique_ptr<XferFile> create(const std::string& path) override;
-    int remove(const std::string& path) override;
 };
 
 // Builders.

@@ -80,8 +80,8 @@ void menu_attach(menu* m, menu* submenu, int item);
 void menu_pad(menu* m);
 void menu_bar_add(menu_bar* bar, const char* title, int alt_scan, menu* m);
 void menu_set_bar(menu_bar* bar);
-// Frees a bar built after every other (a temporary tree) with its titles and
-// menus, and takes its commands and accelerators off the end of the tables.
+// Frees a bar built after every other (a temporary tree) with its titles,
+// menus and their submenus, and takes its commands and accelerators off the end of the tables.
 void menu_bar_free(menu_bar* bar);
 menu_bar* menu_current_bar();
 void menu_nop();

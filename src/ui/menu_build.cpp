@@ -1,5 +1,7 @@
 // Building menus, the command and accelerator tables, drawing row 0.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "settings/setup.h"
 #include "ui/attrs.h"
@@ -38,19 +40,23 @@ menu* menu_create() { return new menu; }
 void menu_bar_free(menu_bar* bar) {
     if (!bar) return;
     int first = menu_system().command_count;
-    menu* seen[kMenuMaxTitles] = {};
-    int n = 0;
+    // Every menu the bar reaches, its pull-downs and their submenus, once.
+    std::vector<menu*> seen;
+    auto visit = [&seen](menu* m) {
+        if (m && std::find(seen.begin(), seen.end(), m) == seen.end()) seen.push_back(m);
+    };
     for (int i = 0; i < bar->count; ++i) {
-        menu* m = bar->menus[i];
+        visit(bar->menus[i]);
         delete bar->titles[i];
-        bool dup = false;
-        for (int k = 0; k < n; ++k) dup = dup || seen[k] == m;
-        if (!m || dup) continue;
-        seen[n++] = m;
-        for (int k = 0; k < m->count; ++k)
-            if (m->items[k].command >= 0 && m->items[k].command < first) first = m->items[k].command;
     }
-    for (int k = 0; k < n; ++k) delete seen[k];
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const menu* m = seen[i];
+        for (int k = 0; k < m->count; ++k) {
+            if (m->items[k].command >= 0 && m->items[k].command < first) first = m->items[k].command;
+            if (m->items[k].has_submenu) visit(m->items[k].submenu);
+        }
+    }
+    for (menu* m : seen) delete m;
     MenuSystem& ms = menu_system();
     ms.command_count = first;
     while (ms.accel_count > 0 && ms.accels[ms.accel_count - 1].command >= first) --ms.accel_count;

@@ -37,9 +37,9 @@ dlg_dialog* make_dialog(bool modal) {
         wn_putsa(w, r, c, buf, st == 1 ? attr_focus() : attr_normal());
     });
     d->controls[5].list()->line_count = 500;
-    dlg_add_button(d, 15, 13, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 15, 22, " Save ", 1, 31, false);
-    dlg_add_button(d, 15, 31, "Cancel", 0, 46, false);
+    dlg_add_button(d, 15, 13, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 15, 22, " Save ", 1, 'S', false);
+    dlg_add_button(d, 15, 31, "Cancel", 0, 'C', false);
     return d;
 }
 

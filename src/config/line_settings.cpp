@@ -2,11 +2,10 @@
 #include <cstring>
 
 #include "config/cfg.h"
-#include "config/cfg_window.h"
 #include "ui/row0.h"
 #include "settings/setup.h"
-#include "platform/console.h"
 #include "serial/com.h"
+#include "ui/dlg_runner.h"
 #include "ui/msg.h"
 
 namespace {
@@ -72,66 +71,90 @@ dlg_dialog* cfg_line_dialog() {
     g = dlg_add_radio_group(d);
     dlg_add_radio_item(d, g, 3, 39, " 1 ", true);
     dlg_add_radio_item(d, g, 4, 39, " 2 ", false);
-    dlg_add_button(d, 9, 14, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 9, 23, " Save ", 1, 31, false);
-    dlg_add_button(d, 9, 32, "Cancel", 0, 46, false);
-    dlg_add_button(d, 9, 41, " Help ", 1, 35, false);
+    dlg_add_button(d, 9, 14, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 9, 23, " Save ", 1, 'S', false);
+    dlg_add_button(d, 9, 32, "Cancel", 0, 'C', false);
+    dlg_add_button(d, 9, 41, " Help ", 1, 'H', false);
     d->row = 6;
     d->col = 14;
     g_line = d;
     return d;
 }
 
-void cfg_line_settings() {
-    dlg_dialog* d = cfg_line_dialog();
-    setup_block& l = live();
-    const int16_t old_baud = l.baud_code, old_data = l.data_bits, old_stop = l.stop_bits;
-    const uint8_t old_parity = l.parity;
-    select_live(d);
+namespace {
 
-    dlg_fit(d, 50, 12);
-    wn_window* w = cfg_window_open(d->row, d->col, 50, 12, kTitle);
-    if (!w) return;
+// The live line values before the dialog, put back by Cancel.
+struct LineValues {
+    int16_t baud, data, stop;
+    uint8_t parity;
+    static LineValues of_live() {
+        const setup_block& l = live();
+        return {l.baud_code, l.data_bits, l.stop_bits, l.parity};
+    }
+    void restore() const {
+        setup_block& l = live();
+        l.baud_code = baud;
+        l.data_bits = data;
+        l.parity = parity;
+        l.stop_bits = stop;
+    }
+};
+
+// Save: the selections become the live and the saved values.
+DlgNext save(dlg_dialog* d) {
+    if (!take_selections(d)) return DlgNext::Stay;
+    const setup_block& l = live();
+    setup_block& rec = setup_record();
+    rec.baud_code = l.baud_code;
+    rec.data_bits = l.data_bits;
+    rec.parity = l.parity;
+    rec.stop_bits = l.stop_bits;
+    setup_save();
+    d->focus = kOk;
+    return DlgNext::Stay;
+}
+
+// Ok, or Enter on a radio group: the port reopens with the selections.
+DlgNext accept(dlg_dialog* d) {
+    if (!take_selections(d)) return DlgNext::Stay;
+    const setup_block& l = live();
+    com_close();
+    int rc = com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits,
+                      l.baud_code, l.rts_cts, l.xon_xoff, l.tx_timeout, l.irq);
+    row0_line_settings();
+    if (rc >= 2) msg_error("Invalid COM port");
+    return DlgNext::Close;
+}
+
+void draw_labels(wn_window* w) {
     wn_putsa(w, 1, 1, "Baud Rate", attr_normal());
     wn_putsa(w, 1, 14, "Data Bits", attr_normal());
     wn_putsa(w, 1, 27, "Parity", attr_normal());
     wn_putsa(w, 1, 39, "Stop Bits", attr_normal());
-    dlg_draw(w, d);
-    platform::console().mouse_show();
+}
 
-    for (;;) {
-        int r = dlg_run(w, d);
-        if (r == kHelp) {
-            cfg_window_help(w, kTitle, "Line Settings");
-            continue;
-        }
-        if (r == kSave) {
-            if (!take_selections(d)) continue;
-            setup_block& rec = setup_record();
-            rec.baud_code = l.baud_code;
-            rec.data_bits = l.data_bits;
-            rec.parity = l.parity;
-            rec.stop_bits = l.stop_bits;
-            setup_save();
-            d->focus = kOk;
-            continue;
-        }
-        if (r == kCancel || r < 0) {
-            l.baud_code = old_baud;
-            l.data_bits = old_data;
-            l.parity = old_parity;
-            l.stop_bits = old_stop;
-            select_live(d);
-            break;
-        }
-        // Ok, or Enter on a radio group.
-        if (!take_selections(d)) continue;
-        com_close();
-        int rc = com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits,
-                          l.baud_code, l.rts_cts, l.xon_xoff, l.tx_timeout, l.irq);
-        row0_line_settings();
-        if (rc >= 2) msg_error("Invalid COM port");
-        break;
-    }
-    cfg_window_close(w);
+}  // namespace
+
+void cfg_line_settings() {
+    dlg_dialog* d = cfg_line_dialog();
+    const LineValues old = LineValues::of_live();
+    select_live(d);
+    auto cancel = [&](wn_window*, int) {
+        old.restore();
+        select_live(d);
+        return DlgNext::Close;
+    };
+    DlgSpec s;
+    s.width = 50;
+    s.height = 12;
+    s.title = kTitle;
+    s.fit = true;
+    s.draw = draw_labels;
+    s.help = kHelp;
+    s.help_topic = "Line Settings";
+    s.actions = {{kSave, [d](wn_window*, int) { return save(d); }},
+                 {kCancel, cancel},
+                 {kDlgEsc, cancel}};
+    s.otherwise = [d](wn_window*, int) { return accept(d); };
+    dlg_run_dialog(d, s);
 }

@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "config/cfg.h"
-#include "config/cfg_window.h"
 #include "settings/setup.h"
-#include "platform/console.h"
 #include "serial/com.h"
+#include "ui/dlg_runner.h"
 #include "ui/msg.h"
 
 namespace {
@@ -41,11 +40,11 @@ dlg_dialog* cfg_modem_dialog() {
     int g = dlg_add_radio_group(d);
     const char* ports[] = {" COM1 ", " COM2 ", " COM3 ", " COM4 "};
     for (int i = 0; i < 4; ++i) dlg_add_radio_item(d, g, 13, 13 + 10 * i, ports[i], i == 0);
-    dlg_add_button(d, 12, 53, " IRQ ", 1, 23, false);
-    dlg_add_button(d, 15, 13, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 15, 22, " Save ", 1, 31, false);
-    dlg_add_button(d, 15, 31, "Cancel", 0, 46, false);
-    dlg_add_button(d, 15, 40, " Help ", 1, 35, false);
+    dlg_add_button(d, 12, 53, " IRQ ", 1, 'I', false);
+    dlg_add_button(d, 15, 13, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 15, 22, " Save ", 1, 'S', false);
+    dlg_add_button(d, 15, 31, "Cancel", 0, 'C', false);
+    dlg_add_button(d, 15, 40, " Help ", 1, 'H', false);
     d->row = 2;
     d->col = 9;
     g_modem = d;
@@ -97,16 +96,17 @@ void cfg_irq_setup(int* candidate) {
     int g = dlg_add_radio_group(d);
     const char* items[] = {" AUTO ", " IRQ2 ", " IRQ3 ", " IRQ4 ", " IRQ5 ", " IRQ6 ", " IRQ7 "};
     for (int i = 0; i < 7; ++i) dlg_add_radio_item(d, g, 1 + i, 6, items[i], false);
-    dlg_add_button(d, 9, 2, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 9, 11, "Cancel", 0, 46, false);
+    dlg_add_button(d, 9, 2, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 9, 11, "Cancel", 0, 'C', false);
     int irq = candidate ? *candidate : 0;
     dlg_radio_select(d, 0, irq >= 2 && irq <= 7 ? irq - 1 : 0);
-    wn_window* w = cfg_window_open(4, 29, 21, 12, " IRQ Setup ");
-    if (w) {
-        dlg_draw(w, d);
-        platform::console().mouse_show();
-        dlg_run(w, d);
-        cfg_window_close(w);
+    DlgSpec s;
+    s.width = 21;
+    s.height = 12;
+    s.title = " IRQ Setup ";
+    s.row = 4;
+    s.col = 29;
+    if (dlg_run_dialog(d, s) != kDlgNoWindow) {
         // Whichever way it ended, the selection is the candidate.
         int sel = dlg_radio_selected(d, 0);
         if (candidate) *candidate = sel == 0 ? 0 : sel + 1;
@@ -114,28 +114,33 @@ void cfg_irq_setup(int* candidate) {
     dlg_free(d);
 }
 
-void cfg_modem_setup() {
-    dlg_dialog* d = cfg_modem_dialog();
-    setup_block& l = live();
-    char old_init[64], old_dial[64], old_hangup[64], old_answer[64];
-    set_text(old_init, l.init_string);
-    set_text(old_dial, l.dial_prefix);
-    set_text(old_hangup, l.hangup_string);
-    set_text(old_answer, l.answer_string);
-    const int old_port = l.com_port;
-    int candidate = l.irq;
-    bool port_closed = false;
+namespace {
 
-    dlg_fit(d, 61, 18);
-    wn_window* w = cfg_window_open(d->row, d->col, 61, 18, kTitle);
-    if (!w) return;
+// The live modem strings and port before the dialog, put back by Cancel.
+struct ModemValues {
+    char init[64], dial[64], hangup[64], answer[64];
+    int port;
+    static ModemValues of_live() {
+        const setup_block& l = live();
+        ModemValues v{};
+        set_text(v.init, l.init_string);
+        set_text(v.dial, l.dial_prefix);
+        set_text(v.hangup, l.hangup_string);
+        set_text(v.answer, l.answer_string);
+        v.port = l.com_port;
+        return v;
+    }
+    void restore() const { cfg_apply_modem(init, dial, hangup, answer, port); }
+};
+
+// The labels, and a frame around each field, columns 16 to 59.
+void draw_modem_texts(wn_window* w) {
     wn_putsa(w, 1, 1, "Init String:", attr_normal());
     wn_putsa(w, 4, 1, "Dial Prefix:", attr_normal());
     wn_putsa(w, 7, 1, "Answer String:", attr_normal());
     wn_putsa(w, 10, 1, "Hangup String:", attr_normal());
     wn_putsa(w, 13, 1, "Modem Port:", attr_normal());
     for (int row : {1, 4, 7, 10}) {
-        // A frame around each field, columns 16 to 59.
         wn_putca(w, row - 1, 16, 218, attr_normal());
         wn_putca(w, row - 1, 59, 191, attr_normal());
         wn_putca(w, row + 1, 16, 192, attr_normal());
@@ -147,51 +152,84 @@ void cfg_modem_setup() {
             wn_putca(w, row + 1, c, 196, attr_normal());
         }
     }
-    dlg_draw(w, d);
-    platform::console().mouse_show();
+}
 
-    for (;;) {
-        int r = dlg_run(w, d);
-        if (r == kHelp) {
-            cfg_window_help(w, kTitle, "Modem Setup");
-            continue;
-        }
-        if (r == kIrq) {
-            cfg_irq_setup(&candidate);
-            continue;
-        }
-        if (r == kCancel || r < 0) {
-            cfg_apply_modem(old_init, old_dial, old_hangup, old_answer, old_port);
-            // A failed Ok or Save left the port closed: put the line back as
-            // it was rather than leave the program without one.
-            if (port_closed && !com_is_open()) open_live(l.irq);
-            break;
-        }
-        // Ok, Save, or Enter on a field or the port group.
-        set_text(l.init_string, dlg_edit_text(d, kInit));
-        set_text(l.dial_prefix, dlg_edit_text(d, kDial));
-        set_text(l.answer_string, dlg_edit_text(d, kAnswer));
-        set_text(l.hangup_string, dlg_edit_text(d, kHangup));
-        l.com_port = static_cast<int16_t>(dlg_radio_selected(d, kPort) + 1);
+// The fields and the port become the live values.
+void take_fields(dlg_dialog* d) {
+    setup_block& l = live();
+    set_text(l.init_string, dlg_edit_text(d, kInit));
+    set_text(l.dial_prefix, dlg_edit_text(d, kDial));
+    set_text(l.answer_string, dlg_edit_text(d, kAnswer));
+    set_text(l.hangup_string, dlg_edit_text(d, kHangup));
+    l.com_port = static_cast<int16_t>(dlg_radio_selected(d, kPort) + 1);
+}
+
+void save_modem_record() {
+    const setup_block& l = live();
+    setup_block& rec = setup_record();
+    set_text(rec.init_string, l.init_string);
+    set_text(rec.dial_prefix, l.dial_prefix);
+    set_text(rec.answer_string, l.answer_string);
+    set_text(rec.hangup_string, l.hangup_string);
+    rec.com_port = l.com_port;
+    rec.irq = l.irq;
+    setup_save();
+}
+
+// One run of the Modem Setup dialog: the IRQ candidate and whether a failed
+// Ok or Save left the port closed.
+struct ModemRun {
+    dlg_dialog* d;
+    ModemValues old = ModemValues::of_live();
+    int candidate = live().irq;
+    bool port_closed = false;
+
+    DlgNext cancel() {
+        old.restore();
+        // A failed Ok or Save left the port closed: put the line back as it
+        // was rather than leave the program without one.
+        if (port_closed && !com_is_open()) open_live(live().irq);
+        return DlgNext::Close;
+    }
+    // Ok, Save, or Enter on a field or the port group.
+    DlgNext accept(int r) {
+        take_fields(d);
         port_closed = true;
         if (open_live(candidate) >= 2) {
             msg_error("Invalid Port");
-            continue;
+            return DlgNext::Stay;
         }
         port_closed = false;
-        l.irq = static_cast<int16_t>(candidate);
-        if (r != kSave) break;
-        setup_block& rec = setup_record();
-        set_text(rec.init_string, l.init_string);
-        set_text(rec.dial_prefix, l.dial_prefix);
-        set_text(rec.answer_string, l.answer_string);
-        set_text(rec.hangup_string, l.hangup_string);
-        rec.com_port = l.com_port;
-        rec.irq = l.irq;
-        setup_save();
+        live().irq = static_cast<int16_t>(candidate);
+        if (r != kSave) return DlgNext::Close;
+        save_modem_record();
         d->focus = kOk;
+        return DlgNext::Stay;
     }
-    cfg_window_close(w);
+};
+
+}  // namespace
+
+void cfg_modem_setup() {
+    ModemRun run{cfg_modem_dialog()};
+    auto cancel = [&](wn_window*, int) { return run.cancel(); };
+    DlgSpec s;
+    s.width = 61;
+    s.height = 18;
+    s.title = kTitle;
+    s.fit = true;
+    s.draw = draw_modem_texts;
+    s.help = kHelp;
+    s.help_topic = "Modem Setup";
+    s.actions = {{kIrq,
+                  [&](wn_window*, int) {
+                      cfg_irq_setup(&run.candidate);
+                      return DlgNext::Stay;
+                  }},
+                 {kCancel, cancel},
+                 {kDlgEsc, cancel}};
+    s.otherwise = [&](wn_window*, int r) { return run.accept(r); };
+    dlg_run_dialog(run.d, s);
 }
 
 void cfg_modem_port_init() {
@@ -199,15 +237,17 @@ void cfg_modem_port_init() {
     int g = dlg_add_radio_group(d);
     const char* ports[] = {" COM1 ", " COM2 ", " COM3 ", " COM4 "};
     for (int i = 0; i < 4; ++i) dlg_add_radio_item(d, g, 2 + i, 13, ports[i], i == 0);
-    dlg_add_button(d, 3, 24, "  Ok  ", 2, 24, true);
-    wn_window* w = cfg_window_open(6, 22, 36, 7, " Modem Port Initialization ");
-    if (w) {
+    dlg_add_button(d, 3, 24, "  Ok  ", 2, 'O', true);
+    DlgSpec s;
+    s.width = 36;
+    s.height = 7;
+    s.title = " Modem Port Initialization ";
+    s.row = 6;
+    s.col = 22;
+    s.draw = [](wn_window* w) {
         wn_putsa(w, 1, 1, "Please Specify the modem COM port:", attr_normal());
-        dlg_draw(w, d);
-        platform::console().mouse_show();
-        dlg_run(w, d);
-        cfg_window_close(w);
-    }
+    };
+    dlg_run_dialog(d, s);
     int port = dlg_radio_selected(d, 0) + 1;
     dlg_free(d);
     setup_block& l = live();

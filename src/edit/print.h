@@ -9,14 +9,18 @@
 
 #include <cstdint>
 
-// Prints c on the live printer port. When the printer reports an error the
-// " Print Error " box asks to retry (Ok) or give up (Cancel, Esc). 1 when c
-// was printed, 0 when the user gave up (c is not printed).
-int prn_char(uint8_t c);
+// What a printer output came to (the printer echo keeps it as a flag).
+enum PrnResult : int { kPrnGaveUp = 0, kPrnReady = 1 };
 
-// The printer check alone, with the same box: 1 when the printer can take a
-// character, 0 when the user gave up.
-int prn_ready();
+// Prints c on the live printer port. When the printer reports an error the
+// " Print Error " box asks to retry (Ok) or give up (Cancel, Esc).
+// kPrnReady when c was printed, kPrnGaveUp when the user gave up (c is not
+// printed).
+PrnResult prn_char(uint8_t c);
+
+// The printer check alone, with the same box: kPrnReady when the printer can
+// take a character, kPrnGaveUp when the user gave up.
+PrnResult prn_ready();
 
 // The menu command "Print File...".
 void prn_print_file();

@@ -10,9 +10,10 @@
 
 #include "settings/setup.h"
 #include "ui/dlg_internal.h"
+#include "ui/dlg_runner.h"
+#include "ui/context.h"
 #include "ui/help_hook.h"
 #include "ui/msg.h"
-#include "ui/context.h"
 
 namespace {
 
@@ -92,21 +93,20 @@ wn_window* quick_help() {
 }
 
 void about_box() {
+    constexpr int kHelp = 1;
     uint8_t product = lcd() ? attr_normal() : 116;
-    wn_window* w;
     dlg_dialog* d = dlg_create(false, true);
-    dlg_add_button(d, 16, 15, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 16, 25, " Help ", 1, 35, false);
+    dlg_add_button(d, 16, 15, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 16, 25, " Help ", 1, 'H', false);
     wn_window* help = nullptr;
-    {
-        MouseOff off;
-        w = wn_popup(0, 1, 0, 49, 22, attr_normal(), attr_normal());
-        if (!w) {
-            dlg_free(d);
-            return;
-        }
-        auto centre = [&](int row, const char* s, uint8_t a) {
-            wn_putsa(w, row, 24 - len_of(s) / 2, s, a);
+    DlgSpec s;
+    s.width = 49;
+    s.height = 22;
+    s.row = 1;
+    s.col = 0;
+    s.draw = [&](wn_window* w) {
+        auto centre = [&](int row, const char* text, uint8_t a) {
+            wn_putsa(w, row, 24 - len_of(text) / 2, text, a);
         };
         centre(1, "Korvex (tm)", product);
         centre(3, "Version 1.3.6", attr_normal());
@@ -118,15 +118,12 @@ void about_box() {
         centre(13, "Transfers: Xmodem, Ymodem,", attr_normal());
         centre(14, "Kermit and CompuServe B+", attr_normal());
         centre(20, "Press Enter to Continue", attr_normal());
-        dlg_draw(w, d);
-        help = quick_help();
-    }
-    int r = dlg_run(w, d);
-    {
-        MouseOff off;
+        help = quick_help();  // beside the box
+    };
+    s.closing = [&](wn_window*) {
         if (help) wn_close(help);
-        wn_close(w);
-    }
+    };
+    int r = dlg_run_dialog(d, s);
     dlg_free(d);
-    if (r == 1) show_help_topic("ABC's of Korvex");
+    if (r == kHelp) show_help_topic("ABC's of Korvex");
 }

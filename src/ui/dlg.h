@@ -3,13 +3,15 @@
 // into a window of the kit; dlg_run moves the focus with the keyboard,
 // hit-tests the mouse, drags the window and reports which control acted.
 //
-// Owner pattern: open a window with wn_popup at the dialog's row/col, title
-// it with wn_titlea in attr_hot(), write static labels, dlg_draw, dlg_run (again
-// while the result asks for more work), read the controls, close the window.
+// Owners run a modal dialog through dlg_run_dialog (ui/dlg_runner.h), which
+// opens the window at the dialog's row/col, draws it, and hands each dlg_run
+// result to the owner's handlers; polled (non-modal) owners call dlg_run
+// themselves between their own work.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <variant>
 
 #include "platform/keys.h"
 #include "ui/attrs.h"
@@ -20,31 +22,30 @@ inline constexpr int kDlgMaxRadioItems = 10;
 inline constexpr int kDlgTextMax = 40;   // 39 characters and the terminator
 inline constexpr int kEditTextMax = 256; // 255 characters and the terminator
 
-enum DlgKind : int16_t { kDlgButton = 0, kDlgRadio = 1, kDlgCheck = 2, kDlgEdit = 3, kDlgList = 4 };
-
 struct dlg_button {
     int16_t row = 0, col = 0;  // top-left of its 3-row box inside the window
     char text[kDlgTextMax] = {};
     int16_t hot_index = 0;
-    int16_t alt_scan = -1;  // -1 none
+    char accel = 0;         // Alt plus this letter presses it; 0 none
     uint8_t is_default = 0; // drawn with a double-line box
     int16_t top = 0, bottom = 0, left = 0, right = 0;
 };
 
 // Radio items and check boxes share one layout.
-struct dlg_radio_item {
+struct dlg_toggle {
     int16_t row = 0, col = 0;
     char text[kDlgTextMax] = {};
     uint8_t state = 0;  // 1 selected / set
     int16_t left = 0, right = 0;
 };
-using dlg_check_box = dlg_radio_item;
+struct dlg_radio_item : dlg_toggle {};
+struct dlg_check_box : dlg_toggle {};
 
 struct dlg_radio_group {
     int16_t count = 0;
     int16_t current = 0;   // item with the focus mark
     int16_t selected = 0;  // chosen item
-    dlg_radio_item* items[kDlgMaxRadioItems] = {};
+    dlg_radio_item items[kDlgMaxRadioItems] = {};
 };
 
 struct dlg_edit {
@@ -74,14 +75,24 @@ struct dlg_list {
     int current_line() const { return top + cursor; }
 };
 
+// One control: exactly one of the five kinds. The accessors give the record
+// of that kind, or null when the control is of another.
 struct dlg_control {
-    int16_t kind = kDlgButton;
-    void* record = nullptr;
-    dlg_button* button() const { return static_cast<dlg_button*>(record); }
-    dlg_radio_group* radio() const { return static_cast<dlg_radio_group*>(record); }
-    dlg_check_box* check() const { return static_cast<dlg_check_box*>(record); }
-    dlg_edit* edit() const { return static_cast<dlg_edit*>(record); }
-    dlg_list* list() const { return static_cast<dlg_list*>(record); }
+    std::variant<dlg_button, dlg_radio_group, dlg_check_box, dlg_edit, dlg_list> v;
+
+    template <typename T> T* as() { return std::get_if<T>(&v); }
+    template <typename T> const T* as() const { return std::get_if<T>(&v); }
+    template <typename T> bool is() const { return std::holds_alternative<T>(v); }
+    dlg_button* button() { return as<dlg_button>(); }
+    dlg_radio_group* radio() { return as<dlg_radio_group>(); }
+    dlg_check_box* check() { return as<dlg_check_box>(); }
+    dlg_edit* edit() { return as<dlg_edit>(); }
+    dlg_list* list() { return as<dlg_list>(); }
+    const dlg_button* button() const { return as<dlg_button>(); }
+    const dlg_radio_group* radio() const { return as<dlg_radio_group>(); }
+    const dlg_check_box* check() const { return as<dlg_check_box>(); }
+    const dlg_edit* edit() const { return as<dlg_edit>(); }
+    const dlg_list* list() const { return as<dlg_list>(); }
 };
 
 struct dlg_dialog {
@@ -93,17 +104,28 @@ struct dlg_dialog {
     dlg_control controls[kDlgMaxControls] = {};
 };
 
-// dlg_run results besides a control's index.
-inline constexpr int kDlgEsc = -1;      // Esc (latched until dlg_reset_state)
-inline constexpr int kDlgKey = -2;      // polled: a key was handled
-inline constexpr int kDlgIdle = -3;     // polled: nothing happened
-inline constexpr int kDlgHeldNone = 99; // polled: button held over no button/check box
-inline constexpr int kDlgHeldBase = 100;// polled: 100 + index of the button held over
+// What dlg_run reports when no control acted (a control that acted reports
+// its index, 0 and up).
+enum DlgResult : int {
+    kDlgEsc = -1,        // Esc (latched until dlg_reset_state)
+    kDlgKey = -2,        // polled: a key was handled
+    kDlgIdle = -3,       // polled: nothing happened
+    kDlgHeldNone = 99,   // polled: button held over no button/check box
+    kDlgHeldBase = 100,  // polled: 100 + index of the button held over
+    kDlgNoWindow = -4,   // dlg_run_dialog: the window did not open
+};
+// The polled result of the button or check box `index` held down.
+constexpr int dlg_held(int index) { return kDlgHeldBase + index; }
 
 dlg_dialog* dlg_create(bool movable, bool modal);
 // Additions return the new control's index, -1 when the dialog is full.
+// accel: the letter whose Alt key presses the button ('O' for Ok), kNoAccel
+// none. A number there (a scan code) does not compile.
+inline constexpr char kNoAccel = 0;
 int dlg_add_button(dlg_dialog* d, int row, int col, const char* text, int hot_index,
-                   int alt_scan, bool is_default);
+                   char accel, bool is_default);
+int dlg_add_button(dlg_dialog* d, int row, int col, const char* text, int hot_index, int accel,
+                   bool is_default) = delete;
 int dlg_add_radio_group(dlg_dialog* d);
 // Appends an item to the radio group at `index`; -1 (nothing added) when that
 // control is not a radio group or the group is full. Returns the item number.
@@ -135,11 +157,11 @@ const char* dlg_edit_text(const dlg_dialog* d, int index);
 
 // Marked-cursor style of list drawing (help index, multi-file dialog).
 bool& dlg_mark_cursor();
-// The key the last dlg_run read (polled owners look at it after -2).
+// The key the last dlg_run read (polled owners look at it after kDlgKey).
 platform::Key& dlg_last_key();
 
 // The editor's hook: while `active`, Tab and Shift-Tab are not handled,
-// Enter returns -2 with dlg_last_key().ch 13, and presses inside rows 1..19,
+// Enter returns kDlgKey with dlg_last_key().ch 13, and presses inside rows 1..19,
 // columns 0..79 go to the editor's procedures instead of the controls
 // (screen coordinates).
 struct DlgEditorHook {

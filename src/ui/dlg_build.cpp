@@ -17,22 +17,42 @@ void copy_text(char (&dst)[N], const char* src) {
 
 int16_t i16(int v) { return static_cast<int16_t>(v); }
 
-int add(dlg_dialog* d, int16_t kind, void* rec) {
-    if (!d || d->count >= kDlgMaxControls) return -1;
-    d->controls[d->count] = {kind, rec};
+bool full(const dlg_dialog* d) { return !d || d->count >= kDlgMaxControls; }
+
+template <typename T>
+int add(dlg_dialog* d, T&& record) {
+    if (full(d)) return -1;
+    d->controls[d->count].v = std::forward<T>(record);
     return d->count++;
 }
 
-void set_toggle_hit(dlg_radio_item& it) {
+// The control at `index` when it is of kind T, else null.
+template <typename T>
+T* control(dlg_dialog* d, int index) {
+    if (!d || index < 0 || index >= d->count) return nullptr;
+    return d->controls[index].as<T>();
+}
+template <typename T>
+const T* control(const dlg_dialog* d, int index) {
+    if (!d || index < 0 || index >= d->count) return nullptr;
+    return d->controls[index].as<T>();
+}
+
+void set_hit(dlg_toggle& it) {
     it.left = it.col;
     it.right = i16(it.col + static_cast<int>(std::strlen(it.text)) + 3);
 }
 
-void set_button_hit(dlg_button& b) {
+void set_hit(dlg_button& b) {
     b.top = b.row;
     b.bottom = i16(b.row + 2);
     b.left = b.col;
     b.right = i16(b.col + static_cast<int>(std::strlen(b.text)) + 1);
+}
+
+void move_to(int row, int col, int16_t& r, int16_t& c) {
+    if (row >= 0) r = i16(row);
+    if (col >= 0) c = i16(col);
 }
 
 }  // namespace
@@ -45,133 +65,104 @@ dlg_dialog* dlg_create(bool movable, bool modal) {
 }
 
 int dlg_add_button(dlg_dialog* d, int row, int col, const char* text, int hot_index,
-                   int alt_scan, bool is_default) {
-    if (!d || d->count >= kDlgMaxControls) return -1;
-    auto* b = new dlg_button;
-    b->row = i16(row);
-    b->col = i16(col);
-    copy_text(b->text, text);
-    b->hot_index = i16(hot_index);
-    b->alt_scan = i16(alt_scan);
-    b->is_default = is_default;
-    set_button_hit(*b);
-    return add(d, kDlgButton, b);
+                   char accel, bool is_default) {
+    dlg_button b;
+    b.row = i16(row);
+    b.col = i16(col);
+    copy_text(b.text, text);
+    b.hot_index = i16(hot_index);
+    b.accel = accel;
+    b.is_default = is_default;
+    set_hit(b);
+    return add(d, b);
 }
 
-int dlg_add_radio_group(dlg_dialog* d) {
-    if (!d || d->count >= kDlgMaxControls) return -1;
-    return add(d, kDlgRadio, new dlg_radio_group);
-}
+int dlg_add_radio_group(dlg_dialog* d) { return add(d, dlg_radio_group{}); }
 
 int dlg_add_radio_item(dlg_dialog* d, int index, int row, int col, const char* text,
                        bool selected) {
-    if (!d || index < 0 || index >= d->count || d->controls[index].kind != kDlgRadio) return -1;
-    dlg_radio_group* g = d->controls[index].radio();
-    if (g->count >= kDlgMaxRadioItems) return -1;
-    auto* it = new dlg_radio_item;
-    it->row = i16(row);
-    it->col = i16(col);
-    copy_text(it->text, text);
-    set_toggle_hit(*it);
+    dlg_radio_group* g = control<dlg_radio_group>(d, index);
+    if (!g || g->count >= kDlgMaxRadioItems) return -1;
     int n = g->count++;
-    g->items[n] = it;
+    dlg_radio_item& it = g->items[n];
+    it = {};
+    it.row = i16(row);
+    it.col = i16(col);
+    copy_text(it.text, text);
+    set_hit(it);
     if (selected) {
-        for (int i = 0; i < g->count; ++i) g->items[i]->state = 0;
-        it->state = 1;
+        for (int i = 0; i < g->count; ++i) g->items[i].state = 0;
+        it.state = 1;
         g->selected = g->current = i16(n);
     } else if (n == g->selected) {
-        it->state = 1;  // the first item is selected until another is
+        it.state = 1;  // the first item is selected until another is
     }
     return n;
 }
 
 int dlg_add_check_box(dlg_dialog* d, int row, int col, const char* text, bool state) {
-    if (!d || d->count >= kDlgMaxControls) return -1;
-    auto* c = new dlg_check_box;
-    c->row = i16(row);
-    c->col = i16(col);
-    copy_text(c->text, text);
-    c->state = state;
-    set_toggle_hit(*c);
-    return add(d, kDlgCheck, c);
+    dlg_check_box c;
+    c.row = i16(row);
+    c.col = i16(col);
+    copy_text(c.text, text);
+    c.state = state;
+    set_hit(c);
+    return add(d, c);
 }
 
 int dlg_add_edit(dlg_dialog* d, int row, int col, const char* text, int max_len, int width) {
-    if (!d || d->count >= kDlgMaxControls) return -1;
-    auto* e = new dlg_edit;
-    e->row = i16(row);
-    e->col = i16(col);
-    e->max_len = i16(max_len < 0 ? 0 : (max_len > kEditTextMax - 1 ? kEditTextMax - 1 : max_len));
-    e->width = i16(width < 1 ? 1 : width);
-    if (text) std::strncpy(e->text, text, static_cast<size_t>(e->max_len));
-    e->scroll = 0;
-    e->cursor = i16(static_cast<int>(std::strlen(e->text)));
-    if (e->cursor > e->width) {
-        e->scroll = i16(e->cursor - e->width);
-        e->cursor = e->width;
+    if (full(d)) return -1;
+    dlg_edit e;
+    e.row = i16(row);
+    e.col = i16(col);
+    e.max_len = i16(max_len < 0 ? 0 : (max_len > kEditTextMax - 1 ? kEditTextMax - 1 : max_len));
+    e.width = i16(width < 1 ? 1 : width);
+    if (text) std::strncpy(e.text, text, static_cast<size_t>(e.max_len));
+    e.scroll = 0;
+    e.cursor = i16(static_cast<int>(std::strlen(e.text)));
+    if (e.cursor > e.width) {
+        e.scroll = i16(e.cursor - e.width);
+        e.cursor = e.width;
     }
-    e->editing = 1;
-    return add(d, kDlgEdit, e);
+    e.editing = 1;
+    return add(d, e);
 }
 
 int dlg_add_list(dlg_dialog* d, int row, int col, int height, int width, dlg_draw_line draw_line) {
-    if (!d || d->count >= kDlgMaxControls) return -1;
-    auto* l = new dlg_list;
-    l->row = i16(row);
-    l->col = i16(col);
-    l->height = i16(height < 1 ? 1 : height);
-    l->width = i16(width < 1 ? 1 : width);
-    l->draw_line = std::move(draw_line);
-    return add(d, kDlgList, l);
+    if (full(d)) return -1;
+    dlg_list l;
+    l.row = i16(row);
+    l.col = i16(col);
+    l.height = i16(height < 1 ? 1 : height);
+    l.width = i16(width < 1 ? 1 : width);
+    l.draw_line = std::move(draw_line);
+    return add(d, std::move(l));
 }
 
 void dlg_move_control(int row, int col, dlg_dialog* d, int index, int item) {
     if (!d || index < 0 || index >= d->count) return;
-    dlg_control& c = d->controls[index];
-    auto move = [&](int16_t& r, int16_t& cl) {
-        if (row >= 0) r = i16(row);
-        if (col >= 0) cl = i16(col);
-    };
-    switch (c.kind) {
-        case kDlgButton:
-            move(c.button()->row, c.button()->col);
-            set_button_hit(*c.button());
-            break;
-        case kDlgRadio: {
-            dlg_radio_group* g = c.radio();
-            if (item < 0 || item >= g->count) return;
-            move(g->items[item]->row, g->items[item]->col);
-            set_toggle_hit(*g->items[item]);
-            break;
+    struct Mover {
+        int row, col, item;
+        void operator()(dlg_button& b) const {
+            move_to(row, col, b.row, b.col);
+            set_hit(b);
         }
-        case kDlgCheck:
-            move(c.check()->row, c.check()->col);
-            set_toggle_hit(*c.check());
-            break;
-        case kDlgEdit: move(c.edit()->row, c.edit()->col); break;
-        case kDlgList: move(c.list()->row, c.list()->col); break;
-        default: break;
-    }
+        void operator()(dlg_radio_group& g) const {
+            if (item < 0 || item >= g.count) return;
+            move_to(row, col, g.items[item].row, g.items[item].col);
+            set_hit(g.items[item]);
+        }
+        void operator()(dlg_check_box& c) const {
+            move_to(row, col, c.row, c.col);
+            set_hit(c);
+        }
+        void operator()(dlg_edit& e) const { move_to(row, col, e.row, e.col); }
+        void operator()(dlg_list& l) const { move_to(row, col, l.row, l.col); }
+    };
+    std::visit(Mover{row, col, item}, d->controls[index].v);
 }
 
-void dlg_free(dlg_dialog* d) {
-    if (!d) return;
-    for (int i = 0; i < d->count; ++i) {
-        dlg_control& c = d->controls[i];
-        switch (c.kind) {
-            case kDlgButton: delete c.button(); break;
-            case kDlgRadio:
-                for (int k = 0; k < c.radio()->count; ++k) delete c.radio()->items[k];
-                delete c.radio();
-                break;
-            case kDlgCheck: delete c.check(); break;
-            case kDlgEdit: delete c.edit(); break;
-            case kDlgList: delete c.list(); break;
-            default: break;
-        }
-    }
-    delete d;
-}
+void dlg_free(dlg_dialog* d) { delete d; }
 
 void dlg_fit(dlg_dialog* d, int width, int height) {
     if (!d) return;
@@ -184,21 +175,20 @@ void dlg_fit(dlg_dialog* d, int width, int height) {
 }
 
 void dlg_radio_select(dlg_dialog* d, int index, int item) {
-    if (!d || index < 0 || index >= d->count || d->controls[index].kind != kDlgRadio) return;
-    dlg_radio_group* g = d->controls[index].radio();
-    if (item < 0 || item >= g->count) return;
-    for (int i = 0; i < g->count; ++i) g->items[i]->state = i == item;
+    dlg_radio_group* g = control<dlg_radio_group>(d, index);
+    if (!g || item < 0 || item >= g->count) return;
+    for (int i = 0; i < g->count; ++i) g->items[i].state = i == item;
     g->selected = g->current = i16(item);
 }
 
 int dlg_radio_selected(const dlg_dialog* d, int index) {
-    if (!d || index < 0 || index >= d->count || d->controls[index].kind != kDlgRadio) return -1;
-    return d->controls[index].radio()->selected;
+    const dlg_radio_group* g = control<dlg_radio_group>(d, index);
+    return g ? g->selected : -1;
 }
 
 void dlg_edit_set(dlg_dialog* d, int index, const char* text) {
-    if (!d || index < 0 || index >= d->count || d->controls[index].kind != kDlgEdit) return;
-    dlg_edit* e = d->controls[index].edit();
+    dlg_edit* e = control<dlg_edit>(d, index);
+    if (!e) return;
     std::memset(e->text, 0, sizeof e->text);
     if (text) std::strncpy(e->text, text, static_cast<size_t>(e->max_len));
     e->scroll = 0;
@@ -207,6 +197,6 @@ void dlg_edit_set(dlg_dialog* d, int index, const char* text) {
 }
 
 const char* dlg_edit_text(const dlg_dialog* d, int index) {
-    if (!d || index < 0 || index >= d->count || d->controls[index].kind != kDlgEdit) return "";
-    return d->controls[index].edit()->text;
+    const dlg_edit* e = control<dlg_edit>(d, index);
+    return e ? e->text : "";
 }

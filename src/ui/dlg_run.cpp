@@ -6,9 +6,9 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "ui/context.h"
 #include "ui/dlg_internal.h"
 #include "ui/msg.h"
-#include "ui/context.h"
 
 namespace {
 
@@ -26,50 +26,51 @@ uint32_t ticks_since(uint32_t then) {
     return (now + platform::kTicksPerDay - then) % platform::kTicksPerDay;
 }
 
-// The control under an inside position, in index order; for a radio group
-// the item, for a list what it hit.
-int hit_control(const dlg_dialog* d, int r, int c, int* item, ListHit* lh) {
+// What a press or release at an inside position hit: the control (-1 none),
+// for a radio group the item, for a list the part of it.
+struct Hit {
+    int index = -1;
+    int item = -1;
+    ListHit list;
+};
+
+// The control under an inside position, in index order.
+Hit hit_control(const dlg_dialog* d, int r, int c) {
+    struct Test {
+        int r, c;
+        Hit& hit;
+        bool operator()(const dlg_button& b) const {
+            return r >= b.top && r <= b.bottom && c >= b.left && c <= b.right;
+        }
+        bool operator()(const dlg_radio_group& gr) const {
+            for (int n = 0; n < gr.count; ++n) {
+                const dlg_radio_item& it = gr.items[n];
+                if (r == it.row && c >= it.left && c <= it.right) {
+                    hit.item = n;
+                    return true;
+                }
+            }
+            return false;
+        }
+        bool operator()(const dlg_check_box& cb) const {
+            return r == cb.row && c >= cb.left && c <= cb.right;
+        }
+        bool operator()(const dlg_edit& e) const {
+            return r == e.row && c >= e.col && c <= e.col + e.width;
+        }
+        bool operator()(const dlg_list& l) const {
+            hit.list = list_hit(&l, r, c);
+            return hit.list.kind != ListHit::None;
+        }
+    };
     for (int i = 0; i < d->count; ++i) {
-        const dlg_control& k = d->controls[i];
-        switch (k.kind) {
-            case kDlgButton: {
-                const dlg_button* b = k.button();
-                if (r >= b->top && r <= b->bottom && c >= b->left && c <= b->right) return i;
-                break;
-            }
-            case kDlgRadio: {
-                const dlg_radio_group* gr = k.radio();
-                for (int n = 0; n < gr->count; ++n) {
-                    const dlg_radio_item* it = gr->items[n];
-                    if (r == it->row && c >= it->left && c <= it->right) {
-                        *item = n;
-                        return i;
-                    }
-                }
-                break;
-            }
-            case kDlgCheck: {
-                const dlg_check_box* cb = k.check();
-                if (r == cb->row && c >= cb->left && c <= cb->right) return i;
-                break;
-            }
-            case kDlgEdit: {
-                const dlg_edit* e = k.edit();
-                if (r == e->row && c >= e->col && c <= e->col + e->width) return i;
-                break;
-            }
-            case kDlgList: {
-                ListHit h = list_hit(k.list(), r, c);
-                if (h.kind != ListHit::None) {
-                    *lh = h;
-                    return i;
-                }
-                break;
-            }
-            default: break;
+        Hit h;
+        if (std::visit(Test{r, c, h}, d->controls[i].v)) {
+            h.index = i;
+            return h;
         }
     }
-    return -1;
+    return {};
 }
 
 void move_focus(wn_window* w, dlg_dialog* d, int to) {
@@ -96,8 +97,8 @@ void place_window(wn_window* w, dlg_dialog* d, int row, int col) {
 }
 
 void restore_edit_cursor(wn_window* w, dlg_dialog* d) {
-    if (d->count > 0 && d->controls[d->focus].kind == kDlgEdit)
-        edit_show_editing(w, d->controls[d->focus].edit());
+    if (d->count == 0) return;
+    if (dlg_edit* e = d->controls[d->focus].edit()) edit_show_editing(w, e);
 }
 
 bool on_border(const wn_window* w, int r, int c) {
@@ -125,15 +126,27 @@ void scroll_lock_note(platform::Console& con) {
     }
 }
 
-int mouse_step(wn_window* w, dlg_dialog* d) {
+// Where the pointer is for the held phase of a mouse step.
+struct Pointer {
+    bool fresh = false;     // a press arrived in this step
+    bool released = false;  // the held button went up
+    int row = 0, col = 0;   // the press itself, the release, or now (screen)
+    int release_row = 0, release_col = 0;
+    int now_row = 0, now_col = 0;  // the release, or now, press or not
+};
+
+// Reads the press and release counters and latches a new press: the double
+// click timer, the held button, a drag begun on the border.
+Pointer read_pointer(wn_window* w, dlg_dialog* d) {
     platform::Console& con = platform::console();
     platform::MouseState& m = con.mouse();
     int px = 0, py = 0, rx = 0, ry = 0;
     int presses = con.mouse_presses(&px, &py);
     int releases = con.mouse_releases(&rx, &ry);
-    bool fresh = presses > 0;
+    Pointer p;
+    p.fresh = presses > 0;
     int pr = py / 8, pc = px / 8;
-    if (fresh) {
+    if (p.fresh) {
         if ((latch().have_press && ticks_since(latch().last_press) < kDoubleTicks) || presses > 1) {
             latch().armed = true;
         } else {
@@ -151,105 +164,181 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
             con.mouse_hide();
         }
     }
-    bool released = latch().held && (releases > 0 || !m.left_down);
-    if (latch().dragging) {
-        int r = released ? ry / 8 : m.y / 8, c = released ? rx / 8 : m.x / 8;
-        place_window(w, d, r - latch().drag_dr, c - latch().drag_dc);
-        if (released) {
-            latch().dragging = false;
-            latch().held = false;
-            con.mouse_show();
-            restore_edit_cursor(w, d);
+    p.released = latch().held && (releases > 0 || !m.left_down);
+    p.release_row = ry / 8;
+    p.release_col = rx / 8;
+    p.now_row = p.released ? ry / 8 : m.y / 8;
+    p.now_col = p.released ? rx / 8 : m.x / 8;
+    p.row = p.fresh ? pr : p.now_row;
+    p.col = p.fresh ? pc : p.now_col;
+    return p;
+}
+
+// The window follows the pointer while the border is held.
+void drag_step(wn_window* w, dlg_dialog* d, const Pointer& p) {
+    place_window(w, d, p.now_row - latch().drag_dr, p.now_col - latch().drag_dc);
+    if (!p.released) return;
+    latch().dragging = false;
+    latch().held = false;
+    platform::console().mouse_show();
+    restore_edit_cursor(w, d);
+}
+
+// Presses on the editor's text area go to the editor's procedures; true when
+// this one did.
+bool editor_step(const Pointer& p) {
+    DlgEditorHook& ed = dlg_editor_hook();
+    bool text_area = p.row >= 1 && p.row <= 19 && p.col >= 0 && p.col <= 79;
+    if (!ed.active || !(latch().editor_press || (p.fresh && text_area))) return false;
+    if (p.fresh) {
+        latch().editor_press = true;
+        if (ed.press) ed.press(p.row, p.col);
+    } else if (ed.drag && !p.released) {
+        ed.drag(p.row, p.col);
+    }
+    if (p.released) {
+        latch().held = false;
+        latch().editor_press = false;
+        if (ed.release) ed.release(p.release_row, p.release_col);
+    }
+    return true;
+}
+
+// A press on a list line (a double click on one acts) or on its scroll bar.
+int list_press(wn_window* w, dlg_dialog* d, int idx, dlg_list* l, const Pointer& p,
+               const ListHit& lh) {
+    if (lh.kind == ListHit::Line && p.fresh && l->top + lh.view_row < l->line_count) {
+        int line = l->top + lh.view_row;
+        bool dbl = latch().armed && latch().last_list == idx && latch().last_line == line;
+        latch().last_list = idx;
+        latch().last_line = line;
+        if (lh.view_row != l->cursor) {
+            list_show_focus(w, l, false);
+            l->cursor = static_cast<int16_t>(lh.view_row);
+            list_show_focus(w, l, true);
         }
+        if (dbl) {
+            latch().held = false;
+            latch().armed = false;
+            return finish(w, d, idx);
+        }
+    } else if (lh.kind == ListHit::Bar && (p.fresh || ticks_since(latch().repeat_at) >= kRepeatTicks)) {
+        list_bar(w, l, lh.view_row);
+        latch().repeat_at = platform::bios_ticks();
+    }
+    return kGoOn;
+}
+
+// While the button is held: the control under the pointer takes the focus
+// and shows where a release would act.
+int held_step(wn_window* w, dlg_dialog* d, const Pointer& p, const Hit& h) {
+    if (h.index < 0) return kGoOn;
+    MouseOff off;
+    dlg_control& k = d->controls[h.index];
+    bool had_focus = h.index == d->focus;
+    move_focus(w, d, h.index);
+    if (dlg_radio_group* gr = k.radio()) {
+        if (gr->current != h.item) {
+            gr->current = static_cast<int16_t>(h.item);
+            dlg_draw_control(w, d, h.index, true);
+        }
+    } else if (dlg_edit* e = k.edit()) {
+        if (p.fresh && had_focus) edit_press(w, e, p.col - w->left());
+    } else if (dlg_list* l = k.list()) {
+        return list_press(w, d, h.index, l, p, h.list);
+    }
+    return kGoOn;
+}
+
+// The release: a button acts, a radio item is chosen, a check box flips.
+int release_step(wn_window* w, dlg_dialog* d, const Pointer& p) {
+    latch().held = false;
+    Hit h = hit_control(d, p.release_row - w->top(), p.release_col - w->left());
+    if (h.index < 0) return kGoOn;
+    dlg_control& k = d->controls[h.index];
+    MouseOff off;
+    move_focus(w, d, h.index);
+    if (k.is<dlg_button>()) return finish(w, d, h.index);
+    if (k.is<dlg_radio_group>()) {
+        dlg_radio_select(d, h.index, h.item);
+        dlg_draw_control(w, d, h.index, true);
+    } else if (dlg_check_box* c = k.check()) {
+        c->state = !c->state;
+        dlg_draw_control(w, d, h.index, true);
+    }
+    return kGoOn;
+}
+
+int mouse_step(wn_window* w, dlg_dialog* d) {
+    Pointer p = read_pointer(w, d);
+    if (latch().dragging) {
+        drag_step(w, d, p);
         return kGoOn;
     }
     if (!latch().held) return kGoOn;
+    if (editor_step(p)) return d->modal ? kGoOn : kDlgKey;
 
-    // Where the pointer is for the held phase: the press itself, or now.
-    int hr = fresh ? pr : (released ? ry / 8 : m.y / 8);
-    int hc = fresh ? pc : (released ? rx / 8 : m.x / 8);
-
-    DlgEditorHook& ed = dlg_editor_hook();
-    if (ed.active && (latch().editor_press || (fresh && hr >= 1 && hr <= 19 && hc >= 0 && hc <= 79))) {
-        if (fresh) {
-            latch().editor_press = true;
-            if (ed.press) ed.press(hr, hc);
-        } else if (ed.drag && !released) {
-            ed.drag(hr, hc);
-        }
-        if (released) {
-            latch().held = false;
-            latch().editor_press = false;
-            if (ed.release) ed.release(ry / 8, rx / 8);
-        }
-        return d->modal ? kGoOn : kDlgKey;
-    }
-
-    int item = -1;
-    ListHit lh;
-    int idx = hit_control(d, hr - w->top(), hc - w->left(), &item, &lh);
-    if (idx >= 0) {
-        MouseOff off;
-        dlg_control& k = d->controls[idx];
-        bool had_focus = idx == d->focus;
-        move_focus(w, d, idx);
-        if (k.kind == kDlgRadio && k.radio()->current != item) {
-            k.radio()->current = static_cast<int16_t>(item);
-            dlg_draw_control(w, d, idx, true);
-        } else if (k.kind == kDlgEdit && fresh && had_focus) {
-            edit_press(w, k.edit(), hc - w->left());
-        } else if (k.kind == kDlgList) {
-            dlg_list* l = k.list();
-            if (lh.kind == ListHit::Line && fresh && l->top + lh.view_row < l->line_count) {
-                int line = l->top + lh.view_row;
-                bool dbl = latch().armed && latch().last_list == idx && latch().last_line == line;
-                latch().last_list = idx;
-                latch().last_line = line;
-                if (lh.view_row != l->cursor) {
-                    list_show_focus(w, l, false);
-                    l->cursor = static_cast<int16_t>(lh.view_row);
-                    list_show_focus(w, l, true);
-                }
-                if (dbl) {
-                    latch().held = false;
-                    latch().armed = false;
-                    return finish(w, d, idx);
-                }
-            } else if (lh.kind == ListHit::Bar &&
-                       (fresh || ticks_since(latch().repeat_at) >= kRepeatTicks)) {
-                list_bar(w, l, lh.view_row);
-                latch().repeat_at = platform::bios_ticks();
-            }
-        }
-    }
+    Hit h = hit_control(d, p.row - w->top(), p.col - w->left());
+    int r = held_step(w, d, p, h);
+    if (r != kGoOn) return r;
+    int idx = h.index;
     latch().last_ctrl = idx;
-    if (!d->modal && !released) {
-        if (idx >= 0 && (d->controls[idx].kind == kDlgButton || d->controls[idx].kind == kDlgCheck))
+    if (!d->modal && !p.released) {
+        if (idx >= 0 && (d->controls[idx].is<dlg_button>() || d->controls[idx].is<dlg_check_box>()))
             return kDlgHeldBase + idx;
         return kDlgHeldNone;
     }
-    if (!released) return kGoOn;
+    if (!p.released) return kGoOn;
+    return release_step(w, d, p);
+}
 
-    latch().held = false;
-    item = -1;
-    idx = hit_control(d, ry / 8 - w->top(), rx / 8 - w->left(), &item, &lh);
-    if (idx < 0) return kGoOn;
-    dlg_control& k = d->controls[idx];
-    MouseOff off;
-    move_focus(w, d, idx);
-    switch (k.kind) {
-        case kDlgButton: return finish(w, d, idx);
-        case kDlgRadio:
-            dlg_radio_select(d, idx, item);
-            dlg_draw_control(w, d, idx, true);
-            break;
-        case kDlgCheck:
-            k.check()->state = !k.check()->state;
-            dlg_draw_control(w, d, idx, true);
-            break;
-        default: break;
+// Scroll Lock on: the arrows move a movable dialog's window.
+void scroll_lock_move(wn_window* w, dlg_dialog* d, platform::Key k) {
+    if (k.ch != 0) return;
+    int dr = k.scan == sc::Up ? -1 : k.scan == sc::Down ? 1 : 0;
+    int dc = k.scan == sc::Left ? -1 : k.scan == sc::Right ? 1 : 0;
+    if (dr || dc) place_window(w, d, w->row + dr, w->col + dc);
+}
+
+// The focused control's own keys: arrows choose a radio item, Space flips a
+// check box, the edit field and the list take theirs.
+void control_key(wn_window* w, dlg_dialog* d, platform::Key k) {
+    struct Keys {
+        wn_window* w;
+        dlg_dialog* d;
+        platform::Key k;
+        void operator()(dlg_button&) const {}
+        void operator()(dlg_radio_group& gr) const {
+            if (k.ch != 0 || gr.count == 0) return;
+            int n = gr.selected;
+            if (k.scan == sc::Up || k.scan == sc::Left)
+                n = n == 0 ? gr.count - 1 : n - 1;
+            else if (k.scan == sc::Down || k.scan == sc::Right)
+                n = n + 1 >= gr.count ? 0 : n + 1;
+            else
+                return;
+            dlg_radio_select(d, d->focus, n);
+            dlg_draw_control(w, d, d->focus, true);
+        }
+        void operator()(dlg_check_box& c) const {
+            if (k.ch != ' ') return;
+            c.state = !c.state;
+            dlg_draw_control(w, d, d->focus, true);
+        }
+        void operator()(dlg_edit& e) const { edit_key(w, &e, k); }
+        void operator()(dlg_list& l) const { list_key(w, &l, k); }
+    };
+    std::visit(Keys{w, d, k}, d->controls[d->focus].v);
+}
+
+// The button whose accelerator is this Alt key, -1 none.
+int accel_button(const dlg_dialog* d, platform::Key k) {
+    if (k.ch != 0 || k.scan == 0) return -1;
+    for (int i = 0; i < d->count; ++i) {
+        const dlg_button* b = d->controls[i].button();
+        if (b && b->accel && platform::alt_letter_scan(b->accel) == k.scan) return i;
     }
-    return kGoOn;
+    return -1;
 }
 
 int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
@@ -262,40 +351,11 @@ int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
     }
     if (d->count == 0) return d->modal ? kGoOn : kDlgKey;
     if ((con.shift_flags() & platform::kScrollLock) && d->movable) {
-        if (k.ch == 0) {
-            int dr = k.scan == sc::Up ? -1 : k.scan == sc::Down ? 1 : 0;
-            int dc = k.scan == sc::Left ? -1 : k.scan == sc::Right ? 1 : 0;
-            if (dr || dc) place_window(w, d, w->row + dr, w->col + dc);
-        }
+        scroll_lock_move(w, d, k);
         return d->modal ? kGoOn : kDlgKey;
     }
     MouseOff off;
-    dlg_control& cur = d->controls[d->focus];
-    switch (cur.kind) {
-        case kDlgRadio: {
-            dlg_radio_group* gr = cur.radio();
-            if (k.ch != 0 || gr->count == 0) break;
-            int n = gr->selected;
-            if (k.scan == sc::Up || k.scan == sc::Left)
-                n = n == 0 ? gr->count - 1 : n - 1;
-            else if (k.scan == sc::Down || k.scan == sc::Right)
-                n = n + 1 >= gr->count ? 0 : n + 1;
-            else
-                break;
-            dlg_radio_select(d, d->focus, n);
-            dlg_draw_control(w, d, d->focus, true);
-            break;
-        }
-        case kDlgCheck:
-            if (k.ch == ' ') {
-                cur.check()->state = !cur.check()->state;
-                dlg_draw_control(w, d, d->focus, true);
-            }
-            break;
-        case kDlgEdit: edit_key(w, cur.edit(), k); break;
-        case kDlgList: list_key(w, cur.list(), k); break;
-        default: break;
-    }
+    control_key(w, d, k);
     bool editor = dlg_editor_hook().active;
     if (k.scan == sc::Enter) {
         if (editor) {
@@ -308,11 +368,9 @@ int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
         move_focus(w, d, (d->focus + 1) % d->count);
     } else if (!editor && k.ch == 0 && k.scan == sc::Tab) {
         move_focus(w, d, d->focus == 0 ? d->count - 1 : d->focus - 1);
-    } else if (k.ch == 0) {
-        for (int i = 0; i < d->count; ++i) {
-            const dlg_control& c = d->controls[i];
-            if (c.kind == kDlgButton && c.button()->alt_scan == k.scan) return finish(w, d, i);
-        }
+    } else {
+        int b = accel_button(d, k);
+        if (b >= 0) return finish(w, d, b);
     }
     return d->modal ? kGoOn : kDlgKey;
 }
@@ -330,10 +388,9 @@ int dlg_run(wn_window* w, dlg_dialog* d) {
     if (d->modal) {
         dlg_reset_state();
         if (d->count > 0) {
-            const dlg_control& c = d->controls[d->focus];
-            if (c.kind == kDlgList) {
+            if (const dlg_list* l = d->controls[d->focus].list()) {
                 latch().last_list = d->focus;
-                latch().last_line = c.list()->current_line();
+                latch().last_line = l->current_line();
             }
             dlg_draw_control(w, d, d->focus, true);
         }

@@ -15,11 +15,15 @@ inline constexpr int kFselPath = 0;     // "Select a path": a directory
 inline constexpr int kFselNewFile = 1;  // "Select a path and a new file name"
 inline constexpr int kFselOldFile = 2;  // "Select a path and a file name"
 
-// Runs the file dialog. 1 when the user chose, 0 when cancelled. In modes 1
-// and 2 out_name gets a bare file name in dirs().work_dir (the current
-// directory); mode 0 leaves it alone. title is the window title (" Print
-// File "), help_topic the topic of the Help button ("Print File").
-int fsel_file(int mode, std::string& out_name, const char* title, const char* help_topic);
+// What the file dialog came to (callers keep it as a flag).
+enum FselResult : int { kFselCancelled = 0, kFselChosen = 1 };
+
+// Runs the file dialog. kFselChosen when the user chose, kFselCancelled
+// when cancelled. In modes 1 and 2 out_name gets a bare file name in
+// dirs().work_dir (the current directory); mode 0 leaves it alone. title is
+// the window title (" Print File "), help_topic the topic of the Help button
+// ("Print File").
+FselResult fsel_file(int mode, std::string& out_name, const char* title, const char* help_topic);
 
 // The full path of the last name fsel_file returned.
 std::string fsel_last_path();

@@ -14,9 +14,10 @@
 #include "ui/fsel.h"
 #include "ui/fsel_internal.h"
 #include "ui/fsel_path.h"
+#include "ui/context.h"
+#include "ui/dlg_runner.h"
 #include "ui/help.h"
 #include "ui/msg.h"
-#include "ui/context.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ dlg_dialog* build() {
         d = dlg_create(true, true);
         dlg_add_edit(d, 3, 14, "*.*", 70, 41);
         dlg_add_list(d, 5, 6, 11, kFselLineWidth, draw_entry);
-        dlg_add_button(d, 6, 42, "   Ok   ", 3, 24, true);
-        dlg_add_button(d, 10, 42, " Cancel ", 1, 46, false);
-        dlg_add_button(d, 14, 42, "  Help  ", 2, 35, false);
+        dlg_add_button(d, 6, 42, "   Ok   ", 3, 'O', true);
+        dlg_add_button(d, 10, 42, " Cancel ", 1, 'C', false);
+        dlg_add_button(d, 14, 42, "  Help  ", 2, 'H', false);
         d->row = live().dialog_pos[kPosPathSelect][0];
         d->col = live().dialog_pos[kPosPathSelect][1];
     }
@@ -170,138 +171,178 @@ int fsel_apply(int as_file) {
     return r;
 }
 
-int fsel_file(int mode, std::string& out_name, const char* title, const char* help_topic) {
-    FselState& st = fsel_state();
+namespace {
+
+// One run of the one-file dialog.
+struct FileRun {
+    FileRun(int m, std::string& name, const char* t) : mode(m), out_name(name), title(t) {}
+    int mode;
+    std::string& out_name;
+    const char* title;
     dlg_dialog* d = build();
     dlg_list* list = d->controls[kList].list();
-    st.mode = mode;
-    wn_window* w;
-    {
-        MouseOff off;
-        w = wn_popup(0, d->row, d->col, kWidth, kHeight, attr_normal(), attr_normal());
-        if (!w) w = wn_popup(0, 2, 10, kWidth, kHeight, attr_normal(), attr_normal());
-    }
-    if (!w || !fsel_enter_work_dir()) {
-        if (w) wn_close(w);
-        st.needs_write = st.wildcards_are_names = false;
-        return 0;
-    }
-    dialogs().open = w;
-    auto redraw = [&] {
+    FselDialogView view;
+    int result = -1;  // a FselResult once decided
+
+    void redraw(wn_window* w) {
         MouseOff off;
         fsel_edit_show_pattern(d);
         dlg_draw(w, d);
+        decorate(w);
+    }
+    void decorate(wn_window* w) {
         dlg_box(w, 2, 13, 4, 56, false, attr_normal());
         fsel_show_path(w);
         fsel_show_free(w);
-    };
-    {
-        MouseOff off;
-        wn_titlea(w, title, attr_hot());
+    }
+    void draw(wn_window* w) {
+        dialogs().open = w;
         wn_putsa(w, 1, 1, "Current Path:  ", attr_normal());
         wn_putsa(w, 3, 1, "File Name:", attr_normal());
-        fsel_rebuild(st.pattern);
+        fsel_rebuild(fsel_state().pattern);
         fsel_reset_list(list);
         d->focus = kEdit;
-        redraw();
+        fsel_edit_show_pattern(d);
+        decorate(w);
         fsel_show_prompt(w, kWidth, prompt_of(mode));
     }
-    FselDialogView view;
-    int result = -1;
+
     // The name left in fsel_pattern by applying it as a file is the answer;
     // the pattern goes back to what it was.
-    auto answer = [&](const std::string& old_pattern) {
+    void answer(const std::string& old_pattern) {
+        FselState& st = fsel_state();
         out_name = st.pattern;
         st.pattern = old_pattern;
         fsel_rebuild(st.pattern);
-        result = 1;
-    };
-    while (result < 0) {
-        int r = dlg_run(w, d);
-        if (r == kList) {
-            int n = list->current_line();
-            if (n < 0 || n >= static_cast<int>(st.listing.size())) continue;
-            const fsel_entry e = st.listing[static_cast<size_t>(n)];
-            if (e.is_dir()) {
-                fsel_enter(e.name, view);
-                fsel_reset_list(list);
-                redraw();
-            } else if (mode == kFselOldFile) {
-                out_name = e.name;
-                result = 1;
-            } else {
-                beep();
-            }
-        } else if (r == kOk && mode == kFselPath) {
-            result = 1;
-        } else if (r == kEdit || r == kOk) {
-            const std::string typed = fsel_edit_text(d);
-            const std::string old_pattern = st.pattern;
-            const FselParts p = fsel_split(typed);
-            auto apply = [&](bool as_file) {
-                int ok = fsel_apply_text(typed, as_file, view);
-                fsel_show_path(w);
-                return ok;
-            };
-            if (fsel_has_wild(p.name, st.wildcards_are_names) || typed == "..") {
-                if (mode == kFselPath && typed == "*.*") {
-                    result = 1;
-                    break;
-                }
-                apply(false);
-                fsel_reset_list(list);
-            } else if (fsel_names_existing_file(typed, dirs().work_dir)) {
-                if (mode == kFselPath) {
-                    // A file does not name a directory: nothing to do.
-                } else {
-                    if (mode == kFselNewFile) {
-                        wn_titlea(w, title, attr_normal());
-                        int ok = msg_confirm(kFselExists);
-                        wn_titlea(w, title, attr_hot());
-                        if (!ok) continue;
-                    }
-                    if (apply(true)) {
-                        answer(old_pattern);
-                    } else {
-                        msg_error(kFselNotFound);
-                        fsel_reset_list(list);
-                    }
-                }
-            } else if (apply(false)) {
-                fsel_reset_list(list);
-            } else if (mode == kFselNewFile && apply(true) && fsel_name_valid(st.pattern) &&
-                       !fsel_has_wild(st.pattern, st.wildcards_are_names)) {
-                answer(old_pattern);
-            } else {
-                st.pattern = old_pattern;
-                fsel_rebuild(st.pattern);
-                msg_error(kFselNotFound);
-                fsel_reset_list(list);
-            }
-            if (result == 1 && st.needs_write && !writable(out_name)) {
-                msg_error(kFselWriteProtected);
-                result = -1;
-            }
-            if (result < 0) redraw();
-        } else if (r == kCancel || r == kDlgEsc) {
-            result = 0;
-        } else if (r == kHelp) {
-            wn_titlea(w, title, attr_normal());
-            help_show(help_topic);
-            wn_titlea(w, title, attr_hot());
-        }
+        result = kFselChosen;
     }
-    if (result == 0) fsel_edit_show_pattern(d);
-    if (result == 1 && mode != kFselPath) dialogs().last_name = out_name;
-    dlg_reset_state();
-    if (fsel_files_dialog_slot()) fsel_copy_edit(d, fsel_files_dialog_slot());
-    d->row = static_cast<int16_t>(w->row);
-    d->col = static_cast<int16_t>(w->col);
-    dialogs().open = nullptr;
-    {
-        MouseOff off;
-        wn_close(w);
+
+    // A list line chosen: a directory is entered, a file (an existing one
+    // wanted) is the answer.
+    DlgNext list_chosen(wn_window* w) {
+        const FselState& st = fsel_state();
+        int n = list->current_line();
+        if (n < 0 || n >= static_cast<int>(st.listing.size())) return DlgNext::Stay;
+        const fsel_entry e = st.listing[static_cast<size_t>(n)];
+        if (e.is_dir()) {
+            fsel_enter(e.name, view);
+            fsel_reset_list(list);
+            redraw(w);
+            return DlgNext::Stay;
+        }
+        if (mode != kFselOldFile) {
+            beep();
+            return DlgNext::Stay;
+        }
+        out_name = e.name;
+        result = kFselChosen;
+        return DlgNext::Close;
+    }
+
+    // The typed text names an existing file: the answer (a new file only
+    // once the user confirms replacing it). False when the user declined.
+    bool existing_file(wn_window* w, const std::string& typed, const std::string& old_pattern) {
+        if (mode == kFselPath) return true;  // a file does not name a directory
+        if (mode == kFselNewFile) {
+            wn_titlea(w, title, attr_normal());
+            MsgAnswer ok = msg_confirm(kFselExists);
+            wn_titlea(w, title, attr_hot());
+            if (!ok) return false;
+        }
+        if (apply(w, typed, true)) {
+            answer(old_pattern);
+        } else {
+            msg_error(kFselNotFound);
+            fsel_reset_list(list);
+        }
+        return true;
+    }
+
+    int apply(wn_window* w, const std::string& typed, bool as_file) {
+        int ok = fsel_apply_text(typed, as_file, view);
+        fsel_show_path(w);
+        return ok;
+    }
+
+    // Enter on the name, or Ok: a pattern or ".." changes the listing, a
+    // directory is entered, a file name is the answer.
+    DlgNext name_typed(wn_window* w) {
+        FselState& st = fsel_state();
+        const std::string typed = fsel_edit_text(d);
+        const std::string old_pattern = st.pattern;
+        const FselParts p = fsel_split(typed);
+        if (fsel_has_wild(p.name, st.wildcards_are_names) || typed == "..") {
+            if (mode == kFselPath && typed == "*.*") {
+                result = kFselChosen;
+                return DlgNext::Close;
+            }
+            apply(w, typed, false);
+            fsel_reset_list(list);
+        } else if (fsel_names_existing_file(typed, dirs().work_dir)) {
+            if (!existing_file(w, typed, old_pattern)) return DlgNext::Stay;
+        } else if (apply(w, typed, false)) {
+            fsel_reset_list(list);
+        } else if (mode == kFselNewFile && apply(w, typed, true) && fsel_name_valid(st.pattern) &&
+                   !fsel_has_wild(st.pattern, st.wildcards_are_names)) {
+            answer(old_pattern);
+        } else {
+            st.pattern = old_pattern;
+            fsel_rebuild(st.pattern);
+            msg_error(kFselNotFound);
+            fsel_reset_list(list);
+        }
+        if (result == kFselChosen && st.needs_write && !writable(out_name)) {
+            msg_error(kFselWriteProtected);
+            result = -1;
+        }
+        if (result >= 0) return DlgNext::Close;
+        redraw(w);
+        return DlgNext::Stay;
+    }
+};
+
+}  // namespace
+
+FselResult fsel_file(int mode, std::string& out_name, const char* title, const char* help_topic) {
+    FselState& st = fsel_state();
+    st.mode = mode;
+    FileRun run(mode, out_name, title);
+    dlg_dialog* d = run.d;
+    DlgSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.title = title;
+    s.fallback_row = 2;
+    s.fallback_col = 10;
+    s.reset_after = true;
+    s.prepare = [](wn_window*) { return fsel_enter_work_dir(); };
+    s.draw = [&](wn_window* w) { run.draw(w); };
+    s.help = kHelp;
+    s.help_topic = help_topic;
+    s.show_help = help_show;
+    auto cancel = [&](wn_window*, int) {
+        run.result = kFselCancelled;
+        return DlgNext::Close;
+    };
+    auto typed = [&](wn_window* w, int) { return run.name_typed(w); };
+    s.actions = {{kList, [&](wn_window* w, int) { return run.list_chosen(w); }},
+                 {kOk,
+                  [&](wn_window* w, int) {
+                      if (mode != kFselPath) return run.name_typed(w);
+                      run.result = kFselChosen;
+                      return DlgNext::Close;
+                  }},
+                 {kEdit, typed},
+                 {kCancel, cancel},
+                 {kDlgEsc, cancel}};
+    s.otherwise = [](wn_window*, int) { return DlgNext::Stay; };
+    s.closing = [](wn_window*) { dialogs().open = nullptr; };
+    bool ran = dlg_run_dialog(d, s) != kDlgNoWindow;
+    if (ran) {
+        if (run.result == kFselCancelled) fsel_edit_show_pattern(d);
+        if (run.result == kFselChosen && mode != kFselPath) dialogs().last_name = out_name;
+        if (fsel_files_dialog_slot()) fsel_copy_edit(d, fsel_files_dialog_slot());
     }
     st.needs_write = st.wildcards_are_names = false;
-    return result;
+    return run.result == kFselChosen ? kFselChosen : kFselCancelled;
 }

@@ -9,6 +9,7 @@
 #include "ui/fsel.h"
 #include "ui/fsel_internal.h"
 #include "ui/fsel_path.h"
+#include "ui/dlg_runner.h"
 #include "ui/help.h"
 #include "ui/msg.h"
 #include "ui/context.h"
@@ -53,11 +54,11 @@ dlg_dialog* build() {
         d = dlg_create(true, true);
         dlg_add_edit(d, 3, 14, "*.*", 50, 35);
         dlg_add_list(d, 5, 4, 11, kFselLineWidth, draw_entry);
-        dlg_add_button(d, 5, 36, "\x10\x10 Add  \x10\x10", 3, 30, false);
-        dlg_add_button(d, 8, 36, "\x11\x11Remove\x11\x11", 2, 19, false);
-        dlg_add_button(d, 11, 36, "    Ok    ", 4, 24, false);
-        dlg_add_button(d, 14, 36, "  Cancel  ", 2, 46, false);
-        dlg_add_button(d, 17, 36, "   Help   ", 3, 35, false);
+        dlg_add_button(d, 5, 36, "\x10\x10 Add  \x10\x10", 3, 'A', false);
+        dlg_add_button(d, 8, 36, "\x11\x11Remove\x11\x11", 2, 'R', false);
+        dlg_add_button(d, 11, 36, "    Ok    ", 4, 'O', false);
+        dlg_add_button(d, 14, 36, "  Cancel  ", 2, 'C', false);
+        dlg_add_button(d, 17, 36, "   Help   ", 3, 'H', false);
         dlg_add_list(d, 5, 51, 11, kFselSelectedWidth, draw_chosen);
         d->row = live().dialog_pos[kPosPathSelect][0];
         d->col = 0;
@@ -87,63 +88,62 @@ void fsel_free_files(fsel_file_entry* first) {
     }
 }
 
-fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic) {
-    FselState& st = fsel_state();
+namespace {
+
+// One run of the multi-file dialog.
+struct FilesRun {
     dlg_dialog* d = build();
     dlg_list* list = d->controls[kList].list();
     dlg_list* chosen = d->controls[kChosen].list();
-    st.mode = mode;
-    picked().clear();
-    wn_window* w;
-    {
-        MouseOff off;
-        w = wn_popup(0, d->row, d->col, kWidth, kHeight, attr_normal(), attr_normal());
-        if (!w) w = wn_popup(0, 2, 0, kWidth, kHeight, attr_normal(), attr_normal());
-    }
-    if (!w || !fsel_enter_work_dir()) {
-        if (w) wn_close(w);
-        st.needs_write = st.wildcards_are_names = false;
-        return nullptr;
-    }
-    auto show_count = [&] {
+    FselDialogView view;
+    int done = -1;  // 1 Ok, 0 cancelled
+
+    void show_count(wn_window* w) {
         MouseOff off;
         char buf[16];
         std::snprintf(buf, sizeof buf, "%-10d", static_cast<int>(picked().size()));
         wn_putsa(w, 18, 73, buf, attr_hot());
-    };
-    auto redraw = [&] {
-        MouseOff off;
+    }
+    // All but the controls themselves.
+    void decorate(wn_window* w) {
         chosen->line_count = static_cast<int16_t>(picked().size());
-        dlg_draw(w, d);
         dlg_box(w, 2, 13, 4, 50, false, attr_normal());
         fsel_show_path(w);
         fsel_show_free(w);
-        show_count();
-    };
-    {
+        show_count(w);
+    }
+    void redraw(wn_window* w) {
         MouseOff off;
-        wn_titlea(w, title, attr_hot());
+        chosen->line_count = static_cast<int16_t>(picked().size());
+        dlg_draw(w, d);
+        decorate(w);
+    }
+    void draw(wn_window* w) {
         wn_putsa(w, 1, 1, "Current Path:  ", attr_normal());
         wn_putsa(w, 3, 1, "File Name:", attr_normal());
         wn_putsa(w, 3, 55, "Files Selected:", attr_normal());
         wn_putsa(w, 18, 55, "Number of Files: ", attr_normal());
-        fsel_rebuild(st.pattern);
+        fsel_rebuild(fsel_state().pattern);
         fsel_reset_list(list);
         chosen->top = chosen->cursor = 0;
         d->focus = kEdit;
         dlg_mark_cursor() = true;
-        redraw();
+        decorate(w);
         fsel_show_prompt(w, kWidth, "Select a path and file names");
     }
-    FselDialogView view;
+
     // True when the edit field names one existing file (no pattern, not "..").
-    auto typed_file = [&](std::string& typed) {
+    bool typed_file(std::string& typed) {
+        const FselState& st = fsel_state();
         typed = fsel_edit_text(d);
         FselParts p = fsel_split(typed);
         return typed != ".." && !fsel_has_wild(p.name, st.wildcards_are_names) &&
                fsel_names_existing_file(typed, dirs().work_dir);
-    };
-    auto add = [&] {
+    }
+
+    // The typed file, else the file under the list cursor, joins the chosen.
+    void add() {
+        const FselState& st = fsel_state();
         if (static_cast<int>(picked().size()) >= kFselMaxSelected) {
             msg_error(kFselLimit);
             return;
@@ -170,8 +170,10 @@ fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
         chosen->top = static_cast<int16_t>(std::max(0, last - (chosen->height - 1)));
         chosen->cursor = static_cast<int16_t>(last - chosen->top);
         fsel_edit_show_pattern(d);
-    };
-    auto remove = [&](bool cursor_entry) {
+    }
+
+    // The typed file, or the chosen line under the cursor, leaves the chosen.
+    void remove(bool cursor_entry) {
         if (picked().empty()) {
             alert_chirps();
             return;
@@ -197,65 +199,100 @@ fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
             else if (chosen->top > 0)
                 --chosen->top;
         }
-    };
-    int done = -1;  // 1 Ok, 0 cancelled
-    while (done < 0) {
-        int r = dlg_run(w, d);
-        if (r == kList) {
-            int n = list->current_line();
-            if (n < 0 || n >= static_cast<int>(st.listing.size())) continue;
-            const fsel_entry e = st.listing[static_cast<size_t>(n)];
-            if (e.is_dir()) {
-                fsel_enter(e.name, view);
-                fsel_reset_list(list);
-            } else {
-                add();
-            }
-        } else if (r == kEdit) {
-            std::string typed;
-            if (typed_file(typed)) {
-                add();
-            } else {
-                if (!fsel_apply(0)) msg_error(kFselNotFound);
-                fsel_reset_list(list);
-            }
-        } else if (r == kAdd) {
-            add();
-        } else if (r == kRemove || r == kChosen) {
-            remove(r == kChosen);
-        } else if (r == kOk) {
-            if (picked().empty())
-                alert_chirps();
-            else
-                done = 1;
-        } else if (r == kCancel || r == kDlgEsc) {
-            done = 0;
-        } else if (r == kHelp) {
-            dlg_mark_cursor() = false;
-            wn_titlea(w, title, attr_normal());
-            help_show(help_topic);
-            wn_titlea(w, title, attr_hot());
-            dlg_mark_cursor() = true;
-        } else {
-            alert_chirps();
-        }
-        if (done < 0) redraw();
     }
+
+    // A list line chosen: a directory is entered, a file is added.
+    void list_chosen() {
+        const FselState& st = fsel_state();
+        int n = list->current_line();
+        if (n < 0 || n >= static_cast<int>(st.listing.size())) return;
+        const fsel_entry e = st.listing[static_cast<size_t>(n)];
+        if (e.is_dir()) {
+            fsel_enter(e.name, view);
+            fsel_reset_list(list);
+        } else {
+            add();
+        }
+    }
+
+    // Enter on the name: a file is added, anything else applied.
+    void name_typed() {
+        std::string typed;
+        if (typed_file(typed)) {
+            add();
+            return;
+        }
+        if (!fsel_apply(0)) msg_error(kFselNotFound);
+        fsel_reset_list(list);
+    }
+};
+
+}  // namespace
+
+fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic) {
+    FselState& st = fsel_state();
+    FilesRun run;
+    st.mode = mode;
+    picked().clear();
+    DlgSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.title = title;
+    s.fallback_row = 2;
+    s.fallback_col = 0;
+    s.reset_after = true;
+    s.prepare = [](wn_window*) { return fsel_enter_work_dir(); };
+    s.draw = [&](wn_window* w) { run.draw(w); };
+    auto step = [&](void (FilesRun::*f)()) {
+        return [&run, f](wn_window*, int) {
+            (run.*f)();
+            return DlgNext::Stay;
+        };
+    };
+    s.actions = {
+        {kList, step(&FilesRun::list_chosen)},
+        {kEdit, step(&FilesRun::name_typed)},
+        {kAdd, step(&FilesRun::add)},
+        {kRemove, [&](wn_window*, int) { run.remove(false); return DlgNext::Stay; }},
+        {kChosen, [&](wn_window*, int) { run.remove(true); return DlgNext::Stay; }},
+        {kOk,
+         [&](wn_window*, int) {
+             if (picked().empty()) {
+                 alert_chirps();
+                 return DlgNext::Stay;
+             }
+             run.done = 1;
+             return DlgNext::Close;
+         }},
+        {kCancel, [&](wn_window*, int) { run.done = 0; return DlgNext::Close; }},
+        {kDlgEsc, [&](wn_window*, int) { run.done = 0; return DlgNext::Close; }},
+        // The help viewer draws its index in the marked-cursor style itself.
+        {kHelp,
+         [&](wn_window* w, int) {
+             dlg_mark_cursor() = false;
+             wn_titlea(w, title, attr_normal());
+             help_show(help_topic);
+             wn_titlea(w, title, attr_hot());
+             dlg_mark_cursor() = true;
+             return DlgNext::Stay;
+         }},
+    };
+    s.otherwise = [](wn_window*, int) {
+        alert_chirps();
+        return DlgNext::Stay;
+    };
+    s.after = [&](wn_window* w) { run.redraw(w); };
+    bool ran = dlg_run_dialog(run.d, s) != kDlgNoWindow;
     fsel_file_entry* first = picked().empty() ? nullptr : picked().front();
-    if (done == 0) {
+    if (run.done == 0) {
         fsel_free_files(first);
         first = nullptr;
     }
     picked().clear();
-    dlg_mark_cursor() = false;
-    dlg_reset_state();
-    fsel_copy_edit(d, fsel_file_dialog());
-    d->row = static_cast<int16_t>(w->row);
-    d->col = static_cast<int16_t>(w->col);
-    {
-        MouseOff off;
-        wn_close(w);
+    if (ran) {
+        dlg_mark_cursor() = false;
+        fsel_copy_edit(run.d, fsel_file_dialog());
     }
     st.needs_write = st.wildcards_are_names = false;
-    return first;
+    return ran ? first : nullptr;
 }

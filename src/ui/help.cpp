@@ -9,10 +9,11 @@
 #include "platform/files.h"
 #include "ui/dlg.h"
 #include "ui/dlg_internal.h"
+#include "ui/dlg_runner.h"
+#include "ui/context.h"
 #include "ui/fsel_path.h"
 #include "ui/help_hook.h"
 #include "ui/msg.h"
-#include "ui/context.h"
 
 namespace {
 
@@ -41,24 +42,28 @@ void build_dialogs() {
     if (hs().index) return;
     hs().index = dlg_create(true, true);
     dlg_add_list(hs().index, 1, 2, kHelpIndexLines, 34, draw_index_line);
-    dlg_add_button(hs().index, 14, 10, " Read ", 1, 19, true);
-    dlg_add_button(hs().index, 14, 22, " Cancel ", 1, 46, false);
+    dlg_add_button(hs().index, 14, 10, " Read ", 1, 'R', true);
+    dlg_add_button(hs().index, 14, 22, " Cancel ", 1, 'C', false);
     hs().text = dlg_create(true, true);
     dlg_add_list(hs().text, 1, 1, 13, 54, draw_text_line);
-    dlg_add_button(hs().text, 16, 26, "  Ok  ", 2, 24, true);
+    dlg_add_button(hs().text, 16, 26, "  Ok  ", 2, 'O', true);
     help_apply_setup();
 }
 
-// Opens a window at the dialog's remembered place, or where it fits.
-wn_window* open_at(dlg_dialog* d, int width, int height) {
-    wn_window* w = wn_popup(0, d->row, d->col, width, height, attr_normal(), attr_normal());
-    if (!w) {
-        int rows = platform::screen().rows;
-        int row = std::clamp(rows - height - 2, 1, std::max(1, static_cast<int>(d->row)));
-        int col = std::clamp(80 - width - 2, 0, std::max(0, static_cast<int>(d->col)));
-        w = wn_popup(0, row, col, width, height, attr_normal(), attr_normal());
-    }
-    return w;
+constexpr int kIndexList = 0, kRead = 1, kIndexCancel = 2;
+constexpr int kTextList = 0, kTextOk = 1;
+
+// A window at the dialog's remembered place, or where it fits.
+DlgSpec spec_at(const dlg_dialog* d, int width, int height) {
+    DlgSpec s;
+    s.width = width;
+    s.height = height;
+    int rows = platform::screen().rows;
+    s.fallback_row = std::clamp(rows - height - 2, 1, std::max(1, static_cast<int>(d->row)));
+    s.fallback_col = std::clamp(80 - width - 2, 0, std::max(0, static_cast<int>(d->col)));
+    s.focus = 0;
+    s.reset_after = true;
+    return s;
 }
 
 bool dat_readable() {
@@ -120,7 +125,7 @@ int help_find(const char* title) {
 
 void help_show(const char* title) {
     build_dialogs();
-    dlg_list* list = hs().index->controls[0].list();
+    dlg_list* list = hs().index->controls[kIndexList].list();
     int top = 0, cursor = 0;
     if (title && *title) {
         int n = help_find(title);
@@ -132,39 +137,33 @@ void help_show(const char* title) {
         top = std::clamp(n - kHelpIndexLines / 2, 0, std::max(0, help_count() - kHelpIndexLines));
         cursor = n - top;
     }
-    wn_window* w;
-    {
-        MouseOff off;
-        w = open_at(hs().index, 42, 17);
-        if (!w) return;
-        wn_titlea(w, " Help ", attr_hot());
+    DlgSpec s = spec_at(hs().index, 42, 17);
+    s.title = " Help ";
+    s.draw = [&](wn_window*) {
         list->line_count = static_cast<int16_t>(help_count());
         list->top = static_cast<int16_t>(top);
         list->cursor = static_cast<int16_t>(cursor);
-        hs().index->focus = 0;
         dlg_mark_cursor() = true;
-        dlg_draw(w, hs().index);
-    }
-    for (;;) {
-        int r = dlg_run(w, hs().index);
-        if (r == kDlgEsc || r == 2) break;
-        if ((r == 0 || r == 1) && help_count() > 0 && find_dat_elsewhere()) {
+    };
+    auto read = [&](wn_window* w, int) {
+        if (help_count() > 0 && find_dat_elsewhere()) {
             wn_titlea(w, " Help ", attr_normal());
             dlg_mark_cursor() = false;
             help_topic(list->current_line());
             dlg_mark_cursor() = true;
             wn_titlea(w, " Help ", attr_hot());
         }
-        // The chosen topic stays marked while the focus is elsewhere.
+        return DlgNext::Stay;
+    };
+    s.actions = {{kIndexList, read}, {kRead, read}, {kIndexCancel, nullptr}, {kDlgEsc, nullptr}};
+    s.otherwise = [](wn_window*, int) { return DlgNext::Stay; };
+    // The chosen topic stays marked while the focus is elsewhere.
+    s.after = [](wn_window* w) {
         MouseOff off;
-        dlg_draw_control(w, hs().index, 0, false);
-    }
-    dlg_reset_state();
-    dlg_mark_cursor() = false;
-    hs().index->row = static_cast<int16_t>(w->row);
-    hs().index->col = static_cast<int16_t>(w->col);
-    MouseOff off;
-    wn_close(w);
+        dlg_draw_control(w, hs().index, kIndexList, false);
+    };
+    s.closing = [](wn_window*) { dlg_mark_cursor() = false; };
+    dlg_run_dialog(hs().index, s);
 }
 
 void help_topic(int n) {
@@ -172,27 +171,17 @@ void help_topic(int n) {
     if (!e) return;
     build_dialogs();
     hs().lines = help_read_topic(hs().dat_path, e->offset);
-    dlg_list* list = hs().text->controls[0].list();
-    wn_window* w;
-    {
-        MouseOff off;
-        w = open_at(hs().text, 60, 19);
-        if (!w) return;
-        wn_titlea(w, (" " + e->title + " ").c_str(), attr_hot());
+    dlg_list* list = hs().text->controls[kTextList].list();
+    const std::string title = " " + e->title + " ";
+    DlgSpec s = spec_at(hs().text, 60, 19);
+    s.title = title.c_str();
+    s.draw = [&](wn_window*) {
         list->line_count = static_cast<int16_t>(hs().lines.size());
         list->top = 0;
         list->cursor = 0;
-        hs().text->focus = 0;
-        dlg_draw(w, hs().text);
-    }
-    for (;;) {
-        int r = dlg_run(w, hs().text);
-        if (r == kDlgEsc || r == 0 || r == 1) break;
-    }
-    dlg_reset_state();
-    hs().text->row = static_cast<int16_t>(w->row);
-    hs().text->col = static_cast<int16_t>(w->col);
+    };
+    s.actions = {{kTextList, nullptr}, {kTextOk, nullptr}, {kDlgEsc, nullptr}};
+    s.otherwise = [](wn_window*, int) { return DlgNext::Stay; };
+    dlg_run_dialog(hs().text, s);
     hs().lines.clear();
-    MouseOff off;
-    wn_close(w);
 }

@@ -103,14 +103,14 @@ void lb_view() {
     }
     wn_titlea(bar, " Line Buffer ", attr_hot());
     dlg_dialog* d = dlg_create(false, false);
-    dlg_add_button(d, 0, 0, " Home ", 1, -1, false);
-    dlg_add_button(d, 0, 8, "  Up  ", 2, -1, false);
-    dlg_add_button(d, 0, 16, " \x18 ", -1, -1, false);
-    dlg_add_button(d, 0, 24, " \x19 ", -1, -1, false);
-    dlg_add_button(d, 0, 31, " Down ", 1, -1, false);
-    dlg_add_button(d, 0, 39, " End  ", 1, -1, false);
-    dlg_add_button(d, 0, 61, "Cancel", 0, platform::alt_letter_scan('c'), false);
-    dlg_add_button(d, 0, 70, " Help ", 1, platform::alt_letter_scan('h'), false);
+    dlg_add_button(d, 0, 0, " Home ", 1, kNoAccel, false);
+    dlg_add_button(d, 0, 8, "  Up  ", 2, kNoAccel, false);
+    dlg_add_button(d, 0, 16, " \x18 ", -1, kNoAccel, false);
+    dlg_add_button(d, 0, 24, " \x19 ", -1, kNoAccel, false);
+    dlg_add_button(d, 0, 31, " Down ", 1, kNoAccel, false);
+    dlg_add_button(d, 0, 39, " End  ", 1, kNoAccel, false);
+    dlg_add_button(d, 0, 61, "Cancel", 0, 'C', false);
+    dlg_add_button(d, 0, 70, " Help ", 1, 'H', false);
     platform::Console& con = platform::console();
     con.mouse_hide();
     dlg_draw(bar, d);
@@ -127,7 +127,7 @@ void lb_view() {
             platform::idle_until(platform::kForever);
             continue;
         }
-        if (r == kDlgHeldBase + kLineUp || r == kDlgHeldBase + kLineDown) {
+        if (r == dlg_held(kLineUp) || r == dlg_held(kLineDown)) {
             step(text, r - kDlgHeldBase);
             held_acted = true;
             platform::idle_for(kRepeatMs);

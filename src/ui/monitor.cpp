@@ -5,36 +5,45 @@
 #include "settings/setup.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
+#include "ui/dlg_runner.h"
 #include "ui/msg.h"
 
-void ask_monitor_type() {
+namespace {
+
+// The monitor letter typed (c, m or l), 0 when the window did not open.
+char ask_letter() {
     dlg_dialog* d = dlg_create(true, true);
     dlg_add_edit(d, 2, 29, "", 1, 1);
     d->row = 6;
     d->col = 22;
     char answer = 0;
-    platform::console().mouse_hide();
-    wn_window* w = wn_popup(0, 6, 22, 32, 5, attr_normal(), attr_normal());
-    if (w) {
+    DlgSpec s;
+    s.width = 32;
+    s.height = 5;
+    s.draw = [](wn_window* w) {
         wn_putsa(w, 1, 1, "Do you have a (M)onochrome,", attr_normal());
         wn_putsa(w, 2, 1, "(C)olor, or (L)CD monitor? ", attr_normal());
-        dlg_draw(w, d);
-        platform::console().mouse_show();
-        for (;;) {
-            dlg_run(w, d);
-            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(dlg_edit_text(d, 0)[0])));
-            if (c == 'c' || c == 'm' || c == 'l') {
-                answer = c;
-                break;
-            }
-            alert_chirps();
-            wn_putsa(w, 4, 4, "<type 'c', 'm', or 'l'>", attr_normal());
+    };
+    // Whatever ended the run, the field must hold one of the three letters.
+    s.otherwise = [&](wn_window* w, int) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(dlg_edit_text(d, 0)[0])));
+        if (c == 'c' || c == 'm' || c == 'l') {
+            answer = c;
+            return DlgNext::Close;
         }
-        platform::console().mouse_hide();
-        wn_close(w);
-    }
-    platform::console().mouse_show();
+        alert_chirps();
+        wn_putsa(w, 4, 4, "<type 'c', 'm', or 'l'>", attr_normal());
+        return DlgNext::Stay;
+    };
+    dlg_run_dialog(d, s);
     dlg_free(d);
+    return answer;
+}
+
+}  // namespace
+
+void ask_monitor_type() {
+    char answer = ask_letter();
     setup_block& l = live();
     switch (answer) {
         case 'c':

@@ -6,10 +6,11 @@
 #include "settings/setup.h"
 #include "ui/dlg_internal.h"
 #include "ui/context.h"
+#include "ui/dlg_runner.h"
 
 namespace {
 
-
+constexpr int kConfirmOk = 0, kConfirmCancel = 1;  // the Warning box's buttons
 constexpr int kBoxHeight = 7;
 constexpr int kMinWidth = 38;
 constexpr int kMaxWidth = 78;  // the widest window the screen holds
@@ -27,14 +28,14 @@ void msg_build() {
     MsgState& m = ui::context().msg;
     if (dlg_dialog*& e = m.error.get(); !e) {
         e = dlg_create(true, true);
-        dlg_add_button(e, 4, 15, "  Ok  ", 2, 24, true);
+        dlg_add_button(e, 4, 15, "  Ok  ", 2, 'O', true);
         e->row = 5;
         e->col = 20;
     }
     if (dlg_dialog*& c = m.confirm.get(); !c) {
         c = dlg_create(true, true);
-        dlg_add_button(c, 4, 10, "  Ok  ", 2, 24, true);
-        dlg_add_button(c, 4, 20, "Cancel", 0, 46, false);
+        dlg_add_button(c, 4, 10, "  Ok  ", 2, 'O', true);
+        dlg_add_button(c, 4, 20, "Cancel", 0, 'C', false);
     }
 }
 
@@ -60,46 +61,42 @@ void status_message(const char* text) {
 void msg_error(const char* text) {
     dlg_dialog* d = msg_error_dialog();
     int len = text_len(text);
-    int w = std::clamp(len + 4, kMinWidth, kMaxWidth);
-    wn_window* win;
-    {
-        MouseOff off;
-        win = wn_popup(0, box_row(d), (78 - w) / 2, w, kBoxHeight, attr_normal(), attr_normal());
-        if (!win) return;
-        wn_titlea(win, " Error ", attr_hot());
-        if (text) wn_putsa(win, 2, w / 2 - len / 2, text, attr_normal());
-        dlg_move_control(-1, w / 2 - 4, d, 0, 0);
-        dlg_draw(win, d);
-    }
-    d->focus = 0;
-    dlg_run(win, d);
-    MouseOff off;
-    wn_close(win);
+    DlgSpec s;
+    s.width = std::clamp(len + 4, kMinWidth, kMaxWidth);
+    s.height = kBoxHeight;
+    s.title = " Error ";
+    s.row = box_row(d);
+    s.col = (78 - s.width) / 2;
+    s.focus = 0;
+    s.draw = [&](wn_window* w) {
+        if (text) wn_putsa(w, 2, s.width / 2 - len / 2, text, attr_normal());
+        dlg_move_control(-1, s.width / 2 - 4, d, 0, 0);
+    };
+    dlg_run_dialog(d, s);
 }
 
-int msg_confirm(const char* text) {
+MsgAnswer msg_confirm(const char* text) {
     dlg_dialog* e = msg_error_dialog();
     dlg_dialog* d = msg_confirm_dialog();
-    int col = std::clamp<int>(e->col, 0, 78 - kMinWidth);
-    wn_window* win;
-    {
-        MouseOff off;
-        win = wn_popup(0, box_row(e), col, kMinWidth, kBoxHeight, attr_normal(), attr_normal());
-        if (!win) return 0;
-        wn_titlea(win, " Warning ", attr_hot());
-        if (text) wn_putsa(win, 2, 19 - text_len(text) / 2, text, attr_normal());
-        dlg_draw(win, d);
-    }
-    d->focus = 1;
-    d->row = static_cast<int16_t>(win->row);
-    d->col = static_cast<int16_t>(win->col);
-    int r = dlg_run(win, d);
+    DlgSpec s;
+    s.width = kMinWidth;
+    s.height = kBoxHeight;
+    s.title = " Warning ";
+    s.row = box_row(e);
+    s.col = std::clamp<int>(e->col, 0, 78 - kMinWidth);
+    s.focus = kConfirmCancel;
+    s.reset_after = true;
+    s.draw = [&](wn_window* w) {
+        if (text) wn_putsa(w, 2, 19 - text_len(text) / 2, text, attr_normal());
+    };
+    // The box shares its place with the error box.
+    d->row = static_cast<int16_t>(s.row);
+    d->col = static_cast<int16_t>(s.col);
+    int r = dlg_run_dialog(d, s);
+    if (r == kDlgNoWindow) return kMsgCancelled;
     e->row = d->row;
     e->col = d->col;
-    dlg_reset_state();
-    MouseOff off;
-    wn_close(win);
-    return r == 0 ? 1 : 0;
+    return r == kConfirmOk ? kMsgOk : kMsgCancelled;
 }
 
 void msg_apply_setup() {

@@ -5,7 +5,7 @@
 // Entry points the start-up code and the main loop call:
 //   void status_message(const char* text);
 //   void msg_error(const char* text);
-//   int  msg_confirm(const char* text);      // 1 Ok, 0 Cancel/Esc
+//   MsgAnswer msg_confirm(const char* text); // kMsgOk, kMsgCancelled
 //   void about_box();
 //   void ask_monitor_type();
 //   void dos_shell();
@@ -24,8 +24,12 @@ inline constexpr int kStatusWidth = 14;
 void status_message(const char* text);
 // " Error " box with "  Ok  "; waits for Ok, Enter or Esc.
 void msg_error(const char* text);
-// " Warning " box with "  Ok  " and "Cancel" (Cancel focused): 1 for Ok only.
-int msg_confirm(const char* text);
+// The answer of the " Warning " box (the values are what callers that keep
+// it as a flag test).
+enum MsgAnswer : int { kMsgCancelled = 0, kMsgOk = 1 };
+// " Warning " box with "  Ok  " and "Cancel" (Cancel focused): kMsgOk for Ok
+// only.
+MsgAnswer msg_confirm(const char* text);
 
 // The two start-up dialogs behind them (built by msg_build, which menu_build
 // runs; built on first use otherwise). They share the error dialog's position.

@@ -11,7 +11,7 @@
 void xfer_bplus(int direction) {
     xfer_force_8n1();
     std::string unused;
-    if (fsel_file(kFselPath, unused, " Compuserve B+ ", "Send/Receive File") == 1) {
+    if (fsel_file(kFselPath, unused, " Compuserve B+ ", "Send/Receive File") == kFselChosen) {
         scr_putc('\r');
         scr_putc('\n');
         xfer_status_open(direction == 2 ? 2 : 1);

@@ -27,8 +27,8 @@ public:
     void kermit_field(int row, const char* text) override { xfer_put_value(row, text); }
     int kermit_cancel() override {
         int r = xfer_cancel_poll();
-        if (r == kDlgEsc || r == 1) return kCancelAll;
-        if (r == 0) return kCancelFile;
+        if (r == kDlgEsc || r == kXferKermitCancel) return kCancelAll;
+        if (r == kXferKermitCancelFile) return kCancelFile;
         return kNone;
     }
     void alert() override { alert_chirps(); }

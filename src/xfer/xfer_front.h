@@ -25,9 +25,13 @@ void xfer_show_status(const char* text);
 // Writes text at the value column of a status window row as it stands,
 // without blanking the field first (the Kermit engine pads its own values).
 void xfer_put_value(int row, const char* text);
-// Nonzero when the user asked to stop: Esc, or button 0 activated.
+// The status window's buttons: " Cancel " alone, or the Kermit engine's
+// " Cancel File " and " Cancel ".
+inline constexpr int kXferCancel = 0;
+inline constexpr int kXferKermitCancelFile = 0, kXferKermitCancel = 1;
+// Nonzero when the user asked to stop: Esc, or the first button activated.
 int xfer_cancel_requested();
-// The same poll with the dialog's own result: -1 Esc, a button index, or
+// The same poll with the dialog's own result: kDlgEsc, a button index, or
 // kDlgIdle / kDlgKey (for the Kermit engine's two buttons).
 int xfer_cancel_poll();
 // " Done " box: "Transfer complete" or "Transfer cancelled", chirps, Ok.

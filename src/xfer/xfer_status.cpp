@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "serial/com.h"
 #include "ui/attrs.h"
-#include "ui/dlg.h"
+#include "ui/dlg_runner.h"
 #include "ui/wn.h"
 #include "xfer/xfer_front.h"
 #include "xfer/context.h"
@@ -48,10 +48,10 @@ wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     xfer_status_close();
     sw().dlg = dlg_create(false, false);
     if (kermit_buttons) {
-        dlg_add_button(sw().dlg, 9, 7, " Cancel File ", 8, 33, false);  // Alt-F
-        dlg_add_button(sw().dlg, 9, 25, " Cancel ", 1, 46, false);      // Alt-C
+        dlg_add_button(sw().dlg, 9, 7, " Cancel File ", 8, 'F', false);
+        dlg_add_button(sw().dlg, 9, 25, " Cancel ", 1, 'C', false);
     } else {
-        dlg_add_button(sw().dlg, 9, 16, " Cancel ", 1, 46, false);
+        dlg_add_button(sw().dlg, 9, 16, " Cancel ", 1, 'C', false);
     }
     sw().dlg->row = live().dialog_pos[kPosCancelBox][0];
     sw().dlg->col = live().dialog_pos[kPosCancelBox][1];
@@ -99,33 +99,25 @@ int xfer_cancel_poll() {
 
 int xfer_cancel_requested() {
     int r = xfer_cancel_poll();
-    return r == kDlgEsc || r == 0;
+    return r == kDlgEsc || r == kXferCancel;
 }
 
 void xfer_show_result(int ok) {
     const char* text = ok ? "Transfer complete" : "Transfer cancelled";
     dlg_dialog* d = dlg_create(false, true);
-    dlg_add_button(d, 4, 15, "  Ok  ", 2, 24, true);
+    dlg_add_button(d, 4, 15, "  Ok  ", 2, 'O', true);
     d->row = live().dialog_pos[kPosMessage][0];
     d->col = live().dialog_pos[kPosMessage][1];
-    dlg_fit(d, 38, 7);
-    wn_window* w;
-    {
-        MouseHidden m;
-        w = wn_popup(0, d->row, d->col, 38, 7, attr_normal(), attr_normal());
-        if (!w) {
-            dlg_free(d);
-            return;
-        }
-        wn_titlea(w, " Done ", attr_hot());
+    DlgSpec s;
+    s.width = 38;
+    s.height = 7;
+    s.title = " Done ";
+    s.fit = true;
+    s.focus = 0;
+    s.draw = [text](wn_window* w) {
         wn_putsa(w, 2, 19 - static_cast<int>(std::strlen(text)) / 2, text, attr_normal());
-        dlg_draw(w, d);
-    }
-    alert_chirps();
-    d->focus = 0;
-    dlg_reset_state();
-    dlg_run(w, d);
-    MouseHidden m;
-    wn_close(w);
+    };
+    s.shown = [](wn_window*) { alert_chirps(); };
+    dlg_run_dialog(d, s);
     dlg_free(d);
 }

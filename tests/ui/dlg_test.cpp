@@ -15,14 +15,14 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         d = dlg_create(true, true);
-        dlg_add_button(d, 8, 2, "  Ok  ", 2, 24, true);         // 0
+        dlg_add_button(d, 8, 2, "  Ok  ", 2, 'O', true);         // 0
         dlg_add_check_box(d, 1, 2, " Echo ", false);              // 1
         int g = dlg_add_radio_group(d);                           // 2
         dlg_add_radio_item(d, g, 2, 2, " A ", true);
         dlg_add_radio_item(d, g, 3, 2, " B ", false);
         dlg_add_radio_item(d, g, 4, 2, " C ", false);
         dlg_add_edit(d, 6, 2, "abc", 10, 5);                      // 3
-        dlg_add_button(d, 8, 12, "Cancel", 0, 46, false);         // 4
+        dlg_add_button(d, 8, 12, "Cancel", 0, 'C', false);         // 4
         d->row = 5;
         d->col = 10;
         open();
@@ -228,7 +228,7 @@ TEST_F(Dlg, PolledDialogResultsAndEscLatch) {
 TEST_F(Dlg, FullDialogAndGroupIgnoreAdditions) {
     dlg_dialog* x = dlg_create(false, true);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(dlg_add_check_box(x, i, 0, "c", false), i);
-    EXPECT_EQ(dlg_add_button(x, 0, 0, "b", 0, -1, false), -1);
+    EXPECT_EQ(dlg_add_button(x, 0, 0, "b", 0, kNoAccel, false), -1);
     EXPECT_EQ(x->count, 15);
     EXPECT_EQ(dlg_add_radio_item(x, 3, 0, 0, "r", false), -1);  // not a group
     dlg_free(x);
@@ -245,8 +245,8 @@ TEST_F(Dlg, MoveControlUpdatesHitRectangle) {
     EXPECT_EQ(d->controls[0].button()->left, 20);
     EXPECT_EQ(d->controls[0].button()->right, 27);
     dlg_move_control(5, -1, d, 2, 1);
-    EXPECT_EQ(d->controls[2].radio()->items[1]->row, 5);
-    EXPECT_EQ(d->controls[2].radio()->items[1]->col, 2);
+    EXPECT_EQ(d->controls[2].radio()->items[1].row, 5);
+    EXPECT_EQ(d->controls[2].radio()->items[1].col, 2);
 }
 
 TEST_F(Dlg, AttributeRoles) {

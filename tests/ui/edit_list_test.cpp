@@ -17,7 +17,7 @@ protected:
     void make(const char* text, int max_len, int width) {
         d = dlg_create(false, true);
         dlg_add_edit(d, 1, 2, text, max_len, width);
-        dlg_add_button(d, 3, 2, "  Ok  ", 2, 24, true);
+        dlg_add_button(d, 3, 2, "  Ok  ", 2, 'O', true);
         w = wn_popup(0, 2, 2, 30, 6, attr_normal(), attr_normal());
         dlg_draw(w, d);
     }
@@ -141,7 +141,7 @@ class List : public uitest::UiTest {
 protected:
     void make(int lines, int height) {
         d = dlg_create(false, true);
-        dlg_add_button(d, 0, 30, " Go ", 1, 34, false);
+        dlg_add_button(d, 0, 30, " Go ", 1, 'G', false);
         dlg_add_list(d, 1, 1, height, 10, [this](wn_window* win, int r, int c, int line, int st) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "line %-5d", line);

@@ -28,8 +28,8 @@ inline dlg_dialog* sample_dialog() {
         wn_putsa(w, r, c, buf, st == 1 ? attr_focus() : attr_normal());
     });
     d->controls[3].list()->line_count = 30;
-    dlg_add_button(d, 8, 2, "  Ok  ", 2, 24, true);
-    dlg_add_button(d, 8, 12, "Cancel", 0, 46, false);
+    dlg_add_button(d, 8, 2, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 8, 12, "Cancel", 0, 'C', false);
     d->row = 4;
     d->col = 10;
     return d;

@@ -7,6 +7,7 @@
 #include "serial/com.h"
 #include "ui/dlg_runner.h"
 #include "ui/msg.h"
+#include "config/context.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr int kOk = 4, kSave = 5, kCancel = 6, kHelp = 7;
 constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
 constexpr char kParities[] = {'O', 'E', 'N'};
 constexpr const char* kTitle = " Line Settings ";
-
-dlg_dialog* g_line = nullptr;
 
 template <typename T, size_t N>
 int index_of(const T (&values)[N], int v) {
@@ -55,7 +54,7 @@ bool cfg_line_format_valid(int data_bits, char parity) {
 }
 
 dlg_dialog* cfg_line_dialog() {
-    if (g_line) return g_line;
+    if (config::context().line_settings) return config::context().line_settings;
     dlg_dialog* d = dlg_create(true, true);
     int g = dlg_add_radio_group(d);
     const char* bauds[] = {" 300    ", " 1200   ", " 2400   ", " 4800   ", " 9600   ",
@@ -77,7 +76,7 @@ dlg_dialog* cfg_line_dialog() {
     dlg_add_button(d, 9, 41, " Help ", 1, 'H', false);
     d->row = 6;
     d->col = 14;
-    g_line = d;
+    config::context().line_settings = d;
     return d;
 }
 

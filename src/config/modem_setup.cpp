@@ -7,6 +7,7 @@
 #include "serial/com.h"
 #include "ui/dlg_runner.h"
 #include "ui/msg.h"
+#include "config/context.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr int kInit = 0, kDial = 1, kAnswer = 2, kHangup = 3, kPort = 4;
 constexpr int kIrq = 5, kOk = 6, kSave = 7, kCancel = 8, kHelp = 9;
 constexpr int kFieldWidth = 41, kFieldMax = 63;
 constexpr const char* kTitle = " Modem Setup ";
-
-dlg_dialog* g_modem = nullptr;
 
 template <size_t N>
 void set_text(char (&dst)[N], const char* src) {
@@ -34,7 +33,7 @@ int open_live(int irq) {
 }  // namespace
 
 dlg_dialog* cfg_modem_dialog() {
-    if (g_modem) return g_modem;
+    if (config::context().modem_setup) return config::context().modem_setup;
     dlg_dialog* d = dlg_create(true, true);
     for (int row : {1, 4, 7, 10}) dlg_add_edit(d, row, 17, "", kFieldMax, kFieldWidth);
     int g = dlg_add_radio_group(d);
@@ -47,7 +46,7 @@ dlg_dialog* cfg_modem_dialog() {
     dlg_add_button(d, 15, 40, " Help ", 1, 'H', false);
     d->row = 2;
     d->col = 9;
-    g_modem = d;
+    config::context().modem_setup = d;
     return d;
 }
 

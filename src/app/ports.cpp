@@ -15,9 +15,8 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
 }
 
 int open_live_port() {
-    const setup_block& l = live();
-    return com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code,
-                    l.rts_cts, l.xon_xoff, l.tx_timeout, l.irq);
+    LineView l = line_view();
+    return com_reopen(l, l.xon_xoff, l.tx_timeout);
 }
 
 void send_init_string() {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/printer.h"
@@ -24,7 +24,7 @@ constexpr int kPollEvery = 512;
 PrintState& ps() { return edit::context().print; }
 
 int port() {
-    int p = live().printer_port;
+    int p = live_printer_port();
     return p >= 0 && p < platform::kPrinterPorts ? p : 0;
 }
 
@@ -58,8 +58,8 @@ PrnResult error_box(uint8_t status, int c) {
     s.width = 38;
     s.height = 7;
     s.title = " Print Error ";
-    s.row = live().dialog_pos[kPosMessage][0];
-    s.col = live().dialog_pos[kPosMessage][1];
+    s.row = remembered_pos(kPosMessage).row;
+    s.col = remembered_pos(kPosMessage).col;
     s.fallback_row = 5;
     s.fallback_col = 20;
     s.reset_after = true;

@@ -12,6 +12,7 @@
 #include "serial/context.h"
 #include "serial/line.h"
 #include "serial/port_map.h"
+#include "settings/views.h"
 
 namespace {
 
@@ -136,6 +137,12 @@ void serial::ComState::close() {
 }
 
 void com_close() { st().close(); }
+
+int com_reopen(const LineView& l, int xon_xoff, int tx_timeout) {
+    com_close();
+    return com_open(l.com_port, l.parity, l.stop_bits, l.data_bits, l.baud_code, l.rts_cts, xon_xoff,
+                    tx_timeout, l.irq);
+}
 
 bool com_is_open() { return st().port_open; }
 

@@ -24,6 +24,10 @@ int com_timer_expired();
 int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
              int xon_xoff, int tx_timeout, int irq);
 void com_close();
+// Closes the port if open and opens it with the line's settings (a flow
+// control and transmit time-out of the caller's choosing); com_open's result.
+struct LineView;
+int com_reopen(const LineView& line, int xon_xoff, int tx_timeout);
 bool com_is_open();
 void com_set_tx_timeout(int seconds);
 int com_carrier();

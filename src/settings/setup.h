@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/views.h"
+
 static_assert(std::endian::native == std::endian::little,
               "the setup file is a raw little-endian record");
 
@@ -128,13 +130,6 @@ static_assert(offsetof(setup_block, host_lock_baud) == 1622);
 static_assert(offsetof(setup_block, host_lock_baud_index) == 1624);
 static_assert(offsetof(setup_block, dialog_pos) == 1626);
 
-// Indexes into dialog_pos.
-enum DialogPos : int {
-    kPosMessage = 0, kPosDriveNotReady, kPosPathSelect, kPosHelpIndex, kPosHelpText,
-    kPosCancelBox, kPosLineSettings, kPosModemSetup, kPosTerminalOptions, kPosVtSetup,
-    kPosNetworkNumbers, kPosAccountInfo, kPosMacroKeys, kPosDial, kPosPhoneList,
-    kPosPhoneEntry, kPosCount
-};
 
 // The record as read from and written to the file.
 setup_block& setup_record();

@@ -1,13 +1,13 @@
 #include "term/printer_echo.h"
 
 #include "platform/printer.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "term/context.h"
 
 namespace {
 
 int status_check(uint8_t) {
-    uint8_t st = platform::printer_status(live().printer_port);
+    uint8_t st = platform::printer_status(live_printer_port());
     return (st & (platform::kPrinterIoError | platform::kPrinterOutOfPaper)) ? 0 : 1;
 }
 
@@ -23,5 +23,5 @@ void prn_set_echo_check(PrnEchoCheck check) { echo().check = check; }
 void prn_echo_char(uint8_t c) {
     PrinterEcho& e = echo();
     if (!e.on) return;
-    if ((e.check ? e.check : status_check)(c)) platform::printer_write(live().printer_port, c);
+    if ((e.check ? e.check : status_check)(c)) platform::printer_write(live_printer_port(), c);
 }

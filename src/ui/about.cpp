@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "ui/dlg_internal.h"
 #include "ui/dlg_runner.h"
 #include "ui/context.h"
@@ -19,10 +19,10 @@ namespace {
 
 int len_of(const char* s) { return static_cast<int>(std::strlen(s)); }
 
-bool lcd() { return live().monitor_type == kMonitorLcd; }
+bool lcd() { return live_monitor_type() == kMonitorLcd; }
 
 const char* display_line() {
-    switch (live().monitor_type) {
+    switch (live_monitor_type()) {
         case kMonitorColor:
             if (ui::context().msg.adapter == Adapter::Vga) return " VGA in Color/Graphics mode";
             if (ui::context().msg.adapter == Adapter::Ega) return " EGA in Color/Graphics mode";

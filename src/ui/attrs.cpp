@@ -1,6 +1,6 @@
 #include "ui/attrs.h"
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "ui/context.h"
 
 const DisplayAttrs& display_attrs() { return ui::context().attrs; }
@@ -37,6 +37,6 @@ void dlg_attrs_compute(int monitor_type, int fg, int bg, int hilite) {
 }
 
 void dlg_attrs_update() {
-    const setup_block& s = live();
-    dlg_attrs_compute(s.monitor_type, s.color_fg, s.color_bg, s.color_hilite);
+    DisplayView v = display_view();
+    dlg_attrs_compute(v.monitor_type, v.fg, v.bg, v.hilite);
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "settings/dirs.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/bell.h"
 #include "platform/files.h"
 #include "serial/com.h"
@@ -38,7 +38,7 @@ uint8_t entry_attr(const fsel_entry& e, int state) {
     bool pickable = e.is_dir() || fsel_state().mode == kFselOldFile;
     if (!pickable) return state == 1 ? attr_disabled_focus() : attr_disabled();
     if (state == 1) return attr_focus();
-    return live().monitor_type == kMonitorMono ? attr_hot() : attr_normal();
+    return live_monitor_type() == kMonitorMono ? attr_hot() : attr_normal();
 }
 
 void draw_entry(wn_window* w, int row, int col, int line, int state) {
@@ -57,8 +57,8 @@ dlg_dialog* build() {
         dlg_add_button(d, 6, 42, "   Ok   ", 3, 'O', true);
         dlg_add_button(d, 10, 42, " Cancel ", 1, 'C', false);
         dlg_add_button(d, 14, 42, "  Help  ", 2, 'H', false);
-        d->row = live().dialog_pos[kPosPathSelect][0];
-        d->col = live().dialog_pos[kPosPathSelect][1];
+        d->row = remembered_pos(kPosPathSelect).row;
+        d->col = remembered_pos(kPosPathSelect).col;
     }
     return d;
 }
@@ -144,8 +144,8 @@ dlg_dialog* fsel_file_dialog() { return build(); }
 
 void fsel_apply_setup() {
     dlg_dialog* d = build();
-    d->row = live().dialog_pos[kPosPathSelect][0];
-    d->col = live().dialog_pos[kPosPathSelect][1];
+    d->row = remembered_pos(kPosPathSelect).row;
+    d->col = remembered_pos(kPosPathSelect).col;
     if (dlg_dialog* m = fsel_files_dialog_slot()) m->row = d->row;
 }
 dlg_dialog*& fsel_files_dialog_slot() { return dialogs().files.get(); }

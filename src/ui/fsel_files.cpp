@@ -3,7 +3,7 @@
 
 #include "platform/bell.h"
 #include "settings/dirs.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/fsel.h"
@@ -26,7 +26,7 @@ std::vector<fsel_file_entry*>& picked() { return ui::context().fsel_dialogs.chos
 // the focus stays visible. An LCD screen frames it with > and <.
 void draw_marked(wn_window* w, int row, int col, const std::string& text, int state) {
     bool cursor = state >= 0;
-    if (live().monitor_type == kMonitorLcd && cursor) {
+    if (live_monitor_type() == kMonitorLcd && cursor) {
         std::string framed = text;
         framed.front() = '>';
         framed.back() = '<';
@@ -60,7 +60,7 @@ dlg_dialog* build() {
         dlg_add_button(d, 14, 36, "  Cancel  ", 2, 'C', false);
         dlg_add_button(d, 17, 36, "   Help   ", 3, 'H', false);
         dlg_add_list(d, 5, 51, 11, kFselSelectedWidth, draw_chosen);
-        d->row = live().dialog_pos[kPosPathSelect][0];
+        d->row = remembered_pos(kPosPathSelect).row;
         d->col = 0;
         fsel_copy_edit(fsel_file_dialog(), d);
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/dirs.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/files.h"
 #include "ui/dlg.h"
 #include "ui/dlg_internal.h"
@@ -102,10 +102,10 @@ int help_init() {
 
 void help_apply_setup() {
     build_dialogs();
-    hs().index->row = live().dialog_pos[kPosHelpIndex][0];
-    hs().index->col = live().dialog_pos[kPosHelpIndex][1];
-    hs().text->row = live().dialog_pos[kPosHelpText][0];
-    hs().text->col = live().dialog_pos[kPosHelpText][1];
+    hs().index->row = remembered_pos(kPosHelpIndex).row;
+    hs().index->col = remembered_pos(kPosHelpIndex).col;
+    hs().text->row = remembered_pos(kPosHelpText).row;
+    hs().text->col = remembered_pos(kPosHelpText).col;
 }
 
 int help_count() { return static_cast<int>(hs().topics.size()); }

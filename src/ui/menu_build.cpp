@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "ui/attrs.h"
 #include "ui/context.h"
 #include "ui/menu_internal.h"
@@ -178,7 +178,7 @@ void menu_draw_title(int index, bool active, bool selected) {
         for (int i = 0; i < t->length; ++i)
             bios_write_n(0, col + i, static_cast<uint8_t>(t->text[i]), attr_normal(), 1);
         bios_write_n(0, col + t->length, ' ', attr_normal(), 1);
-        if (live().monitor_type != kMonitorColor && index > 0)
+        if (live_monitor_type() != kMonitorColor && index > 0)
             bios_write_n(0, col, static_cast<uint8_t>(t->text[0]), attr_bar(), 1);
         return;
     }

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "ui/context.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -44,7 +44,7 @@ void wait_input(bool held) {
     platform::idle_until(held ? platform::millis() + kHeldPollMs : platform::kForever);
 }
 
-uint8_t window_attr() { return live().monitor_type == kMonitorLcd ? 112 : attr_normal(); }
+uint8_t window_attr() { return live_monitor_type() == kMonitorLcd ? 112 : attr_normal(); }
 
 void draw_item(wn_window* w, const menu* m, int i, bool focused) {
     const menu_item& it = m->items[i];
@@ -61,7 +61,7 @@ void draw_item(wn_window* w, const menu* m, int i, bool focused) {
     wn_putsa(w, i, 0, line, a);
     int len = static_cast<int>(std::strlen(it.text));
     if (!focused && it.enabled && it.hot_index >= 0 && it.hot_index < len) {
-        uint8_t hot = live().monitor_type == kMonitorMono ? 9 : attr_hot();
+        uint8_t hot = live_monitor_type() == kMonitorMono ? 9 : attr_hot();
         wn_putca(w, i, 2 + it.hot_index, static_cast<uint8_t>(it.text[it.hot_index]), hot);
     }
 }

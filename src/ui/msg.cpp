@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "ui/dlg_internal.h"
 #include "ui/context.h"
 #include "ui/dlg_runner.h"
@@ -101,8 +101,8 @@ MsgAnswer msg_confirm(const char* text) {
 
 void msg_apply_setup() {
     dlg_dialog* d = msg_error_dialog();
-    d->row = live().dialog_pos[kPosMessage][0];
-    d->col = live().dialog_pos[kPosMessage][1];
+    d->row = remembered_pos(kPosMessage).row;
+    d->col = remembered_pos(kPosMessage).col;
 }
 
 int msg_drive_retry() { return msg_confirm("Drive Not Ready, Retry?"); }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "settings/line_text.h"
 #include "platform/screen.h"
 #include "ui/attrs.h"
@@ -21,10 +21,9 @@ void put_text(int col, const char* text, uint8_t attr, int width) {
 }  // namespace
 
 void row0_line_settings() {
-    const setup_block& l = live();
+    LineView l = line_view();
     char buf[32];
-    line_settings_text(buf, sizeof buf, l.baud_code, l.data_bits, l.stop_bits,
-                       static_cast<char>(l.parity), l.emulation);
+    line_settings_text(buf, sizeof buf, l.baud_code, l.data_bits, l.stop_bits, l.parity, l.emulation);
     put_text(57, buf, attr_bar(), 80 - 57);
 }
 

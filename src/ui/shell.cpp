@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/msg.h"
@@ -94,8 +94,6 @@ void dos_shell() {
     else if (err != 0)
         msg_error("Cannot Load COMMAND.COM");
     // The shell may have used or reset the port.
-    const setup_block& l = live();
-    com_close();
-    com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code,
-             l.rts_cts, l.xon_xoff, l.tx_timeout, l.irq);
+    LineView l = line_view();
+    com_reopen(l, l.xon_xoff, l.tx_timeout);
 }

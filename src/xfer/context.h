@@ -16,8 +16,8 @@ struct dlg_dialog;
 
 // The user's character format while a transfer runs at 8-N-1.
 struct SavedLine {
-    uint8_t parity = 'N';
-    int16_t data_bits = 8, stop_bits = 1;
+    char parity = 'N';
+    int data_bits = 8, stop_bits = 1;
     bool saved = false;
 };
 

@@ -6,7 +6,7 @@
 
 #include "ui/row0.h"
 #include "platform/bell.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "serial/com.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"
@@ -35,24 +35,21 @@ public:
 };
 
 void reopen(int xon_xoff, int tx_timeout) {
-    const setup_block& l = live();
-    com_close();
-    com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code, l.rts_cts,
-             xon_xoff, tx_timeout, l.irq);
+    com_reopen(line_view(), xon_xoff, tx_timeout);
     row0_line_settings();
 }
 
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);
 // only Xon/Xoff goes off, since the packets carry those characters.
 void run(int direction, const std::vector<std::string>& names) {
-    const setup_block& l = live();
+    const LineView l = line_view();
     bool reopened = direction == 2 || l.xon_xoff;
     if (reopened) reopen(0, l.tx_timeout);
     xfer_status_open(direction, true);
     com_set_tx_timeout(15);
     KermitWindowStatus status;
     kermit_run(xfer_line(), status, xfer_disk_files(), kermit_params(), direction,
-               static_cast<char>(l.parity), names);
+               l.parity, names);
     com_set_tx_timeout(l.tx_timeout);
     xfer_status_close();
     if (reopened) reopen(l.xon_xoff, l.tx_timeout);

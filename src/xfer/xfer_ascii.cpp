@@ -1,5 +1,5 @@
 // Plain ASCII transfers: the file's bytes as stored, ended by Ctrl-Z.
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
@@ -36,7 +36,7 @@ void xfer_ascii_send(const char* file_name) {
     alert_chirps();
     file->close();
     xfer_status_close();
-    com_set_tx_timeout(live().tx_timeout);
+    com_set_tx_timeout(line_view().tx_timeout);
 }
 
 void xfer_ascii_receive(const char* file_name) {

@@ -1,6 +1,6 @@
 // Line conditioning and the Xmodem/Ymodem entry points.
 #include "ui/row0.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "serial/com.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"
@@ -11,10 +11,7 @@ namespace {
 SavedLine& saved() { return xfer::context().saved_line; }
 
 void reopen(int xon_xoff, int tx_timeout) {
-    const setup_block& l = live();
-    com_close();
-    com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code,
-             l.rts_cts, xon_xoff, tx_timeout, l.irq);
+    com_reopen(line_view(), xon_xoff, tx_timeout);
     row0_line_settings();
 }
 
@@ -35,22 +32,18 @@ int run_engine(int direction, int crc, int one_k, int batch, int show_result, En
 }  // namespace
 
 void xfer_force_8n1() {
-    setup_block& l = live();
+    LineView l = line_view();
     saved() = {l.parity, l.data_bits, l.stop_bits, true};
-    l.parity = 'N';
-    l.data_bits = 8;
-    l.stop_bits = 1;
+    set_line_format('N', 8, 1);
     reopen(0, 15);
 }
 
 void xfer_restore_line() {
-    setup_block& l = live();
-    if (saved().saved) {
-        l.parity = saved().parity;
-        l.data_bits = saved().data_bits;
-        l.stop_bits = saved().stop_bits;
-        saved().saved = false;
+    if (SavedLine& s = saved(); s.saved) {
+        set_line_format(s.parity, s.data_bits, s.stop_bits);
+        s.saved = false;
     }
+    LineView l = line_view();
     reopen(l.xon_xoff, l.tx_timeout);
 }
 

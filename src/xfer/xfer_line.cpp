@@ -2,7 +2,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/com.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "xfer/context.h"
 #include "xfer/program_env.h"
 
@@ -18,7 +18,7 @@ void ComLine::rts_off() { com_rts_off(); }
 void ComLine::rts_on() { com_rts_on(); }
 int ComLine::xoff_held() { return com_xoff_held(); }
 void ComLine::xoff_clear() { com_xoff_clear(); }
-int ComLine::baud_code() { return live().baud_code; }
+int ComLine::baud_code() { return line_view().baud_code; }
 // The reader thread wakes the idle wait after storing bytes, so this returns
 // on each arrival (not at once while older bytes wait: a block still short
 // of its length must not spin).
@@ -28,4 +28,4 @@ uint32_t ComLine::ticks() { return platform::bios_ticks(); }
 
 XferLine& xfer_line() { return xfer::context().line; }
 
-bool xfer_rts_cts() { return live().rts_cts != 0; }
+bool xfer_rts_cts() { return line_view().rts_cts != 0; }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/bell.h"
-#include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/console.h"
 #include "serial/com.h"
 #include "ui/attrs.h"
@@ -53,8 +53,8 @@ wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     } else {
         dlg_add_button(sw().dlg, 9, 16, " Cancel ", 1, 'C', false);
     }
-    sw().dlg->row = live().dialog_pos[kPosCancelBox][0];
-    sw().dlg->col = live().dialog_pos[kPosCancelBox][1];
+    sw().dlg->row = remembered_pos(kPosCancelBox).row;
+    sw().dlg->col = remembered_pos(kPosCancelBox).col;
     dlg_fit(sw().dlg, kWidth, kHeight);
     MouseHidden m;
     sw().win = wn_popup(0, sw().dlg->row, sw().dlg->col, kWidth, kHeight, attr_normal(), attr_normal());
@@ -106,8 +106,8 @@ void xfer_show_result(int ok) {
     const char* text = ok ? "Transfer complete" : "Transfer cancelled";
     dlg_dialog* d = dlg_create(false, true);
     dlg_add_button(d, 4, 15, "  Ok  ", 2, 'O', true);
-    d->row = live().dialog_pos[kPosMessage][0];
-    d->col = live().dialog_pos[kPosMessage][1];
+    d->row = remembered_pos(kPosMessage).row;
+    d->col = remembered_pos(kPosMessage).col;
     DlgSpec s;
     s.width = 38;
     s.height = 7;

@@ -1,0 +1,48 @@
+// Narrow views of the live settings for the modules that read a part of
+// them: where a dialog is remembered, the display, the printer port, the
+// line. Only start-up and the dialogs that edit the settings see the whole
+// record (settings/setup.h).
+#pragma once
+
+#include <cstdint>
+
+// Indexes into the remembered dialog positions.
+enum DialogPos : int {
+    kPosMessage = 0, kPosDriveNotReady, kPosPathSelect, kPosHelpIndex, kPosHelpText,
+    kPosCancelBox, kPosLineSettings, kPosModemSetup, kPosTerminalOptions, kPosVtSetup,
+    kPosNetworkNumbers, kPosAccountInfo, kPosMacroKeys, kPosDial, kPosPhoneList,
+    kPosPhoneEntry, kPosCount
+};
+
+struct ScreenPos {
+    int16_t row = 0;
+    int16_t col = 0;
+};
+// Where a dialog opens (its remembered row and column).
+ScreenPos remembered_pos(DialogPos which);
+
+// The monitor type and the three window colours.
+struct DisplayView {
+    int monitor_type = 0;
+    int fg = 0, bg = 0, hilite = 0;
+};
+DisplayView display_view();
+int live_monitor_type();
+
+// The printer port (0..2) that printing and printer echo use.
+int live_printer_port();
+
+// The port and its line settings, as the port is opened with them.
+struct LineView {
+    int com_port = 1;
+    char parity = 'N';
+    int stop_bits = 1, data_bits = 8, baud_code = 192;
+    int rts_cts = 0, xon_xoff = 0;
+    int tx_timeout = 3;  // the live transmit time-out
+    int irq = 0;
+    int emulation = 1;
+};
+LineView line_view();
+// Changes the character format of the live settings (a transfer runs at
+// 8-N-1 and puts the user's back afterwards).
+void set_line_format(char parity, int data_bits, int stop_bits);

@@ -19,7 +19,10 @@ for dir in src/*/; do
         stem=${entry%%.*}
         case "$entry" in
             *.h/.cpp) echo "$stem.h"; echo "$stem.cpp" ;;
-            *.\*) for f in "$dir/$stem".*; do [ -e "$f" ] && basename "$f"; done ;;
+            *.\*)
+                found=0
+                for f in "$dir/$stem".*; do [ -e "$f" ] && { basename "$f"; found=1; }; done
+                [ "$found" -eq 1 ] || echo "$entry" ;;
             *) echo "$entry" ;;
         esac
     done | sort -u)

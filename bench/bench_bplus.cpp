@@ -17,7 +17,7 @@
 #include "xfer/bplus.h"
 #include "xfer/bplus_host.h"
 #ifdef KX_HAVE_LINESIM
-#include "linesim/fd_line.h"
+#include "rig/fd_line.h"
 #include "linesim/linesim.h"
 #endif
 
@@ -141,7 +141,7 @@ void BM_BplusLinesim(benchmark::State& state) {
         relay.start();
         int pc_fd = open(pc_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
         int host_fd = open(host_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
-        linesim::FdLine line(pc_fd, kBaud / 100);
+        rig::FdLine line(pc_fd, kBaud / 100);
         bphost::Wire w;
         bphost::HostOptions o;
         o.params = {1, static_cast<uint8_t>(state.range(2)), 4, 1};

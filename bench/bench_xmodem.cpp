@@ -25,7 +25,7 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "ui/attrs.h"
-#include "linesim/fd_line.h"
+#include "rig/fd_line.h"
 #include "linesim/linesim.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
@@ -132,7 +132,7 @@ void BM_Transfer(benchmark::State& state) {
             xfer_file_entry e{"DATA.BIN", tx.path + "/data.bin", nullptr};
             int sent = -1;
             std::thread peer([&] {
-                linesim::FdLine line(sv[1], baud / 100);
+                rig::FdLine line(sv[1], baud / 100);
                 QuietStatus st;
                 XmEnv env{line, st, xfer_disk_files(), false};
                 XmMode mode{1, proto == kXmodem ? 0 : 1, proto == kYmodem ? 1 : 0};
@@ -153,7 +153,7 @@ void BM_Transfer(benchmark::State& state) {
                              : linesim::spawn_on_fd(receiver(proto, "got.bin"), sv[1], rx.path);
             close(sv[1]);
             QuietStatus status;
-            std::unique_ptr<linesim::FdLine> fd_line;
+            std::unique_ptr<rig::FdLine> fd_line;
             std::unique_ptr<linesim::Relay> sock_relay;
             int sv2[2] = {-1, -1};
             XferLine* line = &xfer_line();
@@ -164,7 +164,7 @@ void BM_Transfer(benchmark::State& state) {
                 sock_relay = std::make_unique<linesim::Relay>(linesim::End{sv[0], sv[0]},
                                                               linesim::End{sv2[0], sv2[0]}, cfg);
                 sock_relay->start();
-                fd_line = std::make_unique<linesim::FdLine>(sv2[1], baud / 100);
+                fd_line = std::make_unique<rig::FdLine>(sv2[1], baud / 100);
                 line = fd_line.get();
             } else {
                 // The program's own line: the serial driver on the pty.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "interop/kermit_peer.h"
+#include "rig/fd_line.h"
 #include "platform/clock.h"
 #include "rig/rig.h"
 #include "rig/tempdir.h"
@@ -103,7 +104,7 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
     KermitOutcome out;
     int rc;
     {
-        kt::FdLine line(pty.master);
+        rig::FdLine line(pty.master);
         kt::RecordingStatus status;
         rc = kermit_run(line, status, params, 1, c.parity, {}, &out);
         EXPECT_TRUE(status.shown("7:Finished"));
@@ -145,7 +146,7 @@ TEST_P(KermitInterop, WeSendBatchToPeer) {
     KermitOutcome out;
     int rc;
     {
-        kt::FdLine line(pty.master);
+        rig::FdLine line(pty.master);
         kt::RecordingStatus status;
         rc = kermit_run(line, status, params, 2, c.parity, {"*.*"}, &out);
     }

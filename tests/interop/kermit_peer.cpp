@@ -1,19 +1,13 @@
 #include "interop/kermit_peer.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -39,140 +33,6 @@ void Pty::close() {
     if (master >= 0) ::close(master);
     master = -1;
 }
-
-FdLine::FdLine(int fd, int outq_fd, int baud_code) : fd_(fd), outq_fd_(outq_fd), baud_code_(baud_code) {
-    if (pipe2(stop_pipe_, O_CLOEXEC) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
-    thread_ = std::thread([this] { reader(); });
-}
-
-FdLine::~FdLine() {
-    char c = 1;
-    [[maybe_unused]] ssize_t n = ::write(stop_pipe_[1], &c, 1);
-    thread_.join();
-    ::close(stop_pipe_[0]);
-    ::close(stop_pipe_[1]);
-}
-
-void FdLine::reader() {
-    uint8_t buf[4096];
-    for (;;) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-        if (fds[1].revents) return;
-        if (fds[0].revents & POLLIN) {
-            ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0) {
-                std::lock_guard<std::mutex> g(mu_);
-                q_.insert(q_.end(), buf, buf + n);
-            }
-            platform::wake();
-        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
-            // The peer closed its side; wait for the stop request only.
-            pollfd s{stop_pipe_[0], POLLIN, 0};
-            poll(&s, 1, -1);
-            return;
-        }
-    }
-}
-
-int FdLine::rx_count() {
-    std::lock_guard<std::mutex> g(mu_);
-    return static_cast<int>(q_.size());
-}
-
-int FdLine::getc() {
-    std::lock_guard<std::mutex> g(mu_);
-    if (q_.empty()) return 0;
-    int c = q_.front();
-    q_.pop_front();
-    return c;
-}
-
-namespace {
-int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-}  // namespace
-
-namespace {
-void trace(const char* dir, const uint8_t* buf, int n) {
-    static const char* path = std::getenv("KT_TRACE");
-    if (!path || n <= 0) return;
-    static FILE* f = std::fopen(path, "w");
-    std::fprintf(f, "%lld %s ", static_cast<long long>(now_us()), dir);  // microseconds
-    for (int i = 0; i < n; ++i) {
-        uint8_t c = buf[i] & 0x7f;
-        if (c >= 32 && c < 127) std::fputc(c, f);
-        else std::fprintf(f, "<%02x>", buf[i]);
-    }
-    std::fputc('\n', f);
-    std::fflush(f);
-}
-}  // namespace
-
-int FdLine::read(uint8_t* buf, int max) {
-    std::lock_guard<std::mutex> g(mu_);
-    int n = 0;
-    while (n < max && !q_.empty()) {
-        buf[n++] = q_.front();
-        q_.pop_front();
-    }
-    trace("<", buf, n);
-    return n;
-}
-
-
-// A pty hands written bytes to the master side late, so what its master
-// has unread lags behind; the transmitter model (ten bits a byte at the
-// line's rate) gives what a UART's output queue would hold.
-int FdLine::tx_pending() {
-    if (outq_fd_ < 0) return 0;
-    int n = 0;
-    if (ioctl(outq_fd_, FIONREAD, &n) != 0) n = 0;
-    std::lock_guard<std::mutex> g(tx_mu_);
-    int64_t left = tx_busy_until_us_ - now_us();
-    int modelled = left > 0 ? static_cast<int>(left * (baud_code() * 100) / 10 / 1000000) : 0;
-    return std::max(n, modelled);
-}
-
-void FdLine::note_sent(int n) {
-    std::lock_guard<std::mutex> g(tx_mu_);
-    int64_t now = now_us();
-    tx_busy_until_us_ = std::max(tx_busy_until_us_, now) + static_cast<int64_t>(n) * 10 * 1000000 / (baud_code() * 100);
-}
-
-int FdLine::write(const uint8_t* buf, int len) {
-    trace(">", buf, len);
-    int done = 0;
-    uint64_t deadline = platform::millis() + 15000;
-    while (done < len) {
-        ssize_t n = ::write(fd_, buf + done, static_cast<size_t>(len - done));
-        if (n > 0) {
-            done += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return -2;
-        if (platform::millis() >= deadline) return -2;
-        pollfd p{fd_, POLLOUT, 0};
-        poll(&p, 1, 100);
-    }
-    note_sent(done);
-    return done;
-}
-
-void FdLine::flush_rx() {
-    std::lock_guard<std::mutex> g(mu_);
-    q_.clear();
-}
-
-void FdLine::wait(uint64_t deadline_ms) {
-    if (rx_count() > 0) return;
-    platform::idle_until(deadline_ms);
-}
-
-uint64_t FdLine::now_ms() { return platform::millis(); }
-uint32_t FdLine::ticks() { return platform::bios_ticks(); }
 
 Peer Peer::spawn(const std::vector<std::string>& argv, const std::string& slave, const std::string& cwd,
                  const std::string& log) {

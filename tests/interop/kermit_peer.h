@@ -1,16 +1,13 @@
-// Real Kermit programs on the far end of a pty pair, and the line our
-// engine uses on the near end.
+// Real Kermit programs on the far end of a pty pair, and what the tests
+// around them share (the near end's line is rig::FdLine).
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "xfer/kermit.h"
@@ -23,46 +20,6 @@ struct Pty {
     std::string slave;
     static Pty open();
     void close();
-};
-
-// XferLine over a file descriptor. A reader thread moves arriving bytes
-// into a queue and wakes the idle wait.
-class FdLine : public XferLine {
-public:
-    // outq_fd: the pty master whose unread bytes are what this end has
-    // written and the line has not yet carried (-1: tx_pending() is 0).
-    // baud_code: the line's rate in hundreds, as the engine is told it.
-    explicit FdLine(int fd, int outq_fd = -1, int baud_code = 1152);
-    int tx_pending() override;
-    ~FdLine() override;
-    int rx_count() override;
-    int getc() override;
-    int read(uint8_t* buf, int max) override;
-    int putc(uint8_t b) override { return write(&b, 1) == 1 ? 0 : -2; }
-    int write(const uint8_t* buf, int len) override;
-    void flush_rx() override;
-    int carrier() override { return 1; }
-    void rts_off() override {}
-    void rts_on() override {}
-    int xoff_held() override { return 0; }
-    void xoff_clear() override {}
-    int baud_code() override { return baud_code_; }
-    void wait(uint64_t deadline_ms) override;
-    uint64_t now_ms() override;
-    uint32_t ticks() override;
-
-private:
-    void reader();
-    void note_sent(int n);
-    int fd_;
-    int outq_fd_;
-    int baud_code_;
-    std::mutex tx_mu_;
-    int64_t tx_busy_until_us_ = 0;  // when the modelled transmitter is idle
-    int stop_pipe_[2] = {-1, -1};
-    std::mutex mu_;
-    std::deque<uint8_t> q_;
-    std::thread thread_;
 };
 
 // A status window that records what the engine shows.

@@ -13,6 +13,7 @@
 #include "interop/kermit_peer.h"
 #include "interop/kermit_relay.h"
 #include "linesim/linesim.h"
+#include "rig/fd_line.h"
 
 namespace kt {
 
@@ -80,7 +81,7 @@ inline int run_ours(const std::string& slave, const std::string& dir, int direct
     std::string back = getcwd(cwd, sizeof cwd) ? cwd : ".";
     int rc = -9;
     if (fd >= 0 && chdir(dir.c_str()) == 0) {
-        FdLine line(fd, outq_fd, baud / 100);
+        rig::FdLine line(fd, baud / 100, outq_fd);
         RecordingStatus status;
         rc = kermit_run(line, status, params, direction, 'N', {name}, out);
         [[maybe_unused]] int x = chdir(back.c_str());

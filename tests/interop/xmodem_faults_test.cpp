@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "linesim/fd_line.h"
+#include "rig/fd_line.h"
 #include "xmodem_peer.h"
 
 using namespace xi;
@@ -131,14 +131,14 @@ GRun ymodem_g_pair(const xfer_file_entry* list, const std::string& rx_dir,
     int f2 = open(p2.slave_path().c_str(), O_RDWR | O_NOCTTY);
     GRun out;
     std::thread sender([&] {
-        linesim::FdLine line(f1);
+        rig::FdLine line(f1);
         NullStatus st;
         XmEnv env{line, st, xfer_disk_files(), false};
         XmMode m{1, 1, 1};
         out.sent = xm_send_with(env, m, list);
     });
     {
-        linesim::FdLine line(f2);
+        rig::FdLine line(f2);
         NullStatus st;
         XmEnv env{line, st, xfer_disk_files(), true};
         XmMode m{1, 1, 2};

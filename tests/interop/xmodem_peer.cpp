@@ -9,14 +9,14 @@
 #include <memory>
 #include <sstream>
 
-#include "linesim/fd_line.h"
+#include "rig/fd_line.h"
 
 namespace xi {
 
 namespace {
 
 // Keeps the tail of what the engine sends.
-class TapLine : public linesim::FdLine {
+class TapLine : public rig::FdLine {
 public:
     using FdLine::FdLine;
     std::string tail;

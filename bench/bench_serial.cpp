@@ -1,8 +1,10 @@
-// Receive ring throughput (the receive algorithm plus com_read) and the
-// throughput of a pty line in both directions.
+// Receive ring throughput (the receive algorithm plus com_read), the
+// throughput of a pty line in both directions, and what an idle wait costs
+// once the far end of the line has hung up.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -133,5 +135,45 @@ void BM_PtyTransmit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock));
 }
 BENCHMARK(BM_PtyTransmit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double cpu_seconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The far end closes the pty; once carrier is off, the CPU time of the
+// whole process over 300 ms of idle waiting (cpu_ms: near 0 when nothing
+// spins on the hang-up) and the idle waits that took (wakeups).
+void BM_IdleAfterHangUp(benchmark::State& state) {
+    double cpu_ms = 0, wakeups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int master = -1, slave = -1;
+        char name[128];
+        openpty(&master, &slave, name, nullptr, nullptr);
+        com_set_port_spec(1, name);
+        com_open(1, 'N', 1, 8, 1152, 0, 0, 3, 0);
+        close(slave);
+        close(master);
+        uint64_t give_up = platform::millis() + 5000;
+        while (com_carrier() != 0 && platform::millis() < give_up) platform::idle_for(10);
+        state.ResumeTiming();
+        double cpu0 = cpu_seconds();
+        uint64_t idles0 = platform::idle_count();
+        uint64_t until = platform::millis() + 300;
+        while (platform::millis() < until) platform::idle_until(until);
+        cpu_ms += (cpu_seconds() - cpu0) * 1000;
+        wakeups += static_cast<double>(platform::idle_count() - idles0);
+        state.PauseTiming();
+        com_close();
+        com_set_port_spec(1, "");
+        state.ResumeTiming();
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+    state.counters["wakeups"] = benchmark::Counter(wakeups, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleAfterHangUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -1,12 +1,12 @@
 // A pty whose other end is a real program (socat running a shell): bytes
 // both ways, the exclusive open, and a far end that goes away.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -39,11 +39,11 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-double cpu_seconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+// Threads of this process now.
+int thread_count() {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
 }
 
 // socat makes a pty, links its slave at dir/tty, and runs a shell script on
@@ -90,7 +90,9 @@ protected:
 TEST_F(SocatPty, BytesBothWaysAndFarEndGoingAway) {
     std::string got_file = dir_.file("got");
     start("'printf READY; head -c 256 > " + got_file + "; printf DONE'");
+    const int threads = thread_count();
     ASSERT_EQ(com_open(1, 'N', 1, 8, 1152, 0, 0, 3, 0), 0);
+    EXPECT_EQ(thread_count(), threads + 1) << "the line's reader thread";
     EXPECT_EQ(com_carrier(), 1) << "a pty has no DCD: on";
     EXPECT_EQ(com_cts(), 1);
     EXPECT_NE(receive_until("READY").find("READY"), std::string::npos);
@@ -104,9 +106,7 @@ TEST_F(SocatPty, BytesBothWaysAndFarEndGoingAway) {
     // The script has ended, socat closes the master: carrier goes off and
     // the reader thread stops instead of spinning on the hang-up.
     ASSERT_TRUE(wait_for([] { return com_carrier() == 0; }, 5000));
-    double cpu0 = cpu_seconds();
-    platform::idle_for(300);
-    EXPECT_LT(cpu_seconds() - cpu0, 0.15);
+    EXPECT_TRUE(wait_for([&] { return thread_count() == threads; }, 5000)) << "the reader thread has ended";
     EXPECT_EQ(com_putc('x'), 0) << "writing to a line that is gone loses the byte";
     com_close();
 }

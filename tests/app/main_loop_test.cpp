@@ -166,20 +166,23 @@ TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
 }
 
 TEST(InitString, OneTickBetweenBytesAt38400) {
-    for (int baud : {384, 96}) {
+    // The virtual clock starts at noon, on a tick boundary, and moves only
+    // while the program waits. delay_ticks(n) ends at the first millisecond
+    // of the (n + 1)th tick: 5 ticks before the string are 6 ticks (330 ms);
+    // at 38400 each of the three bytes adds delay_ticks(1), 2 ticks, so 12
+    // ticks in all (660 ms).
+    struct Case {
+        int baud;
+        uint64_t elapsed_ms;
+    } cases[] = {{384, 660}, {96, 330}};
+    for (const auto& c : cases) {
         Program p;
-        live().baud_code = static_cast<int16_t>(baud);
+        live().baud_code = static_cast<int16_t>(c.baud);
         std::snprintf(live().init_string, sizeof live().init_string, "ATZ");
         uint64_t t0 = platform::millis();
         send_init_string();
-        uint64_t elapsed = platform::millis() - t0;
         EXPECT_EQ(p.sent(), "ATZ\r");
-        // 5 ticks before, and one after each byte at 38400
-        if (baud == 384) {
-            EXPECT_GE(elapsed, 8 * 1000 / 18.2065 - 60);
-        } else {
-            EXPECT_LE(elapsed, 6 * 1000 / 18.2065 + 60);
-        }
+        EXPECT_EQ(platform::millis() - t0, c.elapsed_ms) << "baud code " << c.baud;
     }
 }
 

@@ -27,7 +27,7 @@ TEST(Clock, VirtualMidnightWraps) {
     platform::clock_use_virtual(platform::kMsPerDay - 500);
     platform::idle_for(1000);
     EXPECT_EQ(platform::millis_of_day(), 500u);
-    EXPECT_LT(platform::bios_ticks(), 18u);
+    EXPECT_EQ(platform::bios_ticks(), 9u);  // 500 ms into the day
     platform::clock_use_real();
 }
 

@@ -114,8 +114,7 @@ TEST_F(Port, BreakLastsAtLeast201Ms) {
     far().after(200, [&] { during = far().in_break(); });
     uint64_t t0 = platform::millis();
     com_send_break();
-    EXPECT_GE(platform::millis() - t0, 201u);
-    EXPECT_LE(platform::millis() - t0, 260u);
+    EXPECT_EQ(platform::millis() - t0, 201u);
     EXPECT_TRUE(during);
     EXPECT_FALSE(far().in_break());
     EXPECT_EQ(far().breaks(), 1);
@@ -143,19 +142,22 @@ TEST_F(Port, Sounds) {
     uint64_t t0 = platform::millis();
     alert_chirps();
     EXPECT_GE(platform::console().bells(), bells + 3);
-    EXPECT_GT(platform::millis(), t0) << "chirps are spaced";
+    EXPECT_EQ(platform::millis() - t0, 240u) << "two gaps of 120 ms between the chirps";
 }
 
 // Transmit timer and clock waits, across midnight.
 struct ClockCase {
     const char* name;
     uint64_t start_ms_of_day;
+    // delay_ticks(18): to the first millisecond of the 19th tick from the
+    // one in progress (noon is on a tick boundary: all 19 ticks).
+    uint64_t ticks18_ms;
 };
 const ClockCase kClockStarts[] = {
-    {"noon", 12 * 3600 * 1000ULL},
-    {"just before midnight", platform::kMsPerDay - 700},
-    {"20 s before midnight", platform::kMsPerDay - 20000},
-    {"1.5 s before midnight", platform::kMsPerDay - 1500},
+    {"noon", 12 * 3600 * 1000ULL, 1044},
+    {"just before midnight", platform::kMsPerDay - 700, 1030},
+    {"20 s before midnight", platform::kMsPerDay - 20000, 996},
+    {"1.5 s before midnight", platform::kMsPerDay - 1500, 1006},
 };
 
 TEST(SerialClock, TimerExpiresAfterTimeoutAcrossMidnight) {
@@ -179,14 +181,10 @@ TEST(SerialClock, DelayTicksAndSecondsAcrossMidnight) {
         platform::clock_use_virtual(c.start_ms_of_day);
         uint64_t t0 = platform::millis();
         delay_ticks(18);  // past entry + 18: 19 ticks from the one in progress
-        uint64_t d = platform::millis() - t0;
-        EXPECT_GE(d, 18 * 1000 / 18.2065);
-        EXPECT_LE(d, 19 * 1000 / 18.2065 + 1);
+        EXPECT_EQ(platform::millis() - t0, c.ticks18_ms);
         t0 = platform::millis();
-        delay_seconds(5);
-        d = platform::millis() - t0;
-        EXPECT_GE(d, 4945u);
-        EXPECT_LE(d, 5001u);
+        delay_seconds(5);  // 91 ticks, from the start of one
+        EXPECT_EQ(platform::millis() - t0, 4998u);
         uint64_t idles = platform::idle_count();
         delay_seconds(60);
         EXPECT_LE(platform::idle_count() - idles, 3u) << "one sleep, not a poll loop";
@@ -200,7 +198,7 @@ TEST(SerialClock, ZeroAndNegativeDelays) {
     delay_ticks(-1);
     EXPECT_EQ(platform::millis(), t0);
     delay_ticks(0);
-    EXPECT_LE(platform::millis() - t0, 55u);
+    EXPECT_EQ(platform::millis() - t0, 55u) << "the tick in progress (noon: a whole one)";
 }
 
 // kxports.cfg

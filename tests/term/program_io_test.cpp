@@ -91,7 +91,7 @@ TEST_F(ProgramIo, AHostThatStopsCostsOneTimeOut) {
     auto results = receive(vt_put);
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.front(), kTermTimedOut);
-    EXPECT_GE(platform::millis() - start, 2000u);
+    EXPECT_EQ(platform::millis() - start, 10000u) << "the host's whole pause";
     EXPECT_EQ(rig::row_text(1, 0, 3), "5HX");
 
     far().send("\x1b[");

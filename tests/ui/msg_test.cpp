@@ -395,8 +395,7 @@ TEST_F(WaitText, TimeOutAndEsc) {
     far().after(100, [] { far().send("nothing useful"); });
     uint64_t t0 = platform::millis();
     EXPECT_EQ(wait_for_text("OK", 2, true), 0);
-    EXPECT_GE(platform::millis() - t0, 1970u);  // 36 ticks
-    EXPECT_LE(platform::millis() - t0, 2100u);
+    EXPECT_EQ(platform::millis() - t0, 1977u);  // 36 ticks
     far().after(100, [] { rig::press(rig::key(platform::scan::Esc)); });
     far().after(200, [] { far().send("OK"); });
     EXPECT_EQ(wait_for_text("OK", 5, true), 0);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/context.h"
 #include "interop/vttest_peer.h"
 #include "rig/rig.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--vt102] [--raw] 'STEPS'   (e.g. '8~|~|~')\n", argv[0]);
         return 2;
     }
+    platform::ScopedContext<app::Context> context;
     VttestPeer p(vt102 ? 1 : 0);
     if (!p.started()) {
         std::fprintf(stderr, "vttest did not start\n");

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     std::string k = steps;
     for (size_t start = 0; start <= k.size();) {
         size_t bar = k.find('|', start);
-        std::string step = k.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        size_t len = bar == std::string::npos ? std::string::npos : bar - start;
+        std::string step = k.substr(start, len);
         for (auto& c : step)
             if (c == '~') c = '\r';
         if (!step.empty() && step[0] == '#') {

@@ -106,7 +106,8 @@ TEST_F(SocatPty, BytesBothWaysAndFarEndGoingAway) {
     // The script has ended, socat closes the master: carrier goes off and
     // the reader thread stops instead of spinning on the hang-up.
     ASSERT_TRUE(wait_for([] { return com_carrier() == 0; }, 5000));
-    EXPECT_TRUE(wait_for([&] { return thread_count() == threads; }, 5000)) << "the reader thread has ended";
+    EXPECT_TRUE(wait_for([&] { return thread_count() == threads; }, 5000))
+        << "the reader thread has ended";
     EXPECT_EQ(com_putc('x'), 0) << "writing to a line that is gone loses the byte";
     com_close();
 }

@@ -99,9 +99,9 @@ int FdLine::write(const uint8_t* buf, int len) {
         pollfd p{fd_, POLLOUT, 0};
         poll(&p, 1, poll_ms(give_up - now));
     }
-    if (outq_fd_ >= 0 && baud_ > 0) {  // the transmitter model: ten bits a byte at the line's rate
-        int64_t now = real_us();
-        tx_busy_until_us_ = std::max(tx_busy_until_us_, now) + static_cast<int64_t>(done) * 10 * 1000000 / (baud_ * 100);
+    if (outq_fd_ >= 0 && baud_ > 0) {  // the transmitter model: ten bits a byte
+        int64_t start = std::max(tx_busy_until_us_, real_us());
+        tx_busy_until_us_ = start + static_cast<int64_t>(done) * 10 * 1000000 / (baud_ * 100);
     }
     return done;
 }
@@ -114,7 +114,8 @@ int FdLine::tx_pending() {
     int n = 0;
     if (ioctl(outq_fd_, FIONREAD, &n) != 0) n = 0;
     int64_t left = tx_busy_until_us_ - real_us();
-    int modelled = left > 0 && baud_ > 0 ? static_cast<int>(left * (baud_ * 100) / 10 / 1000000) : 0;
+    int modelled = 0;
+    if (left > 0 && baud_ > 0) modelled = static_cast<int>(left * (baud_ * 100) / 10 / 1000000);
     return std::max(n, modelled);
 }
 

@@ -309,6 +309,7 @@ TEST_F(List, MarkedCursorStyleStates) {
 int g_presses = 0, g_releases = 0;
 
 TEST_F(Edit, EditorHookTakesEnterAndPresses) {
+    g_presses = g_releases = 0;
     make("abc", 20, 8);
     d->modal = 0;
     dlg_reset_state();

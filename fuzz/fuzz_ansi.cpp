@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int result = ansi.put(data[pos++]);
         if (result < 0 || result > 2) fail("result out of range");
         const CursorPos p = screen.cursor();
-        if (p.row < 1 || p.row > 24 || p.col < 0 || p.col > 79) fail("cursor left the terminal area");
+        if (p.row < 1 || p.row > 24 || p.col < 0 || p.col > 79)
+            fail("cursor left the terminal area");
     }
     for (const auto& cell : s.cells[0])
         if (!(cell == kSentinel)) fail("row 0 was written");

@@ -180,7 +180,8 @@ void TermScreen::shift_right() {
     const CursorPos p = write_pos();
     if (p.col >= kLastCol) return;
     auto& row = cells_.cells[p.row];
-    std::memmove(&row[p.col + 1], &row[p.col], static_cast<size_t>(kLastCol - 1 - p.col + 1) * sizeof(Cell));
+    const auto moved = static_cast<size_t>(kLastCol - 1 - p.col + 1);
+    std::memmove(&row[p.col + 1], &row[p.col], moved * sizeof(Cell));
     cells_.row_dirty[p.row] = true;
 }
 

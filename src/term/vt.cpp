@@ -306,8 +306,9 @@ void VtInterp::report(int what, bool) {
         const int row = origin_ ? std::max(p.row - screen_.region().first + 1, 1) : p.row;
         send("\033[" + std::to_string(row) + ";" + std::to_string(p.col + 1) + "R");
     } else if (what == 15 && vt102_) {
-        uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrnIoError;
-        send(s & (kPrnOutOfPaper | kPrnIoError) ? "\033[?11n" : "\033[?10n");
+        using namespace platform;
+        uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrinterIoError;
+        send(s & (kPrinterOutOfPaper | kPrinterIoError) ? "\033[?11n" : "\033[?10n");
     }
 }
 

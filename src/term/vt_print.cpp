@@ -9,7 +9,7 @@ constexpr int kLastCol = 79;
 }  // namespace
 
 bool VtInterp::print(uint8_t b) {
-    uint8_t status = io_.print ? io_.print(printer_port_, b) : kPrnIoError;
+    uint8_t status = io_.print ? io_.print(printer_port_, b) : platform::kPrinterIoError;
     if (status & kPrnFailed) {
         if (print_ctrl_ || auto_print_) end_job();
         print_ctrl_ = false;

@@ -304,7 +304,7 @@ TEST_F(Vt, PrinterControllerAutoPrintAndPrintScreen) {
     send("\x1b[2;1H\x1b[?1i");
     EXPECT_EQ(host.printed, "cde" + std::string(77, ' ') + "\r\n");
     // A printer that fails turns the printer modes off.
-    host.printer_state = kPrnOutOfPaper;
+    host.printer_state = platform::kPrinterOutOfPaper;
     send("\x1b[?15n");
     EXPECT_EQ(host.replies, "\x1b[?11n");
     send("\x1b[5ix");

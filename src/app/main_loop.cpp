@@ -136,24 +136,26 @@ void main_receive_pass() {
     if (term_rx_waiting() <= 0) return;
     platform::Console& con = platform::console();
     con.mouse_hide();
-    TermScreen& screen = term_screen();
+    // The context's objects, taken once for the pass rather than per byte.
+    term::Context& term = term::context();
+    TermScreen& screen = term.term_screen;
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
     while ((next = term_rx_getc()) >= 0) {
         const auto b = static_cast<uint8_t>(next);
-        term::context().last_rx = b;
+        term.last_rx = b;
         if (b == kBS && screen.cursor().col == 0) continue;
         lb_addc(b);
         bool text;
         switch (live().emulation) {
             case 0:
-                text = term_is_text(ansi_put(b));
+                text = term_is_text(term.ansi.put(b));
                 break;
             case 2:
             case 3:
             case 4:
-                text = term_is_text(vt_put(b));
+                text = term_is_text(term.vt.put(b));
                 break;
             default:  // TTY, FAX and anything unknown
                 tty_receive(screen, b);

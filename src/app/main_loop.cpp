@@ -137,25 +137,25 @@ void main_receive_pass() {
     platform::Console& con = platform::console();
     con.mouse_hide();
     // The context's objects, taken once for the pass rather than per byte.
-    term::Context& term = term::context();
-    TermScreen& screen = term.term_screen;
+    term::Context& terminal = term::context();
+    TermScreen& screen = terminal.term_screen;
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
     while ((next = term_rx_getc()) >= 0) {
         const auto b = static_cast<uint8_t>(next);
-        term.last_rx = b;
+        terminal.last_rx = b;
         if (b == kBS && screen.cursor().col == 0) continue;
         lb_addc(b);
         bool text;
         switch (live().emulation) {
             case 0:
-                text = term_is_text(term.ansi.put(b));
+                text = term_is_text(terminal.ansi.put(b));
                 break;
             case 2:
             case 3:
             case 4:
-                text = term_is_text(term.vt.put(b));
+                text = term_is_text(terminal.vt.put(b));
                 break;
             default:  // TTY, FAX and anything unknown
                 tty_receive(screen, b);

@@ -8,7 +8,7 @@
 
 #include "platform/screen.h"
 #include "term/ansi.h"
-#include "term/scr.h"
+#include "term/term_screen.h"
 #include "term/vt.h"
 
 #ifdef KX_HAVE_VTERM
@@ -106,14 +106,16 @@ const std::string& stream(int which) {
 
 const char* kNames[3] = {"plain", "ansi_art", "vt102_editor"};
 
-void fresh_screen() {
-    auto& s = platform::screen();
-    s.rows = 25;
-    s.fill(platform::Cell{});
-    scr_set_monochrome(false);
-    scr_init();
-    scr_set_cursor(1, 0);
-}
+// A cell screen of the benchmark's own and a terminal screen on it: colour,
+// terminal area 1..24, cursor at row 1 column 0.
+struct Screens {
+    platform::Screen cells;
+    TermScreen term{cells};
+    Screens() {
+        term.init();
+        term.set_cursor(1, 0);
+    }
+};
 
 // Feeds a stream as the receive pass does: each byte to put, the rest of a
 // sequence pulled from the same buffer.
@@ -126,9 +128,9 @@ void feed(Interp& interp, const std::string& bytes, size_t& pos) {
 
 void BM_Tty(benchmark::State& state) {
     const std::string& s = stream(0);
-    fresh_screen();
+    Screens screens;
     for (auto _ : state) {
-        for (unsigned char c : s) scr_putc(c);
+        for (unsigned char c : s) screens.term.putc(c);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
@@ -137,13 +139,13 @@ void BM_Tty(benchmark::State& state) {
 void BM_Ansi(benchmark::State& state) {
     const std::string& s = stream(static_cast<int>(state.range(0)));
     state.SetLabel(kNames[state.range(0)]);
-    fresh_screen();
+    Screens screens;
     size_t pos = 0;
     TermIo io;
     io.next_byte = [&]() -> int {
         return pos < s.size() ? static_cast<uint8_t>(s[pos++]) : -1;
     };
-    AnsiInterp ansi(io);
+    AnsiInterp ansi(screens.term, io);
     for (auto _ : state) {
         pos = 0;
         feed(ansi, s, pos);
@@ -155,14 +157,14 @@ void BM_Ansi(benchmark::State& state) {
 void BM_Vt(benchmark::State& state) {
     const std::string& s = stream(static_cast<int>(state.range(0)));
     state.SetLabel(kNames[state.range(0)]);
-    fresh_screen();
+    Screens screens;
     size_t pos = 0;
     TermIo io;
     io.next_byte = [&]() -> int {
         return pos < s.size() ? static_cast<uint8_t>(s[pos++]) : -1;
     };
     io.reply = [](const char*) {};
-    VtInterp vt(io);
+    VtInterp vt(screens.term, io);
     VtSettings settings;
     vt.reset(0, 1, settings, "");
     for (auto _ : state) {

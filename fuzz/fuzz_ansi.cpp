@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "term/ansi.h"
-#include "term/scr.h"
+#include "term/term_screen.h"
 
 namespace {
 
@@ -28,27 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
     platform::clock_use_virtual();
-    auto& s = platform::screen();
-    s.rows = 25;
-    s.fill(platform::Cell{});
+    platform::Screen s;
     s.cells[0].fill(kSentinel);
-    scr_set_monochrome(data[0] & 1);
-    scr_init();
-    scr_set_cursor(1, 0);
+    TermScreen screen(s);
+    screen.set_monochrome(data[0] & 1);
+    screen.init();
+    screen.set_cursor(1, 0);
 
     size_t pos = 1;
     TermIo io;
     io.next_byte = [&]() -> int { return pos < size ? data[pos++] : -1; };
     io.reply = [](const char*) { fail("the ANSI interpreter replied"); };
     io.print = [](int, uint8_t) -> uint8_t { fail("the ANSI interpreter printed"); };
-    AnsiInterp ansi(io);
+    AnsiInterp ansi(screen, io);
 
     while (pos < size) {
         const int result = ansi.put(data[pos++]);
         if (result < 0 || result > 2) fail("result out of range");
-        int r, c;
-        scr_get_cursor(&r, &c);
-        if (r < 1 || r > 24 || c < 0 || c > 79) fail("cursor left the terminal area");
+        const CursorPos p = screen.cursor();
+        if (p.row < 1 || p.row > 24 || p.col < 0 || p.col > 79)
+            fail("cursor left the terminal area");
     }
     for (const auto& cell : s.cells[0])
         if (!(cell == kSentinel)) fail("row 0 was written");

@@ -12,7 +12,7 @@
 #include "app/context.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "term/scr.h"
+#include "term/term_screen.h"
 #include "term/vt.h"
 
 namespace {
@@ -38,13 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 2) return 0;
     platform::clock_use_virtual();
-    auto& s = platform::screen();
-    s.rows = 25;
-    s.fill(platform::Cell{});
+    platform::Screen s;
     s.cells[0].fill(kSentinel);
-    scr_set_monochrome(data[0] & 0x10);
-    scr_init();
-    scr_set_cursor(1, 0);
+    TermScreen screen(s);
+    screen.set_monochrome(data[0] & 0x10);
+    screen.init();
+    screen.set_cursor(1, 0);
 
     size_t pos = 2;
     const char* answerback = "ab";
@@ -74,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     st.tab_stops[0] = 9;
     st.tab_stops[1] = data[1] & 0x7F;
     st.tab_stops[2] = 70;
-    VtInterp vt(io);
+    VtInterp vt(screen, io);
     vt.reset(0, data[0] & 2, st, answerback);
 
     while (pos < size) {
         const uint8_t b = data[pos++];
         const int result = vt.put(b);
         if (result < 0 || result > 2) fail("result out of range");
-        int r, c, first, last;
-        scr_get_cursor(&r, &c);
-        scr_get_area(&first, &last);
-        if (r < first || r > last || c < 0 || c > 79) fail("cursor left the terminal area");
+        const CursorPos p = screen.cursor();
+        const RowSpan area = screen.area();
+        if (p.row < area.first || p.row > area.last || p.col < 0 || p.col > 79)
+            fail("cursor left the terminal area");
         if (vt.tab_count() > VtInterp::kMaxTabs) fail("too many tab stops");
     }
     for (const auto& cell : s.cells[0])

@@ -106,30 +106,29 @@ void alt_pass() {
 
 }  // namespace
 
-void tty_receive(uint8_t b) {
-    int row, col;
+void tty_receive(TermScreen& screen, uint8_t b) {
     switch (b) {
         case kTAB: {
-            scr_get_cursor(&row, &col);
+            const CursorPos p = screen.cursor();
             int to = 79;
             for (int t : kTtyTabs) {
-                if (t >= col + 1) {
+                if (t >= p.col + 1) {
                     to = t;
                     break;
                 }
             }
-            scr_set_cursor(row, to);
+            screen.set_cursor(p.row, to);
             return;
         }
         case kBS:
-            scr_putc(kBS);
+            screen.putc(kBS);
             if (live().destructive_bs) {
-                scr_putc(' ');
-                scr_putc(kBS);
+                screen.putc(' ');
+                screen.putc(kBS);
             }
             return;
         default:
-            scr_putc(b);
+            screen.putc(b);
     }
 }
 
@@ -137,30 +136,29 @@ void main_receive_pass() {
     if (term_rx_waiting() <= 0) return;
     platform::Console& con = platform::console();
     con.mouse_hide();
+    // The context's objects, taken once for the pass rather than per byte.
+    term::Context& terminal = term::context();
+    TermScreen& screen = terminal.term_screen;
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
     while ((next = term_rx_getc()) >= 0) {
         const auto b = static_cast<uint8_t>(next);
-        term::context().last_rx = b;
-        if (b == kBS) {
-            int row, col;
-            scr_get_cursor(&row, &col);
-            if (col == 0) continue;
-        }
+        terminal.last_rx = b;
+        if (b == kBS && screen.cursor().col == 0) continue;
         lb_addc(b);
         bool text;
         switch (live().emulation) {
             case 0:
-                text = term_is_text(ansi_put(b));
+                text = term_is_text(terminal.ansi.put(b));
                 break;
             case 2:
             case 3:
             case 4:
-                text = term_is_text(vt_put(b));
+                text = term_is_text(terminal.vt.put(b));
                 break;
             default:  // TTY, FAX and anything unknown
-                tty_receive(b);
+                tty_receive(screen, b);
                 text = true;
         }
         if (text && cap_is_on()) cap_putc(b);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class TermScreen;
+
 // Runs one pass: mouse, Alt key, keyboard, receive ring. Returns true when it
 // found something to do; the endless loop idles when it returns false.
 bool main_pass();
@@ -10,8 +12,8 @@ bool main_pass();
 [[noreturn]] void main_loop();
 
 // TTY and FAX display of one received byte (TAB to the next TTY tab column,
-// BS with the destructive option, everything else through scr_putc).
-void tty_receive(uint8_t b);
+// BS with the destructive option, everything else as TTY output).
+void tty_receive(TermScreen& screen, uint8_t b);
 
 // The receive half of a pass: drains the ring through the live emulation.
 void main_receive_pass();

@@ -1,6 +1,6 @@
 #include "term/ansi.h"
 
-#include "term/scr.h"
+#include "term/context.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int AnsiInterp::put(uint8_t b) {
             if (c < 0) return kTermTimedOut;
             if (c != '[') {
                 // A lone ESC: the character after it is shown.
-                scr_putc(static_cast<uint8_t>(c));
+                screen_.putc(static_cast<uint8_t>(c));
                 return kTermNotText;
             }
             SeqEnd end = control_sequence();
@@ -41,13 +41,12 @@ int AnsiInterp::put(uint8_t b) {
         }
     }
     if (b == 9) {
-        int r, c;
-        scr_get_cursor(&r, &c);
-        int next = (c + 1 + 7) / 8 * 8;  // first multiple of 8 >= c + 1
-        scr_set_cursor(r, next <= 72 ? next : 79);
+        const CursorPos p = screen_.cursor();
+        int next = (p.col + 1 + 7) / 8 * 8;  // first multiple of 8 >= col + 1
+        screen_.set_cursor(p.row, next <= 72 ? next : 79);
         return kTermNotText;
     }
-    scr_putc(b);
+    screen_.putc(b);
     return kTermText;
 }
 
@@ -91,30 +90,28 @@ AnsiInterp::SeqEnd AnsiInterp::control_sequence() {
 void AnsiInterp::act(uint8_t final) {
     const int n = params_[0], m = params_[1];
     switch (final) {
-        case 'A': scr_cursor_up(n); break;
-        case 'B': scr_cursor_down(n); break;
-        case 'C': scr_cursor_right(n); break;
-        case 'D': scr_cursor_left(n); break;
+        case 'A': screen_.cursor_up(n); break;
+        case 'B': screen_.cursor_down(n); break;
+        case 'C': screen_.cursor_right(n); break;
+        case 'D': screen_.cursor_left(n); break;
         case 'H':
-        case 'f': scr_cursor_to(n ? n : 1, m ? m : 1, 0); break;
+        case 'f': screen_.cursor_to(n ? n : 1, m ? m : 1, 0); break;
         case 'J':
-            if (n == 0) scr_erase_eos();
-            else if (n == 1) scr_erase_bos();
+            if (n == 0) screen_.erase_eos();
+            else if (n == 1) screen_.erase_bos();
             else if (n == 2) {
-                scr_clear_area();
-                int first, last;
-                scr_get_area(&first, &last);
-                scr_set_cursor(first, 0);
+                screen_.clear_area();
+                screen_.set_cursor(screen_.area().first, 0);
             }
             break;
         case 'K':
-            if (n == 0) scr_erase_eol();
-            else if (n == 1) scr_erase_bol();
-            else if (n == 2) scr_erase_line();
+            if (n == 0) screen_.erase_eol();
+            else if (n == 1) screen_.erase_bol();
+            else if (n == 2) screen_.erase_line();
             break;
         case 'm': sgr(); break;
-        case 's': scr_get_cursor(&saved_row_, &saved_col_); break;
-        case 'u': scr_set_cursor(saved_row_, saved_col_); break;
+        case 's': saved_ = screen_.cursor(); break;
+        case 'u': screen_.set_cursor(saved_.row, saved_.col); break;
         default: break;
     }
 }
@@ -125,22 +122,22 @@ void AnsiInterp::sgr() {
         switch (v) {
             case 0:
                 bold_ = false;
-                scr_attr_normal();
+                screen_.attr_normal();
                 break;
             case 1:
                 bold_ = true;
-                scr_bold_on();
+                screen_.bold_on();
                 break;
-            case 4: scr_underline_on(); break;
-            case 5: scr_blink_on(); break;
-            case 7: scr_reverse(); break;
+            case 4: screen_.underline_on(); break;
+            case 5: screen_.blink_on(); break;
+            case 7: screen_.reverse(); break;
             default: sgr_colour(v); break;
         }
     }
 }
 
 void AnsiInterp::sgr_colour(int code) {
-    const uint8_t a = scr_get_attr();
+    const uint8_t a = screen_.attr();
     int fg = a & 0x0F, bg = (a >> 4) & 0x07;
     if (code == 8) {
         fg = bg;
@@ -149,13 +146,10 @@ void AnsiInterp::sgr_colour(int code) {
     } else if (code >= 40 && code <= 47) {
         bg = kPcColour[code - 40];
     }
-    scr_set_colors(fg, bg);
+    screen_.set_colors(fg, bg);
 }
 
-AnsiInterp& ansi_program() {
-    static AnsiInterp a(term_program_io());
-    return a;
-}
+AnsiInterp& ansi_program() { return term::context().ansi; }
 
 int ansi_put(uint8_t b) { return ansi_program().put(b); }
 int ansi_next_byte() { return ansi_program().next_byte(); }

@@ -1,5 +1,5 @@
 // The ANSI interpreter (emulation 0): the escape sequences of ANSI-style
-// bulletin-board screens, drawn through the terminal screen. Handed one
+// bulletin-board screens, drawn on the terminal screen it is given. Handed one
 // received byte; after ESC it reads the rest of the sequence from its byte
 // source itself. Nothing is ever sent back.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "term/term_io.h"
+#include "term/term_screen.h"
 
 // Results of ansi_put and vt_put.
 inline constexpr int kTermNotText = 0;
@@ -18,7 +19,7 @@ inline constexpr bool term_is_text(int result) { return result == kTermText; }
 
 class AnsiInterp {
 public:
-    explicit AnsiInterp(TermIo& io) : io_(io) {}
+    AnsiInterp(TermScreen& screen, TermIo& io) : screen_(screen), io_(io) {}
 
     int put(uint8_t b);
     // Next byte of a sequence: top bit cleared, NULs skipped, -1 on time-out.
@@ -39,14 +40,16 @@ private:
     // than this, so a host streaming parameters cannot hold the reader.
     static constexpr int kMaxIgnored = 256;
 
+    TermScreen& screen_;
     TermIo& io_;
     int params_[kSlots] = {};
     int count_ = 1;
     bool bold_ = false;
-    int saved_row_ = 1, saved_col_ = 0;
+    CursorPos saved_{1, 0};
 };
 
-// The program's interpreter over term_program_io().
+// The program's interpreter (the current context's), on term_screen() and
+// over term_program_io().
 int ansi_put(uint8_t b);
 int ansi_next_byte();
 AnsiInterp& ansi_program();

@@ -1,18 +1,26 @@
-// The terminal layer's part of the program context: the line buffer,
-// capture and printer echo.
+// The terminal layer's part of the program context: the terminal screen on
+// the context's cell screen, the ANSI and VT interpreters drawing on it, the
+// line buffer, capture and printer echo.
 #pragma once
 
 #include <cstdint>
 
 #include "serial/context.h"
+#include "term/ansi.h"
 #include "term/capture.h"
 #include "term/linebuf.h"
 #include "term/printer_echo.h"
+#include "term/term_io.h"
+#include "term/term_screen.h"
+#include "term/vt.h"
 
 namespace term {
 
 class Context : public serial::Context {
 public:
+    TermScreen term_screen{screen};
+    AnsiInterp ansi{term_screen, term_program_io()};
+    VtInterp vt{term_screen, term_program_io()};
     LineBuffer linebuf;
     Capture capture;
     PrinterEcho printer_echo;

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <functional>
 
-// BIOS printer status bits.
-inline constexpr uint8_t kPrnTimeout = 0x01;
-inline constexpr uint8_t kPrnIoError = 0x08;
-inline constexpr uint8_t kPrnOutOfPaper = 0x20;
+#include "platform/printer.h"
+
 // A print failed when the printer timed out, reported an I/O error or ran
-// out of paper.
-inline constexpr uint8_t kPrnFailed = kPrnTimeout | kPrnIoError | kPrnOutOfPaper;
+// out of paper (BIOS printer status bits).
+inline constexpr uint8_t kPrnFailed =
+    platform::kPrinterTimeOut | platform::kPrinterIoError | platform::kPrinterOutOfPaper;
 
 struct TermIo {
     // Next received byte (0..255), or -1 when none arrived within the

@@ -6,7 +6,7 @@
 #include "platform/bell.h"
 #include "settings/setup.h"
 #include "serial/com.h"
-#include "term/scr.h"
+#include "term/context.h"
 
 namespace {
 
@@ -20,12 +20,6 @@ constexpr uint8_t kSpecialGraphics[32] = {
     196, 196, 196, 196, '_', 195, 180, 193,  // o p q r s t u v
     194, 179, 243, 242, 227, 216, 156, 250,  // w x y z { | } ~
 };
-
-void cursor(int& r, int& c) { scr_get_cursor(&r, &c); }
-
-void area(int& first, int& last) { scr_get_area(&first, &last); }
-
-void region(int& top, int& bottom) { scr_get_region(&top, &bottom); }
 
 }  // namespace
 
@@ -68,7 +62,7 @@ void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const cha
     keypad_app_ = false;
     charset_ = 1;
     g0_ = g1_ = 0;
-    scr_set_underline_color(s.underline_color);
+    screen_.set_underline_color(s.underline_color);
     // The setup's stops, kept ascending and without duplicates so tab()
     // can take the first one past the cursor.
     initial_count_ = 0;
@@ -87,7 +81,7 @@ void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const cha
     stop_count_ = initial_count_;
     std::memset(answerback_, 0, sizeof answerback_);
     if (answerback) std::strncpy(answerback_, answerback, kAnswerbackSize - 1);
-    saved_.attr = scr_get_attr();
+    saved_.attr = screen_.attr();
 }
 
 int VtInterp::put(uint8_t b) {
@@ -118,8 +112,8 @@ int VtInterp::put(uint8_t b) {
             return kTermNotText;
         }
         if (vt102_ && auto_print_) print(g);
-        if (wrap_ || !at_last_column()) scr_putc(g);
-        else scr_put_raw(g);
+        if (wrap_ || !at_last_column()) screen_.putc(g);
+        else screen_.put_raw(g);
         return kTermNotText;
     }
     if (vt102_) {
@@ -130,40 +124,35 @@ int VtInterp::put(uint8_t b) {
         if (auto_print_) print(b);
     }
     if (ansi_ && !wrap_ && at_last_column()) {
-        scr_put_raw(b);
+        screen_.put_raw(b);
         return kTermText;
     }
-    if (vt102_ && insert_) scr_shift_right();
-    scr_putc(b);
+    if (vt102_ && insert_) screen_.shift_right();
+    screen_.putc(b);
     return kTermText;
 }
 
-bool VtInterp::at_last_column() const {
-    int r, c;
-    cursor(r, c);
-    return c >= kLastCol;
-}
+bool VtInterp::at_last_column() const { return screen_.cursor().col >= kLastCol; }
 
 void VtInterp::line_feed() {
-    scr_putc(10);
-    if (lnm_) scr_putc(13);
+    screen_.putc(10);
+    if (lnm_) screen_.putc(13);
 }
 
 void VtInterp::carriage_return() {
-    scr_putc(13);
-    if (lnm_) scr_putc(10);
+    screen_.putc(13);
+    if (lnm_) screen_.putc(10);
 }
 
 void VtInterp::tab() {
-    int r, c;
-    cursor(r, c);
+    const CursorPos p = screen_.cursor();
     int to = kLastCol;
     for (int i = 0; i < stop_count_; ++i)
-        if (tabs_[i] > c + 1) {
+        if (tabs_[i] > p.col + 1) {
             to = tabs_[i] - 1;
             break;
         }
-    scr_set_cursor(r, std::min(to, kLastCol));
+    screen_.set_cursor(p.row, std::min(to, kLastCol));
 }
 
 void VtInterp::control(uint8_t c) {
@@ -172,7 +161,7 @@ void VtInterp::control(uint8_t c) {
             send(answerback_);
             break;
         case 7: beep(); break;
-        case 8: scr_putc(8); break;
+        case 8: screen_.putc(8); break;
         case 9: tab(); break;
         case 10:
         case 11:
@@ -186,9 +175,7 @@ void VtInterp::control(uint8_t c) {
 
 void VtInterp::set_tab_here() {
     if (stop_count_ >= kMaxTabs) return;
-    int r, c;
-    cursor(r, c);
-    const int col = c + 1;
+    const int col = screen_.cursor().col + 1;
     int* end = tabs_ + stop_count_;
     int* at = std::lower_bound(tabs_, end, col);
     if (at != end && *at == col) return;
@@ -198,27 +185,27 @@ void VtInterp::set_tab_here() {
 }
 
 void VtInterp::clear_tab_here() {
-    int r, c;
-    cursor(r, c);
     int* end = tabs_ + stop_count_;
-    int* at = std::find(tabs_, end, c + 1);
+    int* at = std::find(tabs_, end, screen_.cursor().col + 1);
     if (at == end) return;
     std::copy(at + 1, end, at);
     --stop_count_;
 }
 
 void VtInterp::save_cursor() {
-    cursor(saved_.row, saved_.col);
-    saved_.attr = scr_get_attr();
+    const CursorPos p = screen_.cursor();
+    saved_.row = p.row;
+    saved_.col = p.col;
+    saved_.attr = screen_.attr();
     saved_.charset = charset_;
     saved_.designation = charset_ == 2 ? g1_ : g0_;
 }
 
 void VtInterp::restore_cursor() {
-    int first, last;
-    area(first, last);
-    scr_set_cursor(std::clamp(saved_.row, first, last), std::clamp(saved_.col, 0, kLastCol));
-    scr_set_attr(saved_.attr);
+    const RowSpan area = screen_.area();
+    screen_.set_cursor(std::clamp(saved_.row, area.first, area.last),
+                       std::clamp(saved_.col, 0, kLastCol));
+    screen_.set_attr(saved_.attr);
     charset_ = saved_.charset;
     (charset_ == 2 ? g1_ : g0_) = saved_.designation;
 }
@@ -232,30 +219,26 @@ void VtInterp::terminal_reset() {
     lnm_ = wrap_ = false;
     std::copy(tabs_initial_, tabs_initial_ + initial_count_, tabs_);
     stop_count_ = initial_count_;
-    int first, last;
-    area(first, last);
-    scr_set_region(first, last);
-    scr_attr_normal();
-    saved_.row = first;
+    const RowSpan area = screen_.area();
+    screen_.set_region(area.first, area.last);
+    screen_.attr_normal();
+    saved_.row = area.first;
     saved_.col = 0;
-    scr_set_cursor(first, 0);
+    screen_.set_cursor(area.first, 0);
 }
 
 void VtInterp::esc(uint8_t final) {
-    int r, c, top, bottom;
     switch (final) {
         case '7': save_cursor(); break;
         case '8': restore_cursor(); break;
-        case 'D': scr_putc(10); break;       // IND
+        case 'D': screen_.putc(10); break;       // IND
         case 'E':                            // NEL
-            scr_putc(13);
-            scr_putc(10);
+            screen_.putc(13);
+            screen_.putc(10);
             break;
         case 'M':                            // RI
-            cursor(r, c);
-            region(top, bottom);
-            if (r == top) scr_scroll_down();
-            else scr_cursor_up(1);
+            if (screen_.cursor().row == screen_.region().first) screen_.scroll_down();
+            else screen_.cursor_up(1);
             break;
         case 'H': set_tab_here(); break;     // HTS
         case '=': keypad_app_ = true; break;  // DECKPAM
@@ -272,10 +255,9 @@ void VtInterp::esc2(uint8_t intermediate, uint8_t arg) {
     // "#" (DECDHL, DECALN and the rest) and the others: read and ignored.
 }
 
-void VtInterp::erase_area() { scr_erase_area(); }
+void VtInterp::erase_area() { screen_.erase_area(); }
 
 void VtInterp::set_mode(const CsiParams& p, bool on) {
-    int first, last, top, bottom;
     for (int i = 0; i < p.count; ++i) {
         switch (p.value[i]) {
             case 1: cursor_keys_ = on; break;                 // DECCKM
@@ -284,20 +266,19 @@ void VtInterp::set_mode(const CsiParams& p, bool on) {
                 break;
             case 6:                                           // DECOM
                 origin_ = on;
-                region(top, bottom);
-                area(first, last);
-                scr_set_cursor(on ? top : first, 0);
+                screen_.set_cursor(on ? screen_.region().first : screen_.area().first, 0);
                 break;
             case 7: wrap_ = on; break;                        // DECAWM
             case 18: print_ff_ = on; break;                   // DECPFF
             case 19: print_extent_ = on; break;               // DECPEX
             case 20: lnm_ = on; break;                        // LNM
-            case 3:                                           // DECCOLM
-                area(first, last);
-                scr_set_region(first, last);
+            case 3: {                                         // DECCOLM
+                const RowSpan area = screen_.area();
+                screen_.set_region(area.first, area.last);
                 erase_area();
-                scr_set_cursor(first, 0);
+                screen_.set_cursor(area.first, 0);
                 break;
+            }
             case 2:                                           // DECANM
                 if (!on) ansi_ = false;
                 break;
@@ -310,83 +291,80 @@ void VtInterp::set_region(int top, int bottom) {
     if (top == 0) top = 1;
     if (bottom == 0) bottom = 24;
     if (!(top < bottom && bottom <= 24)) return;
-    scr_set_region(top, bottom);
-    scr_cursor_to(1, 1, origin_ ? 1 : 0);
+    screen_.set_region(top, bottom);
+    screen_.cursor_to(1, 1, origin_ ? 1 : 0);
 }
 
 void VtInterp::report(int what, bool) {
     if (what == 5) {
         send("\033[0n");
     } else if (what == 6) {
-        int r, c, top, bottom;
-        cursor(r, c);
-        region(top, bottom);
+        const CursorPos p = screen_.cursor();
         // In origin mode the cursor can still stand above the region (a BS
         // from its top row's column 0): report it as the region's first row
         // rather than as a row number below 1.
-        const int row = origin_ ? std::max(r - top + 1, 1) : r;
-        send("\033[" + std::to_string(row) + ";" + std::to_string(c + 1) + "R");
+        const int row = origin_ ? std::max(p.row - screen_.region().first + 1, 1) : p.row;
+        send("\033[" + std::to_string(row) + ";" + std::to_string(p.col + 1) + "R");
     } else if (what == 15 && vt102_) {
-        uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrnIoError;
-        send(s & (kPrnOutOfPaper | kPrnIoError) ? "\033[?11n" : "\033[?10n");
+        using namespace platform;
+        uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrinterIoError;
+        send(s & (kPrinterOutOfPaper | kPrinterIoError) ? "\033[?11n" : "\033[?10n");
     }
 }
 
-void VtInterp::delete_chars(int n) { scr_delete_chars(n); }
+void VtInterp::delete_chars(int n) { screen_.delete_chars(n); }
 
 // Lines are inserted and deleted by scrolling the part of the region from
 // the cursor row down; outside the region nothing happens.
 void VtInterp::insert_lines(int n) {
-    int r, c, top, bottom;
-    cursor(r, c);
-    region(top, bottom);
-    if (r < top || r > bottom) return;
-    n = std::clamp(n, 1, bottom - r + 1);
-    scr_set_region(r, bottom);
-    for (int i = 0; i < n; ++i) scr_scroll_down();
-    scr_set_region(top, bottom);
-    scr_set_cursor(r, c);
+    const CursorPos p = screen_.cursor();
+    const RowSpan region = screen_.region();
+    if (p.row < region.first || p.row > region.last) return;
+    n = std::clamp(n, 1, region.last - p.row + 1);
+    screen_.set_region(p.row, region.last);
+    for (int i = 0; i < n; ++i) screen_.scroll_down();
+    screen_.set_region(region.first, region.last);
+    screen_.set_cursor(p.row, p.col);
 }
 
 void VtInterp::delete_lines(int n) {
-    int r, c, top, bottom;
-    cursor(r, c);
-    region(top, bottom);
-    if (r < top || r > bottom) return;
-    n = std::clamp(n, 1, bottom - r + 1);
-    scr_set_region(r, bottom);
-    for (int i = 0; i < n; ++i) scr_scroll_up();
-    scr_set_region(top, bottom);
-    scr_set_cursor(r, c);
+    const CursorPos p = screen_.cursor();
+    const RowSpan region = screen_.region();
+    if (p.row < region.first || p.row > region.last) return;
+    n = std::clamp(n, 1, region.last - p.row + 1);
+    screen_.set_region(p.row, region.last);
+    for (int i = 0; i < n; ++i) screen_.scroll_up();
+    screen_.set_region(region.first, region.last);
+    screen_.set_cursor(p.row, p.col);
 }
 
 void VtInterp::csi(const CsiParams& p, uint8_t final) {
     const int n = p[0], m = p[1];
     switch (final) {
-        case 'A': scr_cursor_up(n); break;     // CUU
-        case 'B': scr_cursor_down(n); break;   // CUD
-        case 'C': scr_cursor_right(n); break;  // CUF
-        case 'D': scr_cursor_left(n); break;   // CUB
+        case 'A': screen_.cursor_up(n); break;     // CUU
+        case 'B': screen_.cursor_down(n); break;   // CUD
+        case 'C': screen_.cursor_right(n); break;  // CUF
+        case 'D': screen_.cursor_left(n); break;   // CUB
         case 'H':
-        case 'f': scr_cursor_to(n ? n : 1, m ? m : 1, origin_ ? 1 : 0); break;  // CUP
+        case 'f': screen_.cursor_to(n ? n : 1, m ? m : 1, origin_ ? 1 : 0); break;  // CUP
         case 'J':                              // ED
-            if (n == 0) scr_erase_eos();
-            else if (n == 1) scr_erase_bos();
+            if (n == 0) screen_.erase_eos();
+            else if (n == 1) screen_.erase_bos();
             else if (n == 2) erase_area();
             break;
         case 'K':                              // EL
-            if (n == 0) scr_erase_eol();
-            else if (n == 1) scr_erase_bol();
-            else if (n == 2) scr_erase_line();
+            if (n == 0) screen_.erase_eol();
+            else if (n == 1) screen_.erase_bol();
+            else if (n == 2) screen_.erase_line();
             break;
         case 'm':                              // SGR
             for (int i = 0; i < p.count; ++i) {
                 switch (p.value[i]) {
-                    case 0: scr_attr_normal(); break;
-                    case 1: scr_bold_on(); break;
-                    case 4: scr_underline_on(); break;
-                    case 5: scr_blink_on(); break;
-                    case 7: scr_reverse(); break;
+                    case 0: screen_.attr_normal(); break;
+                    case 1: screen_.bold_on(); break;
+                    case 4: screen_.underline_on(); break;
+                    case 5: screen_.blink_on(); break;
+                    case 7: screen_.reverse(); break;
                     default: break;
                 }
             }
@@ -419,21 +397,18 @@ void VtInterp::csi(const CsiParams& p, uint8_t final) {
 }
 
 void VtInterp::vt52(uint8_t final) {
-    int r, c, top, bottom;
     switch (final) {
-        case 'A': scr_cursor_up(1); break;
-        case 'B': scr_cursor_down(1); break;
-        case 'C': scr_cursor_right(1); break;
-        case 'D': scr_cursor_left(1); break;
-        case 'H': scr_cursor_to(1, 1, 0); break;
+        case 'A': screen_.cursor_up(1); break;
+        case 'B': screen_.cursor_down(1); break;
+        case 'C': screen_.cursor_right(1); break;
+        case 'D': screen_.cursor_left(1); break;
+        case 'H': screen_.cursor_to(1, 1, 0); break;
         case 'I':
-            cursor(r, c);
-            region(top, bottom);
-            if (r == top) scr_scroll_down();
-            else scr_cursor_up(1);
+            if (screen_.cursor().row == screen_.region().first) screen_.scroll_down();
+            else screen_.cursor_up(1);
             break;
-        case 'J': scr_erase_eos(); break;
-        case 'K': scr_erase_eol(); break;
+        case 'J': screen_.erase_eos(); break;
+        case 'K': screen_.erase_eol(); break;
         case 'Z': send("\033/Z"); break;
         case '=': keypad_app_ = true; break;
         case '>': keypad_app_ = false; break;
@@ -442,12 +417,9 @@ void VtInterp::vt52(uint8_t final) {
     }
 }
 
-void VtInterp::vt52_cup(uint8_t row, uint8_t col) { scr_cursor_to(row - 31, col - 31, 0); }
+void VtInterp::vt52_cup(uint8_t row, uint8_t col) { screen_.cursor_to(row - 31, col - 31, 0); }
 
-VtInterp& vt_program() {
-    static VtInterp v(term_program_io());
-    return v;
-}
+VtInterp& vt_program() { return term::context().vt; }
 
 int vt_put(uint8_t b) { return vt_program().put(b); }
 int vt_next_byte() { return vt_program().next_byte(); }

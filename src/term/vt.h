@@ -1,7 +1,8 @@
 // The VT interpreter (emulations 2 VT100, 3 VT52, 4 VT102): DEC modes,
 // character sets, tab stops, replies to status requests, the VT102 editing
-// and printer extensions, and the terminal keys. Draws through the terminal
-// screen; reads the rest of each escape sequence from its byte source.
+// and printer extensions, and the terminal keys. Draws on the terminal
+// screen it is given; reads the rest of each escape sequence from its byte
+// source.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "term/ansi.h"
 #include "term/term_io.h"
+#include "term/term_screen.h"
 #include "term/vt_parser.h"
 
 struct setup_block;
@@ -29,7 +31,7 @@ public:
     static constexpr int kMaxTabs = 30;
     static constexpr int kAnswerbackSize = 21;
 
-    explicit VtInterp(TermIo& io) : io_(io) {}
+    VtInterp(TermScreen& screen, TermIo& io) : screen_(screen), io_(io) {}
 
     int put(uint8_t b);
     int next_byte();
@@ -91,6 +93,7 @@ private:
     void printer_control(int what, bool priv);
     void erase_area();
 
+    TermScreen& screen_;
     TermIo& io_;
     std::function<int()> source_ = [this] { return next_byte(); };
 
@@ -120,7 +123,8 @@ private:
 // 95..126 (others unchanged).
 uint8_t vt_special_graphic(uint8_t c);
 
-// The program's interpreter over term_program_io().
+// The program's interpreter (the current context's), on term_screen() and
+// over term_program_io().
 VtInterp& vt_program();
 int vt_put(uint8_t b);
 int vt_next_byte();

@@ -1,6 +1,5 @@
 // The VT102 printer: printer controller and auto print output, print
 // screen and print line, and the end of a print job.
-#include "term/scr.h"
 #include "term/vt.h"
 
 namespace {
@@ -10,7 +9,7 @@ constexpr int kLastCol = 79;
 }  // namespace
 
 bool VtInterp::print(uint8_t b) {
-    uint8_t status = io_.print ? io_.print(printer_port_, b) : kPrnIoError;
+    uint8_t status = io_.print ? io_.print(printer_port_, b) : platform::kPrinterIoError;
     if (status & kPrnFailed) {
         if (print_ctrl_ || auto_print_) end_job();
         print_ctrl_ = false;
@@ -27,7 +26,7 @@ void VtInterp::end_job() {
 void VtInterp::print_rows(int first, int last) {
     for (int row = first; row <= last; ++row) {
         for (int col = 0; col <= kLastCol; ++col)
-            if (!print(scr_char_at(row, col))) return end_job();
+            if (!print(screen_.char_at(row, col))) return end_job();
         if (!print(13) || !print(10)) return end_job();
     }
     if (print_ff_) print(12);
@@ -35,14 +34,11 @@ void VtInterp::print_rows(int first, int last) {
 }
 
 void VtInterp::print_screen(bool whole_area) {
-    int first, last;
-    if (whole_area || print_extent_) scr_get_area(&first, &last);
-    else scr_get_region(&first, &last);
-    print_rows(first, last);
+    const RowSpan rows = whole_area || print_extent_ ? screen_.area() : screen_.region();
+    print_rows(rows.first, rows.last);
 }
 
 void VtInterp::printer_control(int what, bool priv) {
-    int r, c;
     switch (what) {
         case 5: (priv ? auto_print_ : print_ctrl_) = true; break;   // MC
         case 4:
@@ -54,9 +50,9 @@ void VtInterp::printer_control(int what, bool priv) {
             break;
         case 1:
             if (priv) {
-                scr_get_cursor(&r, &c);
+                const int row = screen_.cursor().row;
                 for (int col = 0; col <= kLastCol; ++col)
-                    if (!print(scr_char_at(r, col))) return;
+                    if (!print(screen_.char_at(row, col))) return;
                 if (print(13)) print(10);
                 end_job();
             }

@@ -20,17 +20,9 @@ namespace {
 
 using rig::Program;
 
-int cursor_col() {
-    int r, c;
-    scr_get_cursor(&r, &c);
-    return c;
-}
+int cursor_col() { return term_screen().cursor().col; }
 
-int cursor_row() {
-    int r, c;
-    scr_get_cursor(&r, &c);
-    return r;
-}
+int cursor_row() { return term_screen().cursor().row; }
 
 TEST(ReceivePass, TextAppearsAtTheCursor) {
     Program p;

@@ -8,13 +8,11 @@
 #include <unistd.h>
 
 #include "rig/rig.h"
-#include "term/scr.h"
 
 VttestPeer::VttestPeer(int vt102) {
     rig::reset();
-    scr_set_monochrome(false);
-    scr_init();
-    scr_set_cursor(1, 0);
+    screen_.init();
+    screen_.set_cursor(1, 0);
     io_.next_byte = [this] { return next_byte(); };
     io_.reply = [this](const char* text) {
         replies_ += text;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.h"
 #include "rig/pty_peer.h"
+#include "term/term_screen.h"
 #include "term/vt.h"
 
 class VttestPeer {
@@ -37,13 +39,15 @@ public:
     // Everything vttest sent since the last take_raw().
     std::string take_raw() { return std::move(raw_); }
     VtInterp& vt() { return vt_; }
+    TermScreen& screen() { return screen_; }
 
 private:
     int next_byte();
     rig::PtyPeer pty_;
     pid_t pid_ = -1;
     TermIo io_;
-    VtInterp vt_{io_};
+    TermScreen screen_{platform::screen()};
+    VtInterp vt_{screen_, io_};
     std::string pending_;
     size_t at_ = 0;
     int timeout_ms_ = 400;

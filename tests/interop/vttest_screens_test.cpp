@@ -7,7 +7,6 @@
 #include <string>
 
 #include "rig/rig.h"
-#include "term/scr.h"
 #include "vttest_peer.h"
 
 namespace {
@@ -74,7 +73,7 @@ TEST_F(Vttest, ScreenFeatures) {
     p().type(kReturn, 400, "Dark background");  // graphic rendition
     const int vanilla = find_row(p(), "vanilla");
     ASSERT_NE(vanilla, 0) << p().dump();
-    const uint8_t normal = scr_get_default_attr();
+    const uint8_t normal = p().screen().default_attr();
     EXPECT_EQ(rig::attr_at(vanilla, 0), normal);
     EXPECT_EQ(rig::attr_at(vanilla, 39), normal | 0x08);            // bold
     EXPECT_EQ(rig::attr_at(vanilla + 2, 5), (normal & ~0x07) | 1);   // underline colour

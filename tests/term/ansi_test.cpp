@@ -6,16 +6,17 @@
 
 namespace {
 
-using termtest::cursor;
 using termtest::Host;
 using termtest::Pos;
 using termtest::show;
 
 class Ansi : public ::testing::Test {
 protected:
-    void SetUp() override { termtest::fresh_screen(); }
+    void SetUp() override { termtest::fresh_screen(screen); }
+    Pos cursor() const { return screen.cursor(); }
+    TermScreen screen{platform::screen()};
     Host host;
-    AnsiInterp ansi{host.io};
+    AnsiInterp ansi{screen, host.io};
 };
 
 struct Case {
@@ -58,11 +59,11 @@ TEST_F(Ansi, Sequences) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(show(tc.bytes));
-        termtest::fresh_screen();
-        AnsiInterp a(host.io);
+        termtest::fresh_screen(screen);
+        AnsiInterp a(screen, host.io);
         host.send(a, tc.bytes);
         EXPECT_EQ(cursor(), tc.cursor);
-        EXPECT_EQ(scr_get_attr(), tc.attr);
+        EXPECT_EQ(screen.attr(), tc.attr);
         EXPECT_EQ(rig::row_text(1, 0, static_cast<int>(tc.row1.size())), tc.row1);
         EXPECT_EQ(host.replies, "");
     }
@@ -105,7 +106,7 @@ TEST_F(Ansi, TabColumns) {
         int from, to;
     } cases[] = {{0, 8}, {7, 8}, {8, 16}, {71, 72}, {72, 79}, {79, 79}};
     for (auto tc : cases) {
-        scr_set_cursor(3, tc.from);
+        screen.set_cursor(3, tc.from);
         host.send(ansi, "\t");
         EXPECT_EQ(cursor(), (Pos{3, tc.to})) << "from " << tc.from;
     }
@@ -127,17 +128,17 @@ TEST_F(Ansi, TimeOutInsideASequenceReturns2AndDropsIt) {
 }
 
 TEST_F(Ansi, MonochromeIgnoresColours) {
-    scr_set_monochrome(true);
+    screen.set_monochrome(true);
     host.send(ansi, "\x1b[30m\x1b[41m");
-    EXPECT_EQ(scr_get_attr(), 0x07);
+    EXPECT_EQ(screen.attr(), 0x07);
     host.send(ansi, "\x1b[4m");
-    EXPECT_EQ(scr_get_attr(), 0x01);
+    EXPECT_EQ(screen.attr(), 0x01);
 }
 
 TEST_F(Ansi, BoldSurvivesBetweenSequences) {
     host.send(ansi, "\x1b[1m");
     host.send(ansi, "\x1b[34m");
-    EXPECT_EQ(scr_get_attr(), 0x09);
+    EXPECT_EQ(screen.attr(), 0x09);
     EXPECT_TRUE(ansi.bold());
 }
 
@@ -145,7 +146,7 @@ TEST_F(Ansi, OverlongAndFloodsEndAndLeaveTheReaderFree) {
     // A host streaming parameter digits: the reader gives up after a bound.
     host.queue("\x1b[" + std::string(10000, '1') + "m");
     host.run(ansi);
-    EXPECT_EQ(scr_get_attr(), 0x07);
+    EXPECT_EQ(screen.attr(), 0x07);
     // An ESC flood (each pair shows the second ESC) ends with the bytes.
     host.send(ansi, std::string(5001, '\x1b'));
     host.send(ansi, "\x1b[2;2H");

@@ -25,7 +25,7 @@ using termtest::Pos;
 class ProgramIo : public ::testing::Test {
 protected:
     void SetUp() override {
-        termtest::fresh_screen();
+        termtest::fresh_screen(term_screen());
         com_close();
         com_set_port_spec(1, "memory");
         far().reset();
@@ -64,13 +64,12 @@ TEST_F(ProgramIo, SplitAtEveryByteDrawsTheSame) {
     far().send(stream);
     receive(vt_put);
     const auto want_rows = rig::rows(1, 24);
-    int want_row, want_col;
-    scr_get_cursor(&want_row, &want_col);
-    const uint8_t want_attr = scr_get_attr();
+    const Pos want_cursor = term_screen().cursor();
+    const uint8_t want_attr = term_screen().attr();
     EXPECT_EQ(far().take_sent(), "\x1b[2;5R\x1b[?1;0c");
     for (size_t cut = 1; cut < stream.size(); ++cut) {
         SCOPED_TRACE(cut);
-        termtest::fresh_screen();  // (drops the idle hook)
+        termtest::fresh_screen(term_screen());  // (drops the idle hook)
         far().install_idle_hook();
         vt_reset(1, 0, VtSettings{}, "");
         far().send(stream.substr(0, cut));
@@ -78,8 +77,8 @@ TEST_F(ProgramIo, SplitAtEveryByteDrawsTheSame) {
         auto results = receive(vt_put);
         for (int r : results) EXPECT_NE(r, kTermTimedOut);
         EXPECT_EQ(rig::rows(1, 24), want_rows);
-        EXPECT_EQ(termtest::cursor(), (Pos{want_row, want_col}));
-        EXPECT_EQ(scr_get_attr(), want_attr);
+        EXPECT_EQ(term_screen().cursor(), want_cursor);
+        EXPECT_EQ(term_screen().attr(), want_attr);
         EXPECT_EQ(far().take_sent(), "\x1b[2;5R\x1b[?1;0c");
     }
 }
@@ -103,10 +102,10 @@ TEST_F(ProgramIo, AHostThatStopsCostsOneTimeOut) {
 TEST_F(ProgramIo, NulsInsideASequenceAreSkippedAndTopBitsCleared) {
     far().send(std::string("\x1b[\0\0" "3;\x80" "7H", 9));
     receive(ansi_put);
-    EXPECT_EQ(termtest::cursor(), (Pos{3, 6}));
+    EXPECT_EQ(term_screen().cursor(), (Pos{3, 6}));
     far().send(std::string("\x1b\xdb" "\0" "5;5H", 8));
     receive(vt_put);
-    EXPECT_EQ(termtest::cursor(), (Pos{5, 4}));
+    EXPECT_EQ(term_screen().cursor(), (Pos{5, 4}));
 }
 
 TEST_F(ProgramIo, RepliesAndKeysGoOnTheLine) {

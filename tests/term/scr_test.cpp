@@ -1,4 +1,4 @@
-#include "term/scr.h"
+#include "term/term_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,7 @@
 
 namespace {
 
-struct Cursor {
-    int row, col;
-    bool operator==(const Cursor&) const = default;
-};
-
-Cursor cursor() {
-    Cursor c{};
-    scr_get_cursor(&c.row, &c.col);
-    return c;
-}
+using Cursor = CursorPos;
 
 void mark_rows() {
     for (int r = 0; r < 25; ++r)
@@ -32,22 +23,18 @@ protected:
     void SetUp() override {
         rig::reset();
         platform::screen().put(23, 0, {' ', 0x1E});
-        scr_set_monochrome(false);
-        scr_init();
+        screen.init();
     }
+    Cursor cursor() const { return screen.cursor(); }
+    TermScreen screen{platform::screen()};
 };
 
 TEST_F(Scr, InitTakesAttributeFromRow23AndWholeArea) {
-    EXPECT_EQ(scr_get_attr(), 0x1E);
-    EXPECT_EQ(scr_get_default_attr(), 0x1E);
-    int a, b;
-    scr_get_region(&a, &b);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 24);
-    scr_get_area(&a, &b);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 24);
-    EXPECT_EQ(scr_display_kind(), 2);
+    EXPECT_EQ(screen.attr(), 0x1E);
+    EXPECT_EQ(screen.default_attr(), 0x1E);
+    EXPECT_EQ(screen.region(), (RowSpan{1, 24}));
+    EXPECT_EQ(screen.area(), (RowSpan{1, 24}));
+    EXPECT_EQ(screen.display_kind(), 2);
 }
 
 // TTY output: start position, region, bytes, where the cursor ends, and
@@ -80,9 +67,9 @@ TEST_F(Scr, TtyControlsAndWrap) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         mark_rows();
-        scr_set_region(tc.top, tc.bottom);
-        scr_set_cursor(tc.start.row, tc.start.col);
-        for (char b : tc.bytes) scr_putc(static_cast<uint8_t>(b));
+        screen.set_region(tc.top, tc.bottom);
+        screen.set_cursor(tc.start.row, tc.start.col);
+        for (char b : tc.bytes) screen.putc(static_cast<uint8_t>(b));
         EXPECT_EQ(cursor(), tc.end);
         EXPECT_EQ(platform::screen().at(1, 0).ch, tc.row1_after);
         EXPECT_EQ(platform::screen().at(5, 0).ch, tc.row5_after);
@@ -91,9 +78,9 @@ TEST_F(Scr, TtyControlsAndWrap) {
 
 TEST_F(Scr, WrapWritesColumn79AndScrolledRowIsBlankInCurrentAttr) {
     mark_rows();
-    scr_set_attr(0x4F);
-    scr_set_cursor(24, 79);
-    scr_putc('z');
+    screen.set_attr(0x4F);
+    screen.set_cursor(24, 79);
+    screen.putc('z');
     EXPECT_EQ(platform::screen().at(23, 79), (platform::Cell{'z', 0x4F}));
     EXPECT_EQ(rig::row_text(24), std::string(80, ' '));
     EXPECT_EQ(rig::attr_at(24, 10), 0x4F);
@@ -102,19 +89,19 @@ TEST_F(Scr, WrapWritesColumn79AndScrolledRowIsBlankInCurrentAttr) {
 
 TEST_F(Scr, BelBeeps) {
     int before = platform::console().bells();
-    scr_putc(7);
+    screen.putc(7);
     EXPECT_EQ(platform::console().bells(), before + 1);
 }
 
 TEST_F(Scr, PutsShowsControlsAsCharactersAndPutRawStays) {
-    scr_set_cursor(2, 0);
-    scr_puts("a\rb");
+    screen.set_cursor(2, 0);
+    screen.puts("a\rb");
     EXPECT_EQ(rig::row_text(2, 0, 3), "a\rb");
     EXPECT_EQ(cursor(), (Cursor{2, 3}));
-    scr_put_raw('Q');
+    screen.put_raw('Q');
     EXPECT_EQ(cursor(), (Cursor{2, 3}));
     EXPECT_EQ(rig::row_text(2, 3, 1), "Q");
-    scr_put_text("x\r\ny");
+    screen.put_text("x\r\ny");
     EXPECT_EQ(rig::row_text(2, 3, 1), "x");
     EXPECT_EQ(rig::row_text(3, 0, 1), "y");
 }
@@ -128,34 +115,34 @@ TEST_F(Scr, CursorToClampsAndCountsFromOrigin) {
         {1, 1, 1, {3, 0}},   {30, 1, 1, {24, 0}},   {-5, -5, 0, {1, 0}},
         {1 << 30, 1 << 30, 1, {24, 79}},
     };
-    scr_set_region(3, 20);
+    screen.set_region(3, 20);
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message() << tc.row << "," << tc.col << " origin " << tc.origin);
-        scr_cursor_to(tc.row, tc.col, tc.origin);
+        screen.cursor_to(tc.row, tc.col, tc.origin);
         EXPECT_EQ(cursor(), tc.end);
     }
 }
 
 TEST_F(Scr, RelativeMovesStopAtRegionAndEdges) {
-    scr_set_region(5, 20);
+    screen.set_region(5, 20);
     struct {
         Cursor start;
-        std::function<void()> move;
+        std::function<void(TermScreen&)> move;
         Cursor end;
     } cases[] = {
-        {{10, 10}, [] { scr_cursor_up(0); }, {9, 10}},
-        {{10, 10}, [] { scr_cursor_up(99); }, {5, 10}},
-        {{3, 10}, [] { scr_cursor_up(1); }, {2, 10}},     // above the region: to row 1
-        {{3, 10}, [] { scr_cursor_up(9); }, {1, 10}},
-        {{10, 10}, [] { scr_cursor_down(99); }, {20, 10}},
-        {{22, 10}, [] { scr_cursor_down(9); }, {24, 10}},  // below the region
-        {{10, 10}, [] { scr_cursor_right(99); }, {10, 79}},
-        {{10, 10}, [] { scr_cursor_left(99); }, {10, 0}},
-        {{10, 10}, [] { scr_cursor_left(0); }, {10, 9}},
+        {{10, 10}, [](TermScreen& t) { t.cursor_up(0); }, {9, 10}},
+        {{10, 10}, [](TermScreen& t) { t.cursor_up(99); }, {5, 10}},
+        {{3, 10}, [](TermScreen& t) { t.cursor_up(1); }, {2, 10}},     // above the region: to row 1
+        {{3, 10}, [](TermScreen& t) { t.cursor_up(9); }, {1, 10}},
+        {{10, 10}, [](TermScreen& t) { t.cursor_down(99); }, {20, 10}},
+        {{22, 10}, [](TermScreen& t) { t.cursor_down(9); }, {24, 10}},  // below the region
+        {{10, 10}, [](TermScreen& t) { t.cursor_right(99); }, {10, 79}},
+        {{10, 10}, [](TermScreen& t) { t.cursor_left(99); }, {10, 0}},
+        {{10, 10}, [](TermScreen& t) { t.cursor_left(0); }, {10, 9}},
     };
     for (const auto& tc : cases) {
-        scr_set_cursor(tc.start.row, tc.start.col);
-        tc.move();
+        screen.set_cursor(tc.start.row, tc.start.col);
+        tc.move(screen);
         EXPECT_EQ(cursor(), tc.end) << "from " << tc.start.row << "," << tc.start.col;
     }
 }
@@ -163,23 +150,23 @@ TEST_F(Scr, RelativeMovesStopAtRegionAndEdges) {
 TEST_F(Scr, EraseUsesDefaultAttrAndKeepsCursorAndAttr) {
     struct {
         const char* name;
-        std::function<void()> erase;
+        std::function<void(TermScreen&)> erase;
         int first_row, first_col, last_row, last_col;  // blanked span
     } cases[] = {
-        {"eol", scr_erase_eol, 10, 20, 10, 79},
-        {"bol", scr_erase_bol, 10, 0, 10, 20},
-        {"line", scr_erase_line, 10, 0, 10, 79},
-        {"eos", scr_erase_eos, 10, 20, 24, 79},
-        {"bos", scr_erase_bos, 1, 0, 10, 20},
+        {"eol", &TermScreen::erase_eol, 10, 20, 10, 79},
+        {"bol", &TermScreen::erase_bol, 10, 0, 10, 20},
+        {"line", &TermScreen::erase_line, 10, 0, 10, 79},
+        {"eos", &TermScreen::erase_eos, 10, 20, 24, 79},
+        {"bos", &TermScreen::erase_bos, 1, 0, 10, 20},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         mark_rows();
-        scr_set_attr(0x70);
-        scr_set_cursor(10, 20);
-        tc.erase();
+        screen.set_attr(0x70);
+        screen.set_cursor(10, 20);
+        tc.erase(screen);
         EXPECT_EQ(cursor(), (Cursor{10, 20}));
-        EXPECT_EQ(scr_get_attr(), 0x70);
+        EXPECT_EQ(screen.attr(), 0x70);
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) {
                 int at = r * 80 + c;
@@ -197,8 +184,8 @@ TEST_F(Scr, EraseUsesDefaultAttrAndKeepsCursorAndAttr) {
 
 TEST_F(Scr, EraseEosAtLastCellBlanksOneCellAndDoesNotScroll) {
     mark_rows();
-    scr_set_cursor(24, 79);
-    scr_erase_eos();
+    screen.set_cursor(24, 79);
+    screen.erase_eos();
     EXPECT_EQ(rig::row_text(24), std::string(79, 'Y') + " ");
     EXPECT_EQ(rig::row_text(23), std::string(80, 'X'));
     EXPECT_EQ(cursor(), (Cursor{24, 79}));
@@ -206,16 +193,16 @@ TEST_F(Scr, EraseEosAtLastCellBlanksOneCellAndDoesNotScroll) {
 
 TEST_F(Scr, ScrollAndClearArea) {
     mark_rows();
-    scr_set_region(5, 7);
-    scr_scroll_up();
+    screen.set_region(5, 7);
+    screen.scroll_up();
     EXPECT_EQ(rig::row_text(5, 0, 1) + rig::row_text(6, 0, 1) + rig::row_text(7, 0, 1), "GH ");
-    scr_scroll_down();
+    screen.scroll_down();
     EXPECT_EQ(rig::row_text(5, 0, 1) + rig::row_text(6, 0, 1) + rig::row_text(7, 0, 1), " GH");
     EXPECT_EQ(rig::row_text(8, 0, 1), "I");
-    scr_set_area(2, 3);
-    scr_set_attr(0x21);
-    scr_set_cursor(9, 9);
-    scr_clear_area();
+    screen.set_area(2, 3);
+    screen.set_attr(0x21);
+    screen.set_cursor(9, 9);
+    screen.clear_area();
     EXPECT_EQ(rig::row_text(1, 0, 1) + rig::row_text(2, 0, 1) + rig::row_text(3, 0, 1) +
                   rig::row_text(4, 0, 1),
               "B  E");
@@ -224,41 +211,41 @@ TEST_F(Scr, ScrollAndClearArea) {
 }
 
 TEST_F(Scr, Attributes) {
-    scr_set_default_attr(0x17);
+    screen.set_default_attr(0x17);
     struct {
         const char* name;
         bool mono;
         uint8_t start;
-        std::function<void()> op;
+        std::function<void(TermScreen&)> op;
         uint8_t end;
     } cases[] = {
-        {"bold", false, 0x17, scr_bold_on, 0x1F},
-        {"blink", false, 0x17, scr_blink_on, 0x97},
-        {"reverse keeps 3 and 7", false, 0x9C, scr_reverse, 0xC9},
-        {"underline colour", false, 0x9F, scr_underline_on, 0x9C},
-        {"underline mono", true, 0xF7, scr_underline_on, 0x81},
-        {"colours keep blink", false, 0x97, [] { scr_set_colors(12, 9); }, 0x9C},
-        {"colours ignored on mono", true, 0x07, [] { scr_set_colors(4, 1); }, 0x07},
-        {"normal", false, 0xFF, scr_attr_normal, 0x17},
+        {"bold", false, 0x17, &TermScreen::bold_on, 0x1F},
+        {"blink", false, 0x17, &TermScreen::blink_on, 0x97},
+        {"reverse keeps 3 and 7", false, 0x9C, &TermScreen::reverse, 0xC9},
+        {"underline colour", false, 0x9F, &TermScreen::underline_on, 0x9C},
+        {"underline mono", true, 0xF7, &TermScreen::underline_on, 0x81},
+        {"colours keep blink", false, 0x97, [](TermScreen& t) { t.set_colors(12, 9); }, 0x9C},
+        {"colours ignored on mono", true, 0x07, [](TermScreen& t) { t.set_colors(4, 1); }, 0x07},
+        {"normal", false, 0xFF, &TermScreen::attr_normal, 0x17},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        scr_set_monochrome(tc.mono);
-        scr_set_attr(tc.start);
-        tc.op();
-        EXPECT_EQ(scr_get_attr(), tc.end);
+        screen.set_monochrome(tc.mono);
+        screen.set_attr(tc.start);
+        tc.op(screen);
+        EXPECT_EQ(screen.attr(), tc.end);
     }
-    scr_set_monochrome(true);
-    EXPECT_EQ(scr_display_kind(), 0);
+    screen.set_monochrome(true);
+    EXPECT_EQ(screen.display_kind(), 0);
 }
 
 TEST_F(Scr, UnderlineThenNormalGivesDefault) {
-    scr_set_underline_color(2);
-    scr_underline_on();
-    EXPECT_EQ(scr_get_attr(), 0x1A);
-    scr_bold_on();
-    scr_attr_normal();
-    EXPECT_EQ(scr_get_attr(), 0x1E);
+    screen.set_underline_color(2);
+    screen.underline_on();
+    EXPECT_EQ(screen.attr(), 0x1A);
+    screen.bold_on();
+    screen.attr_normal();
+    EXPECT_EQ(screen.attr(), 0x1E);
 }
 
 }  // namespace

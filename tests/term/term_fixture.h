@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rig/rig.h"
-#include "term/scr.h"
+#include "term/term_screen.h"
 #include "term/term_io.h"
 
 namespace termtest {
@@ -61,23 +61,16 @@ struct Host {
     }
 };
 
-// Blank screen, terminal area 1..24, attribute 7, cursor at row 1 column 0.
-inline void fresh_screen() {
+// The cell screen blanked, then the terminal screen on it set up afresh:
+// colour, terminal area 1..24, attribute 7, cursor at row 1 column 0.
+inline void fresh_screen(TermScreen& screen) {
     rig::reset();
-    scr_set_monochrome(false);
-    scr_init();
-    scr_set_cursor(1, 0);
+    screen.set_monochrome(false);
+    screen.init();
+    screen.set_cursor(1, 0);
 }
 
-struct Pos {
-    int row, col;
-    bool operator==(const Pos&) const = default;
-};
-inline Pos cursor() {
-    Pos p{};
-    scr_get_cursor(&p.row, &p.col);
-    return p;
-}
+using Pos = CursorPos;
 
 // A readable escape: ESC as "^[", other controls as ^X.
 inline std::string show(const std::string& s) {

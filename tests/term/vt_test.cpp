@@ -6,7 +6,6 @@
 
 namespace {
 
-using termtest::cursor;
 using termtest::Host;
 using termtest::Pos;
 using termtest::show;
@@ -26,15 +25,17 @@ VtSettings settings(int mode = 1, int newline = 2, int wrap = 1) {
 class Vt : public ::testing::Test {
 protected:
     void SetUp() override {
-        termtest::fresh_screen();
+        termtest::fresh_screen(screen);
         vt.reset(1, 0, settings(), "");
     }
     void reset(int vt102, const VtSettings& s = settings(), const char* answerback = "") {
         vt.reset(1, vt102, s, answerback);
     }
     void send(const std::string& b) { host.send(vt, b); }
+    Pos cursor() const { return screen.cursor(); }
+    TermScreen screen{platform::screen()};
     Host host;
-    VtInterp vt{host.io};
+    VtInterp vt{screen, host.io};
 };
 
 struct Case {
@@ -92,9 +93,9 @@ TEST_F(Vt, CursorAndReplies) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(show(tc.bytes));
-        termtest::fresh_screen();
+        termtest::fresh_screen(screen);
         Host h;
-        VtInterp v(h.io);
+        VtInterp v(screen, h.io);
         v.reset(1, tc.vt102, settings(), "");
         h.send(v, tc.bytes);
         EXPECT_EQ(cursor(), tc.cursor);
@@ -189,11 +190,8 @@ TEST_F(Vt, ModesAndTerminalReset) {
     EXPECT_FALSE(vt.wrap());
     EXPECT_FALSE(vt.newline_mode());
     EXPECT_TRUE(vt.insert());  // a terminal reset leaves insert mode
-    EXPECT_EQ(scr_get_attr(), scr_get_default_attr());
-    int top, bottom;
-    scr_get_region(&top, &bottom);
-    EXPECT_EQ(top, 1);
-    EXPECT_EQ(bottom, 24);
+    EXPECT_EQ(screen.attr(), screen.default_attr());
+    EXPECT_EQ(screen.region(), (RowSpan{1, 24}));
 }
 
 TEST_F(Vt, ResetTakesTheSetup) {
@@ -211,8 +209,8 @@ TEST_F(Vt, ResetTakesTheSetup) {
     ASSERT_EQ(vt.tab_count(), 2);
     EXPECT_EQ(vt.tab(0), 10);
     EXPECT_EQ(vt.tab(1), 30);
-    scr_underline_on();
-    EXPECT_EQ(scr_get_attr() & 7, 1);
+    screen.underline_on();
+    EXPECT_EQ(screen.attr() & 7, 1);
     send("\x05");
     EXPECT_EQ(host.replies, "hello");
 }
@@ -228,7 +226,7 @@ TEST_F(Vt, WrapAndInsert) {
     send("\x1b[?7h\x1b[6;1H0123456789\x1b[6;80HZ\x1b[4h\x1b[6;3HXY");
     EXPECT_EQ(rig::row_text(6, 0, 12), "01XY456789  ");  // VT100: insert mode has no effect
     EXPECT_EQ(rig::row_text(6, 79, 1), "Z");
-    termtest::fresh_screen();
+    termtest::fresh_screen(screen);
     reset(1);
     send("\x1b[6;1H0123456789\x1b[6;80HZ\x1b[4h\x1b[6;3HXY");
     EXPECT_EQ(rig::row_text(6, 0, 12), "01XY23456789");
@@ -275,13 +273,13 @@ TEST_F(Vt, Vt100HasNoVt102Editing) {
 }
 
 TEST_F(Vt, Attributes) {
-    scr_set_default_attr(0x07);
+    screen.set_default_attr(0x07);
     send("\x1b[1;4;5m");
-    EXPECT_EQ(scr_get_attr(), 0x89);
+    EXPECT_EQ(screen.attr(), 0x89);
     send("\x1b[0;7m");
-    EXPECT_EQ(scr_get_attr(), 0x70);
+    EXPECT_EQ(screen.attr(), 0x70);
     send("\x1b[31;42m\x1b[m");  // colours are not VT sequences
-    EXPECT_EQ(scr_get_attr(), 0x07);
+    EXPECT_EQ(screen.attr(), 0x07);
 }
 
 TEST_F(Vt, PrinterControllerAutoPrintAndPrintScreen) {
@@ -306,7 +304,7 @@ TEST_F(Vt, PrinterControllerAutoPrintAndPrintScreen) {
     send("\x1b[2;1H\x1b[?1i");
     EXPECT_EQ(host.printed, "cde" + std::string(77, ' ') + "\r\n");
     // A printer that fails turns the printer modes off.
-    host.printer_state = kPrnOutOfPaper;
+    host.printer_state = platform::kPrinterOutOfPaper;
     send("\x1b[?15n");
     EXPECT_EQ(host.replies, "\x1b[?11n");
     send("\x1b[5ix");
@@ -336,9 +334,9 @@ TEST_F(Vt, HostileBytesSendOnlyListedReplies) {
     // DSR, DA and the VT52 identify reply, nothing else.
     for (int f = 0; f < 256; ++f) {
         for (const char* intro : {"\x1b", "\x1b[", "\x1b[?", "\x1b[6", "\x1b[15"}) {
-            termtest::fresh_screen();
+            termtest::fresh_screen(screen);
             Host h;
-            VtInterp v(h.io);
+            VtInterp v(screen, h.io);
             v.reset(1, 1, settings(), "ab");
             h.send(v, std::string(intro) + static_cast<char>(f));
             const std::string& r = h.replies;
@@ -387,9 +385,9 @@ TEST_F(Vt, Keys) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(show(tc.before) + " key " + std::to_string(tc.scan));
-        termtest::fresh_screen();
+        termtest::fresh_screen(screen);
         Host h;
-        VtInterp v(h.io);
+        VtInterp v(screen, h.io);
         v.reset(1, 0, settings(), "");
         h.send(v, tc.before);
         EXPECT_EQ(v.key(tc.scan), 0);

@@ -1,0 +1,134 @@
+// The terminal screen: rows 1 to 24 of a cell screen, TTY output, the
+// scroll region and the cursor, erase and attribute operations the
+// interpreters are built from. It draws on the cell screen it is given and
+// keeps the cursor there (the BIOS cursor); one object per cell screen, so
+// two can run side by side.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/screen.h"
+
+// A cursor position: screen row and column 0..79.
+struct CursorPos {
+    int row = 0, col = 0;
+    bool operator==(const CursorPos&) const = default;
+};
+
+// Screen rows first..last: the scroll region or the terminal area.
+struct RowSpan {
+    int first = 0, last = 0;
+    bool operator==(const RowSpan&) const = default;
+};
+
+class TermScreen {
+public:
+    static constexpr int kLastCol = platform::kCols - 1;
+
+    explicit TermScreen(platform::Screen& cells) : cells_(cells) {}
+    TermScreen(const TermScreen&) = delete;
+    TermScreen& operator=(const TermScreen&) = delete;
+
+    platform::Screen& cells() { return cells_; }
+    const platform::Screen& cells() const { return cells_; }
+
+    // The attribute from row 23 (current and default), region and area rows
+    // 1..24, underline colour 4.
+    void init();
+
+    // TTY output: BEL beeps, BS, LF and CR move the cursor, everything else
+    // is shown and advances it, wrapping as soon as column 79 is written.
+    void putc(uint8_t c) {
+        if (c >= 14) put_printable(c);
+        else control(c);
+    }
+    void puts(const char* text);      // every byte shown, controls too
+    void put_raw(uint8_t c);          // shown at the cursor, which stays
+    void put_text(const char* text);  // putc of every byte
+
+    void set_cursor(int row, int col) { cells_.set_cursor(row, col); }
+    CursorPos cursor() const { return {cells_.cursor_row, cells_.cursor_col}; }
+    void set_region(int top, int bottom) {
+        top_ = top;
+        bottom_ = bottom;
+    }
+    RowSpan region() const { return {top_, bottom_}; }
+    void set_area(int first_row, int last_row) {
+        first_row_ = first_row;
+        last_row_ = last_row;
+    }
+    RowSpan area() const { return {first_row_, last_row_}; }
+
+    void scroll_up();
+    void scroll_down();
+    void clear_area();
+    void cursor_up(int n);
+    void cursor_down(int n);
+    void cursor_right(int n);
+    void cursor_left(int n);
+    // row and col count from 1; origin 1 counts rows from the region's top,
+    // 0 from the area's first row. The result is clamped into the area.
+    void cursor_to(int row, int col, int origin);
+
+    void erase_eol();
+    void erase_bol();
+    void erase_line();
+    void erase_eos();
+    void erase_bos();
+
+    void attr_normal() { attr_ = default_attr_; }
+    void bold_on() { attr_ |= 0x08; }
+    void blink_on() { attr_ |= 0x80; }
+    void reverse();
+    void underline_on();
+    void set_colors(int fg, int bg);
+    void set_attr(uint8_t value) { attr_ = value; }
+    uint8_t attr() const { return attr_; }
+    void set_default_attr(uint8_t value) { default_attr_ = value; }
+    uint8_t default_attr() const { return default_attr_; }
+    void set_underline_color(int color) { underline_color_ = color & 0x07; }
+    // 0 monochrome, 1 colour with retrace waits, 2 colour direct.
+    int display_kind() const { return mono_ ? 0 : 2; }
+    void set_monochrome(bool mono) { mono_ = mono; }
+
+    // Operations the VT102 extensions and print screen are built from.
+    void shift_right();        // cursor..78 move right one cell; column 79 is lost
+    void delete_chars(int n);  // characters only move left n; the last n blanked
+    void erase_area();         // rows first..last blanked in the default attribute
+    uint8_t char_at(int row, int col) const {
+        return cells_.in_bounds(row, col) ? cells_.at(row, col).ch : ' ';
+    }
+
+private:
+    // Where the next write goes: a cursor that something else moved off
+    // the screen is pulled back into the terminal area.
+    CursorPos write_pos() const {
+        int r = cells_.cursor_row;
+        if (r < 0 || r >= cells_.rows) r = std::clamp(r, first_row_, last_row_);
+        return {r, std::clamp(cells_.cursor_col, 0, kLastCol)};
+    }
+    void write_cell(int r, int c, uint8_t ch) {
+        cells_.cells[r][c] = platform::Cell{ch, attr_};
+        cells_.row_dirty[r] = true;
+    }
+    // The hot path: one printable byte into its cell.
+    void put_printable(uint8_t ch) {
+        const CursorPos p = write_pos();
+        write_cell(p.row, p.col, ch);
+        if (p.col < kLastCol) cells_.set_cursor(p.row, p.col + 1);
+        else cells_.set_cursor(line_feed_row(p.row), 0);
+    }
+    void control(uint8_t c);  // below 14
+    int line_feed_row(int r);
+    void blank(int r, int c0, int c1, uint8_t attr);
+    void scroll_rows(int a, int b, bool up, uint8_t fill);
+
+    platform::Screen& cells_;
+    uint8_t attr_ = 0x07;
+    uint8_t default_attr_ = 0x07;
+    int top_ = 1, bottom_ = 24;          // scroll region
+    int first_row_ = 1, last_row_ = 24;  // terminal area
+    int underline_color_ = 4;
+    bool mono_ = false;
+};

@@ -139,6 +139,7 @@ void main_receive_pass() {
     // The context's objects, taken once for the pass rather than per byte.
     term::Context& terminal = term::context();
     TermScreen& screen = terminal.term_screen;
+    const int emulation = live().emulation;  // nothing in the pass changes it
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
@@ -148,7 +149,7 @@ void main_receive_pass() {
         if (b == kBS && screen.cursor().col == 0) continue;
         lb_addc(b);
         bool text;
-        switch (live().emulation) {
+        switch (emulation) {
             case 0:
                 text = term_is_text(terminal.ansi.put(b));
                 break;

@@ -1,29 +1,18 @@
 #include "platform/context.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace platform {
-namespace {
+namespace detail {
 
-Context* g_current = nullptr;
+Context* current_context = nullptr;
 
-}  // namespace
+}  // namespace detail
 
 Context::Context() : console(make_headless_console()) {}
 Context::~Context() = default;
 
-Context& context() {
-    if (!g_current) {
-        std::fputs("korvex: no program context\n", stderr);
-        std::abort();
-    }
-    return *g_current;
-}
-
 Context* set_context(Context* c) {
-    Context* prev = g_current;
-    g_current = c;
+    Context* prev = detail::current_context;
+    detail::current_context = c;
     return prev;
 }
 

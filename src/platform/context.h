@@ -35,8 +35,14 @@ public:
     std::string installed_data_dir;  // "" = the build's or install prefix's
 };
 
+namespace detail {
+// The one pointer; set only through set_context.
+extern Context* current_context;
+}  // namespace detail
+
 // The current context; start-up (or a test) sets it before anything runs.
-Context& context();
+// Inline: the receive path reaches its state through it for every byte.
+inline Context& context() { return *detail::current_context; }
 // Makes c current (null clears); returns the one it replaces.
 Context* set_context(Context* c);
 

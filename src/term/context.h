@@ -19,8 +19,10 @@ namespace term {
 class Context : public serial::Context {
 public:
     TermScreen term_screen{screen};
-    AnsiInterp ansi{term_screen, term_program_io()};
-    VtInterp vt{term_screen, term_program_io()};
+    TermIo io = make_program_io();
+    RxBlock rx;
+    AnsiInterp ansi{term_screen, io};
+    VtInterp vt{term_screen, io};
     LineBuffer linebuf;
     Capture capture;
     PrinterEcho printer_echo;

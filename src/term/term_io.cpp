@@ -6,6 +6,7 @@
 #include "platform/idle.h"
 #include "platform/printer.h"
 #include "serial/com.h"
+#include "term/context.h"
 
 namespace {
 
@@ -13,16 +14,7 @@ namespace {
 // wait at once (the line reader wakes idle_until).
 constexpr uint64_t kPollMs = 55;
 
-// One block read from the ring and not yet taken.
-struct RxBlock {
-    static constexpr int kSize = 512;
-    uint8_t buf[kSize];
-    int n = 0, pos = 0;
-};
-
-// Constant-initialised (no guard on the per-byte path).
-RxBlock g_rx;
-inline RxBlock& rx() { return g_rx; }
+inline RxBlock& rx() { return term::context().rx; }
 
 }  // namespace
 
@@ -57,13 +49,14 @@ int term_rx_next_byte() {
     }
 }
 
-TermIo& term_program_io() {
-    static TermIo io{
+TermIo make_program_io() {
+    return TermIo{
         term_rx_next_byte,
         [](const char* text) { com_puts(text); },
         platform::printer_write,
         platform::printer_status,
         platform::printer_end_job,
     };
-    return io;
 }
+
+TermIo& term_program_io() { return term::context().io; }

@@ -30,9 +30,18 @@ struct TermIo {
     std::function<void(int port)> print_done;
 };
 
-// The program's instance: the receive ring with the live transmit time-out,
-// com_puts, and the parallel ports of platform/printer.h.
+// The program's instance (in the program context): the receive ring with
+// the live transmit time-out, com_puts, and the parallel ports of
+// platform/printer.h. make_program_io builds one.
 TermIo& term_program_io();
+TermIo make_program_io();
+
+// One block read from the ring and not yet taken.
+struct RxBlock {
+    static constexpr int kSize = 512;
+    uint8_t buf[kSize];
+    int n = 0, pos = 0;
+};
 
 // The receive path's block: the main loop's receive pass takes bytes with
 // term_rx_getc, which reads the ring a block at a time (com_read). The

@@ -67,14 +67,9 @@ void check_screen() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
-    static bool once = [] {
-        platform::clock_use_virtual();
-        menu_build();
-        menu_hooks().dispatch = [](int) {};
-        return true;
-    }();
-    (void)once;
-    platform::set_console(platform::make_headless_console());
+    platform::clock_use_virtual();
+    menu_build();
+    menu_hooks().dispatch = [](int) {};
     platform::console().mouse().present = true;
     platform::set_idle_hook(idle);
     dlg_attrs_compute(2, 1, 7, 7);

@@ -19,8 +19,8 @@ cmake --build build
 # (KX_SHUFFLE_SEED=N).
 seed=${KX_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
 echo "unit tests shuffled with --gtest_random_seed=$seed"
-for t in build/tests/test_*; do
-  case "$(basename "$t")" in test_interop|test_e2e) continue ;; esac
+for dir in platform settings serial term ui config dial script xfer host edit app; do
+  t=build/tests/test_$dir
   [ -x "$t" ] || continue
   "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$t.shuffled.log" 2>&1 ||
     { echo "$(basename "$t") failed shuffled (seed $seed):"; tail -40 "$t.shuffled.log"; exit 1; }

@@ -154,6 +154,14 @@ void printer_end_job(int port) {
     if (valid(port)) close_port(st().ports[port]);
 }
 
+PrinterState::~PrinterState() {
+    for (Port& p : ports) {
+        if (p.fd >= 0) close(p.fd);
+        if (p.pid > 0) ended.push_back(p.pid);
+    }
+    for (pid_t pid : ended) waitpid(pid, nullptr, WNOHANG);
+}
+
 void printer_close_all() {
     for (auto& p : st().ports) close_port(p);
 }

@@ -34,6 +34,11 @@ struct PrinterState {
         int fd = -1;
         pid_t pid = -1;  // the command of a pipe destination
     };
+    PrinterState() = default;
+    PrinterState(const PrinterState&) = delete;
+    PrinterState& operator=(const PrinterState&) = delete;
+    // Closes what is still open; a command's exit is reaped when it has one.
+    ~PrinterState();
     std::string dir = ".";
     std::array<Port, kPrinterPorts> ports;
     std::vector<pid_t> ended;  // commands whose input was closed, not yet reaped

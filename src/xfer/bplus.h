@@ -34,6 +34,8 @@ struct BplusFiles {
     virtual bool create(const std::string& name) = 0;
     virtual int write(const uint8_t* buf, int len) = 0;  // bytes written
     virtual void close() = 0;
+    // The directory the files lie in, as the user knows it.
+    virtual std::string where() const { return "."; }
 };
 
 struct BplusSlot {
@@ -72,6 +74,8 @@ struct Bplus {
     int head = 0;
     int outstanding = 0;
     bool sending_failure = false;
+    bool silent = false;          // the last byte waited for did not come
+    bool user_cancelled = false;  // the user asked to stop
 
     // The packet bplus_read_packet accepted last.
     int rx_seq = 0;

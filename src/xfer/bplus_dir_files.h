@@ -22,6 +22,7 @@ class BplusDirFiles : public BplusFiles {
     void close() override;
 
     const std::string& dir() const { return dir_; }
+    std::string where() const override { return dir_.empty() ? "." : dir_; }
 
   private:
     std::string path_of(const std::string& name) const;

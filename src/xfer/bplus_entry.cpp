@@ -6,6 +6,7 @@
 #include "ui/fsel.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
+#include "xfer/context.h"
 #include "xfer/xfer_front.h"
 
 void xfer_bplus(int direction) {
@@ -23,7 +24,10 @@ void xfer_bplus(int direction) {
         BplusEnd end = bplus_run(s, term::context().last_rx == kBpEnq);
         // That ENQ is answered; the run's own bytes never pass the main loop.
         term::context().last_rx = 0;
-        if (end == kBpEndCancelled) xfer_show_result(0);
+        // A failed exchange says what it left and why; a cancel always shows.
+        const XferEnd& told = xfer::context().window_status.end;
+        if (end == kBpEndCancelled || told.reason != XferReason::None || !told.kept_name.empty())
+            xfer_show_result(0);
         xfer_status_close();
     }
     xfer_restore_line();

@@ -22,8 +22,14 @@ int get_byte(Bplus& s, bool poll_cancel, bool no_limit = false) {
         no_limit ? kNoDeadline : s.line.now_ms() + static_cast<uint64_t>(s.char_timeout_ms);
     for (;;) {
         if (poll_cancel && s.status.cancel_requested()) return kCancel;
-        if (s.line.rx_count() > 0) return s.line.getc() & 0xFF;
-        if (s.line.now_ms() >= deadline) return kTimeout;
+        if (s.line.rx_count() > 0) {
+            s.silent = false;
+            return s.line.getc() & 0xFF;
+        }
+        if (s.line.now_ms() >= deadline) {
+            s.silent = true;
+            return kTimeout;
+        }
         s.line.wait(deadline);
     }
 }
@@ -46,6 +52,7 @@ void resend_all(Bplus& s) {
 // The user asked to stop during an exchange: tell the host, then fail. A
 // second cancel while the failure packet is on its way gives up at once.
 int user_cancel(Bplus& s) {
+    s.user_cancelled = true;
     s.status.show_status("Remote cancel");
     if (!s.sending_failure) bplus_fail(s, 'A');
     return -1;

@@ -15,7 +15,8 @@ std::string bplus_base_name(const std::string& host_name) {
     for (size_t i = 0; i < host_name.size(); ++i)
         if (is_separator(host_name[i])) start = i + 1;
     std::string base = host_name.substr(start);
-    return bplus_plain_name(base) ? base : std::string();
+    // Made safe as every received name is, once the path is cut.
+    return bplus_plain_name(base) ? xfer_safe_name(base) : std::string();
 }
 
 bool bplus_plain_name(const std::string& name) {

@@ -59,10 +59,29 @@ int bplus_upload(Bplus& s, const std::string& host_name) {
     return 0;
 }
 
+namespace {
+
+// A download that ends early keeps what arrived; the end says so, and why.
+void kept_partial(Bplus& s, const std::string& name, long pos, XferReason why) {
+    XferEnd end;
+    end.reason = why;
+    end.kept_name = name;
+    end.kept_bytes = pos;
+    s.status.show_end(end);
+}
+
+}  // namespace
+
 int bplus_download(Bplus& s, const std::string& host_name) {
     std::string name = bplus_base_name(host_name);
     if (name.empty() || !s.files.create(name)) {
         s.status.show_status("Cannot create file...");
+        if (!name.empty()) {
+            XferEnd end;
+            end.reason = XferReason::CannotWrite;
+            end.dir = s.files.where();
+            s.status.show_end(end);
+        }
         return bplus_fail(s, 'E');
     }
     bplus_send_ack(s);
@@ -73,12 +92,15 @@ int bplus_download(Bplus& s, const std::string& host_name) {
         if (bplus_read_packet(s) != 0) {
             s.files.close();
             s.status.show_status("Aborting...");
+            kept_partial(s, name, pos,
+                         s.silent && !s.user_cancelled ? XferReason::NoAnswer : XferReason::None);
             return -1;
         }
         if (s.rx_type == 'N') {
             if (s.files.write(s.rx_data, s.rx_len) != s.rx_len) {
                 s.files.close();
                 s.status.show_status("Write failure...");
+                kept_partial(s, name, pos, XferReason::DiskFull);
                 return bplus_fail(s, 'E');
             }
             bplus_send_ack(s);
@@ -100,11 +122,13 @@ int bplus_download(Bplus& s, const std::string& host_name) {
             }
             s.files.close();
             s.status.show_status("Error...aborting");
+            kept_partial(s, name, pos, XferReason::None);
             return bplus_fail(s, 'N');
         } else if (s.rx_type == 'F') {
             s.files.close();
             bplus_send_ack(s);
             s.status.show_status("Failure...aborting");
+            kept_partial(s, name, pos, XferReason::None);
             return 0;
         }
         // Any other type is not acknowledged.

@@ -30,6 +30,9 @@ struct KermitOutcome {
     int files_discarded = 0;   // ended by a cancel
     bool error = false;        // ended with an error packet (sent or received)
     std::string error_text;    // the text of that packet
+    bool error_ours = false;   // we sent it (else the other side did)
+    std::string kept_name;     // a partly received file the error left in place
+    long long kept_bytes = 0;  // the bytes it holds
     long long line_bytes_out = 0, line_bytes_in = 0;
 };
 
@@ -44,6 +47,10 @@ int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::K
 // The same over the program's files (the real file system).
 int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
                char parity, const std::vector<std::string>& names, KermitOutcome* outcome = nullptr);
+
+// The " Done " box's account of a transaction that ended short (reason
+// None when it did not): the partial file kept, and why.
+XferEnd kermit_end(const KermitOutcome& out, int direction);
 
 // The protocol variables the program keeps between transfers.
 kermit::KermitParams& kermit_params();

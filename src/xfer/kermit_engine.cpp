@@ -77,6 +77,7 @@ char give_up(Kermit& k) {
     k.pk.len = static_cast<int>(std::strlen(text));
     std::memcpy(k.pk.data, text, static_cast<size_t>(k.pk.len));
     k.out.error = true;
+    k.out.error_ours = true;
     k.out.error_text = text;
     return 'E';
 }
@@ -165,6 +166,11 @@ char kermit_input(Kermit& k) {
 
 void finish(Kermit& k) {
     close_input(k);
+    if (k.fout && !cancelled(k)) {
+        // A partly received file stays; the end reports it as incomplete.
+        k.out.kept_name = k.out_name;
+        k.out.kept_bytes = k.file_bytes;
+    }
     close_output(k, cancelled(k));
     k.done = true;
 }
@@ -172,6 +178,7 @@ void finish(Kermit& k) {
 void error_packet(Kermit& k, const char* text) {
     send_text_packet(k, 'E', k.pktnum, text);
     k.out.error = true;
+    k.out.error_ours = true;
     k.out.error_text = text;
 }
 
@@ -553,6 +560,30 @@ int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::K
         return -2;
     }
     kermit_screen(*k, ScreenEvent::Finished);
+    if (XferEnd end = kermit_end(k->out, direction); end.reason != XferReason::None || !end.kept_name.empty())
+        status.show_end(end);
     if (outcome) *outcome = k->out;
     return 0;
+}
+
+XferEnd kermit_end(const KermitOutcome& out, int direction) {
+    XferEnd end;
+    end.receiving = direction != 2;
+    end.kept_name = out.kept_name;
+    end.kept_bytes = out.kept_bytes;
+    if (!out.error) return end;
+    if (!out.error_ours) {
+        end.reason = XferReason::Message;
+        end.text = out.error_text;
+    } else if (out.error_text == "Timed out.") {
+        end.reason = XferReason::NoAnswer;
+    } else if (out.error_text == "Not enough disk space") {
+        end.reason = XferReason::DiskFull;
+    } else if (out.error_text == "Can't open file") {
+        end.reason = XferReason::CannotWrite;
+    } else {
+        end.reason = XferReason::Message;
+        end.text = out.error_text;
+    }
+    return end;
 }

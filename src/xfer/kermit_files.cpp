@@ -90,7 +90,7 @@ bool create_output(Kermit& k, const std::string& name) {
     // The name is a single component in the current directory. The store
     // replaces an existing entry without following it, so a link planted
     // under the name never leads out of the directory.
-    k.fout = k.files.create_new(name);
+    k.fout = k.files.create(name);
     if (!k.fout) return false;
     k.out_name = name;
     k.olen = 0;

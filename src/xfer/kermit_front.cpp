@@ -51,6 +51,10 @@ void run(int direction, const std::vector<std::string>& names) {
     kermit_run(xfer_line(), status, xfer_disk_files(), kermit_params(), direction,
                l.parity, names);
     com_set_tx_timeout(l.tx_timeout);
+    // An ended-short transaction says why (a complete one has shown
+    // "Finished" in the window).
+    const XferEnd& end = xfer::context().window_status.end;
+    if (end.reason != XferReason::None || !end.kept_name.empty()) xfer_show_result(0);
     xfer_status_close();
     if (reopened) reopen(l.xon_xoff, l.tx_timeout);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xfer/kermit_proto.h"
+#include "xfer/xfer_env.h"
 
 namespace kermit {
 namespace {
@@ -208,7 +209,7 @@ std::string kermit_remote_name(const std::string& local) {
 }
 
 std::string kermit_local_name(const std::string& received) {
-    std::string n = convert_name(received, true);
+    std::string n = xfer_safe_name(convert_name(received, true));
     if (n.empty()) n.push_back('x');
     return n;
 }

@@ -32,7 +32,7 @@ void kermit_screen(Kermit& k, ScreenEvent e, long long value) {
     switch (e) {
     case ScreenEvent::FileBegins:
         field(k, 1, k.params.windows ? "Super Kermit" : "Kermit      ");
-        field(k, 3, padded(k.fout ? k.out_name : k.cur_name, 13));
+        field(k, 3, padded(xfer_safe_text(k.fout ? k.out_name : k.cur_name), 13));
         field(k, 6, std::string(11, ' '));
         field(k, 7, std::string(11, ' '));
         break;

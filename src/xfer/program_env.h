@@ -38,6 +38,8 @@ public:
     void show_bytes(long n) override { xfer_show_bytes(n); }
     void show_status(const char* t) override { xfer_show_status(t); }
     int cancel_requested() override { return xfer_cancel_requested(); }
+    void show_end(const XferEnd& e) override { end = e; }
+    XferEnd end;  // what the running transfer told of its end, for the " Done " box
 };
 
 // The real file system.

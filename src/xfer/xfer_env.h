@@ -35,6 +35,33 @@ struct XferLine {
     virtual uint32_t ticks() = 0;  // BIOS ticks since midnight
 };
 
+// Why a transfer failed, as the " Done " box names it.
+enum class XferReason {
+    None,
+    DiskFull,     // a write failed: "Disk full"
+    CannotWrite,  // a file could not be created: "Cannot write in DIR"
+    NoAnswer,     // the other side fell silent: "No answer from the sender"
+    Short,        // fewer bytes came than were announced
+    Message,      // the protocol's own words (an error packet's text)
+};
+
+// How a transfer ended short: the reason and, when a protocol keeps a
+// partly received file, its name and the bytes it holds.
+struct XferEnd {
+    XferReason reason = XferReason::None;
+    std::string dir;             // the receive directory (CannotWrite)
+    std::string kept_name;       // a partial file that stays, else empty
+    long long kept_bytes = 0;
+    long long announced = -1;    // the length the sender announced (Short)
+    bool receiving = true;       // the other side is the sender
+    std::string text;            // Message: the words
+};
+
+// The " Done " box's lines: "Transfer complete" or "Transfer cancelled",
+// or "Transfer failed: NAME is incomplete, N bytes" when a partial file is
+// kept, and the reason on a line of its own when there is one.
+std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end);
+
 // The transfer status window as the engines see it.
 struct XferStatus {
     virtual ~XferStatus() = default;
@@ -44,6 +71,9 @@ struct XferStatus {
     virtual void show_bytes(long) {}
     virtual void show_status(const char*) {}
     virtual int cancel_requested() { return 0; }
+    // Why the transfer ended short, and what it left behind, for the
+    // " Done " box; told once, when the engine knows.
+    virtual void show_end(const XferEnd&) {}
 };
 
 // A local calendar time, as a file's date is kept and shown. Fields given
@@ -79,13 +109,16 @@ struct XferFiles {
     // A regular file only (never a device, FIFO or directory, which could
     // hang or leak); null when it cannot be opened; *size gets its length.
     virtual std::unique_ptr<XferFile> open_read(const std::string& path, long* size) = 0;
-    // Creates or truncates; null when that fails.
+    // The one way a file that comes in over the line is created (every
+    // protocol's received files, ASCII receive, and uploads to host mode):
+    // whatever has the name (a file, a link, a dangling link, a FIFO) is
+    // removed as a directory entry, never opened or written through, and a
+    // new regular file is then created exclusively, not following a link.
+    // A directory under the name stays, and the create fails. A name coming
+    // from the other side goes through xfer_safe_name first. Null when the
+    // file cannot be created.
     virtual std::unique_ptr<XferFile> create(const std::string& path) = 0;
     virtual int remove(const std::string& path) = 0;  // 0 removed
-    // Creates a received file in place of whatever has the name: an
-    // existing entry is removed first and the file is then made new, so a
-    // link planted under the name is never followed. Null when that fails.
-    virtual std::unique_ptr<XferFile> create_new(const std::string&) { return nullptr; }
     // The names in a directory ("." and ".." left out), in no set order;
     // false when it cannot be read.
     virtual bool list_dir(const std::string&, std::vector<std::string>*) { return false; }
@@ -97,6 +130,16 @@ struct XferFiles {
     // Free bytes on the file system holding dir; 0 when unknown.
     virtual uint64_t free_bytes(const std::string&) { return 0; }
 };
+
+// A name that came over the line, made safe to create and to list in a
+// terminal: control characters (C0, DEL, and C1 as UTF-8) become "_",
+// each byte that is not part of valid UTF-8 (a raw C1 byte among them)
+// becomes "_", and so do "/" and a leading "-" or ".". Applied after each
+// protocol's own name conversion.
+std::string xfer_safe_name(const std::string& name);
+// The character part of that rule alone (a path keeps its "/" and leading
+// "."), for a name shown on screen.
+std::string xfer_safe_text(const std::string& text);
 
 // The program's files (the real file system).
 XferFiles& xfer_disk_files();

@@ -70,18 +70,19 @@ public:
         *size = static_cast<long>(st.st_size);
         return std::make_unique<DiskFile>(fd);
     }
+    // Whatever has the name is removed as an entry, never opened; the new
+    // file is then created exclusively, so a link planted (or raced in) under
+    // the name is never followed: open fails rather than write through it.
     std::unique_ptr<XferFile> create(const std::string& path) override {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) || ::unlink(path.c_str()) != 0) return nullptr;
+        }
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return nullptr;
         return std::make_unique<DiskFile>(fd);
     }
     int remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
-    std::unique_ptr<XferFile> create_new(const std::string& path) override {
-        ::unlink(path.c_str());
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return nullptr;
-        return std::make_unique<DiskFile>(fd);
-    }
     bool list_dir(const std::string& dir, std::vector<std::string>* names) override {
         names->clear();
         DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -114,7 +115,7 @@ public:
         struct timespec ts[2];
         ts[0].tv_sec = ts[1].tv_sec = when;
         ts[0].tv_nsec = ts[1].tv_nsec = 0;
-        int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);  // a FIFO never waits
         if (fd < 0) return false;
         bool ok = futimens(fd, ts) == 0;
         ::close(fd);

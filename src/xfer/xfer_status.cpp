@@ -1,6 +1,9 @@
 // The transfer status window with its cancel buttons, and the " Done " box.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/bell.h"
 #include "settings/views.h"
@@ -46,6 +49,7 @@ XferStatus& xfer_status() { return xfer::context().window_status; }
 
 wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     xfer_status_close();
+    xfer::context().window_status.end = {};
     sw().dlg = dlg_create(false, false);
     if (kermit_buttons) {
         dlg_add_button(sw().dlg, 9, 7, " Cancel File ", 8, 'F', false);
@@ -82,7 +86,9 @@ void xfer_status_close() {
 }
 
 void xfer_show_protocol(const char* text) { put_text(1, text); }
-void xfer_show_file_name(const char* text) { put_text(3, text); }
+// A name from the other side never reaches the screen with its control
+// characters.
+void xfer_show_file_name(const char* text) { put_text(3, xfer_safe_text(text ? text : "").c_str()); }
 void xfer_show_file_size(long n) { put_number(4, n); }
 void xfer_show_bytes(long n) { put_number(6, n); }
 void xfer_show_status(const char* text) { put_text(7, text); }
@@ -103,19 +109,29 @@ int xfer_cancel_requested() {
 }
 
 void xfer_show_result(int ok) {
-    const char* text = ok ? "Transfer complete" : "Transfer cancelled";
+    // One line, the result; a second names the reason when the engine told
+    // one, and the box widens for a long file name.
+    const std::vector<std::string> lines = xfer_end_lines(ok != 0, xfer::context().window_status.end);
+    int width = 38;
+    for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 4);
+    width = std::min(width, 78);
+    const int extra = static_cast<int>(lines.size()) - 1;
     dlg_dialog* d = dlg_create(false, true);
-    dlg_add_button(d, 4, 15, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 4 + extra, width / 2 - 4, "  Ok  ", 2, 'O', true);
     d->row = remembered_pos(kPosMessage).row;
     d->col = remembered_pos(kPosMessage).col;
     DlgSpec s;
-    s.width = 38;
-    s.height = 7;
+    s.width = width;
+    s.height = 7 + extra;
     s.title = " Done ";
     s.fit = true;
     s.focus = 0;
-    s.draw = [text](wn_window* w) {
-        wn_putsa(w, 2, 19 - static_cast<int>(std::strlen(text)) / 2, text, attr_normal());
+    s.draw = [&lines, width](wn_window* w) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string text = lines[i].substr(0, static_cast<size_t>(width - 2));
+            wn_putsa(w, 2 + static_cast<int>(i), width / 2 - static_cast<int>(text.size()) / 2,
+                     text.c_str(), attr_normal());
+        }
     };
     s.shown = [](wn_window*) { alert_chirps(); };
     dlg_run_dialog(d, s);

@@ -22,6 +22,7 @@ enum XmResult : int {
     kXmFailed = 1,      // too many errors or no start
     kXmCancelled = 2,   // by the user, or a purge that never found quiet
     kXmRemoteCan = 3,   // two CANs from the other side
+    kXmShort = 4,       // a batch file ended before its announced length (it is kept)
     kXmFileError = -1,  // a file could not be opened, created or written
 };
 

@@ -34,6 +34,11 @@ public:
         }
         if (result != kXmOk) link_.send_cancel();
         link_.status("End of transmission");
+        if (result == kXmFailed && silent_) end_.reason = XferReason::NoAnswer;
+        // A file that ended before its announced length stays, but the
+        // transfer does not count as complete.
+        if (result == kXmOk && !end_.kept_name.empty()) result = kXmShort;
+        if (end_.reason != XferReason::None) env_.status.show_end(end_);
         return result;
     }
 
@@ -101,6 +106,7 @@ private:
                 uint8_t b = 0;
                 int r = link_.get_byte(kByteWait, &b);
                 if (r == 2) return kXmCancelled;
+                silent_ = r == 1;
                 if (r == 1) {
                     link_.status("Timeout on data");
                     break;
@@ -156,6 +162,7 @@ private:
                         }
                         std::string name = stored_name(h.name);
                         if (name.empty()) return kXmFileError;
+                        name_ = name;
                         env_.status.show_file_name(name.c_str());
                         env_.status.show_file_size(h.length);
                         path_ = path_join(dir_, name);
@@ -198,7 +205,7 @@ private:
     int take_data(int len) {
         if (count_ == 1) {
             file_ = env_.files.create(path_);
-            if (!file_) return kXmFileError;
+            if (!file_) return cannot_create();
             created_ = true;
         }
         long n = len;
@@ -212,7 +219,20 @@ private:
         if (hold_) link_.hold_rts(true);
         long w = file_->write(block_ + 2, n);
         if (hold_) link_.hold_rts(false);
-        return w == n ? kXmOk : kXmFileError;
+        if (w == n) return kXmOk;
+        end_.reason = XferReason::DiskFull;
+        return kXmFileError;
+    }
+
+    int cannot_create() {
+        end_.reason = XferReason::CannotWrite;
+        if (mode_.batch) {
+            end_.dir = dir_;
+        } else {
+            size_t slash = path_.rfind('/');
+            end_.dir = slash == std::string::npos ? "" : path_.substr(0, slash == 0 ? 1 : slash);
+        }
+        return kXmFileError;
     }
 
     // An empty file announced with length 0 has no data block; it is
@@ -220,8 +240,14 @@ private:
     int end_of_file() {
         if (mode_.batch != 0 && count_ == 1 && has_length_ && !created_) {
             file_ = env_.files.create(path_);
-            if (!file_) return kXmFileError;
+            if (!file_) return cannot_create();
             created_ = true;
+        }
+        if (mode_.batch != 0 && has_length_ && received_ < declared_) {
+            end_.reason = XferReason::Short;
+            end_.kept_name = name_;
+            end_.kept_bytes = received_;
+            end_.announced = declared_;
         }
         return kXmOk;
     }
@@ -232,7 +258,10 @@ private:
         int closed = file_ ? file_->close() : 0;
         file_.reset();
         created_ = false;
-        if (result == kXmOk && closed != 0) result = kXmFileError;
+        if (result == kXmOk && closed != 0) {
+            end_.reason = XferReason::DiskFull;
+            result = kXmFileError;
+        }
         if (result != kXmOk) env_.files.remove(path_);
         return result;
     }
@@ -246,6 +275,9 @@ private:
     Reply reply_ = Reply::None;
     int start_ = 'C';
     bool can_pending_ = false;
+    bool silent_ = false;  // the last wait for a byte timed out
+    std::string name_;     // the stored name of the current batch file
+    XferEnd end_;
     uint8_t expected_ = 1;
     int count_ = 1;
     long received_ = 0, declared_ = 0;

@@ -138,6 +138,14 @@ struct Status : KermitStatus {
     void kermit_field(int row, const char* text) override { fields.push_back(std::to_string(row) + ":" + text); }
     int kermit_cancel() override { return cancel_fn ? cancel_fn() : 0; }
     void alert() override { ++alerts; }
+    XferEnd end;  // what the engine told of its end
+    int ends = 0;
+    void show_end(const XferEnd& e) override {
+        end = e;
+        ++ends;
+    }
+    // The " Done " box's lines for a failed end.
+    std::vector<std::string> end_lines() const { return xfer_end_lines(false, end); }
     bool shown(const std::string& s) const {
         for (auto& f : fields)
             if (f == s) return true;

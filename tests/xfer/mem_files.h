@@ -35,9 +35,12 @@ public:
         *size = static_cast<long>(it->second.size());
         return std::make_unique<File>(*this, path, false);
     }
+    // As the real store: an entry under the name (a file, a special) is
+    // replaced, a directory is not.
     std::unique_ptr<XferFile> create(const std::string& path) override {
         bool in_a_file = files.count(parent(path)) > 0;  // a plain file holds no entries
-        if (fail_create.count(path) || specials.count(path) || is_dir(path) || in_a_file) return nullptr;
+        if (fail_create.count(path) || is_dir(path) || in_a_file) return nullptr;
+        if (files.count(path) || specials.count(path)) remove(path);
         created.push_back(path);
         files[path].clear();
         times.erase(path);
@@ -47,10 +50,6 @@ public:
         removed.push_back(path);
         times.erase(path);
         return files.erase(path) + specials.erase(path) ? 0 : -1;
-    }
-    std::unique_ptr<XferFile> create_new(const std::string& path) override {
-        if (files.count(path) || specials.count(path)) remove(path);
-        return create(path);
     }
     bool list_dir(const std::string& dir, std::vector<std::string>* names) override {
         names->clear();

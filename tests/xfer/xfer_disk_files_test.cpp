@@ -52,13 +52,17 @@ TEST_F(DiskFiles, OpensRegularFilesOnlyAndReadsAgainFromTheStart) {
     }
 }
 
-TEST_F(DiskFiles, CreateNewReplacesWhatHasTheNameAndNeverFollowsALink) {
+// What a received file's name may already hold: a file, a link to a file
+// outside, a dangling link, a FIFO. Each is replaced as an entry, nothing is
+// written through it; a directory stays and the create fails.
+TEST_F(DiskFiles, CreateReplacesWhatHasTheNameAndNeverFollowsALink) {
     dir.write("outside", "keep");
     dir.write("old.txt", "previous contents");
     ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("link.txt").c_str()), 0);
     ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("dangling.txt").c_str()), 0);
-    for (const char* name : {"old.txt", "link.txt", "dangling.txt", "fresh.txt"}) {
-        auto f = files.create_new(dir.file(name));
+    ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
+    for (const char* name : {"old.txt", "link.txt", "dangling.txt", "pipe.txt", "fresh.txt"}) {
+        auto f = files.create(dir.file(name));
         ASSERT_TRUE(f) << name;
         EXPECT_TRUE(write_all(*f, "new")) << name;
         EXPECT_EQ(f->close(), 0) << name;
@@ -69,6 +73,11 @@ TEST_F(DiskFiles, CreateNewReplacesWhatHasTheNameAndNeverFollowsALink) {
     }
     EXPECT_EQ(dir.read("outside"), "keep");
     EXPECT_NE(access(dir.file("nowhere").c_str(), F_OK), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    EXPECT_FALSE(files.create(dir.file("sub")));
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("sub").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 TEST_F(DiskFiles, ListsADirectoryAndRemovesFiles) {

@@ -245,11 +245,14 @@ TEST_F(Recv, RepeatedHeaderIsAnsweredWithAnotherStartRequest) {
 }
 
 TEST_F(Recv, DeclaredLengthNeverAddsBytes) {
-    // A length larger than what arrived changes nothing; a smaller one cuts.
+    // A length larger than what arrived adds nothing, but the file is kept
+    // as incomplete and the batch does not end as a success; a smaller one cuts.
     line.script = {{"C", hdr("a", 100000)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), ch(EOT)},
                    {ch(ACK) + "C", hdr("b", 5)}, {ch(ACK) + "C", blk(1, kA)},
                    {ch(ACK), blk(2, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
-    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
+    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), kXmShort);
     EXPECT_EQ(files.files.at("d/A"), kA);
     EXPECT_EQ(files.files.at("d/B"), kA.substr(0, 5));
+    EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed: A is incomplete, 128 bytes",
+                                                           "100000 bytes were announced"}));
 }

@@ -82,6 +82,14 @@ public:
         if (statuses.empty() || statuses.back() != t) statuses.push_back(t);
     }
     int cancel_requested() override { return line_.now_ms() >= cancel_at; }
+    XferEnd end;  // what the engine told of its end
+    int ends = 0;
+    void show_end(const XferEnd& e) override {
+        end = e;
+        ++ends;
+    }
+    // The " Done " box's lines for a failed end.
+    std::vector<std::string> end_lines() const { return xfer_end_lines(false, end); }
     bool saw(const std::string& s) const;
 
 private:

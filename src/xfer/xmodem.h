@@ -86,7 +86,8 @@ struct Header {
 Header parse_header(const uint8_t* data);
 
 // The name a received file is stored under: upper case, only the part after
-// the last "\", "/" or ":". Empty when nothing usable is left ("", ".", "..").
+// the last "\", "/" or ":", then made safe (xfer_safe_name). Empty when
+// nothing usable is left ("", ".", "..").
 std::string stored_name(const std::string& sent);
 
 // The 128 data bytes of a header for a file (name, NUL, length) or, for an

@@ -97,7 +97,7 @@ std::string stored_name(const std::string& sent) {
     std::string name = cut == std::string::npos ? sent : sent.substr(cut + 1);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "." || name == "..") name.clear();
-    return name;
+    return xfer_safe_name(name);
 }
 
 void make_header(uint8_t* data128, const std::string& name, long length) {

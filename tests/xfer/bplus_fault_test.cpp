@@ -151,6 +151,7 @@ TEST(BplusFaults, SilentHostEndsADownloadWithoutHanging) {
     EXPECT_EQ(t.end, kBpEndFailed);
     EXPECT_TRUE(t.status.saw("Aborting..."));
     EXPECT_EQ(t.status.last(), "Transfer Cancelled");
+    EXPECT_EQ(t.status.end_lines()[0], "Transfer failed: S.BIN is incomplete, 0 bytes");
 }
 
 TEST(BplusFaults, SilentHostEndsAnUploadWithoutHanging) {
@@ -212,6 +213,7 @@ TEST(BplusFaults, HostFailureDuringDownload) {
     EXPECT_EQ(t.status.last(), "Failure...aborting");
     EXPECT_EQ(dir.read("H.BIN").size(), 1024u);
     EXPECT_EQ(t.end, kBpEndText);
+    EXPECT_EQ(t.status.end_lines(), std::vector<std::string>{"Transfer failed: H.BIN is incomplete, 1024 bytes"});
 }
 
 TEST(BplusFaults, HostFailureDuringUpload) {

@@ -305,6 +305,7 @@ TEST(BplusDownload, UnwritableDirectoryGivesCannotCreate) {
     });
     EXPECT_EQ(r, 'E');
     EXPECT_EQ(t.status.last(), "Cannot create file...");
+    EXPECT_EQ(t.status.end_lines(), (std::vector<std::string>{"Transfer cancelled", "Cannot write in /xfer/notadir"}));
 }
 
 TEST(BplusDownload, WriteFailureSendsFileError) {
@@ -322,6 +323,9 @@ TEST(BplusDownload, WriteFailureSendsFileError) {
     EXPECT_EQ(r, 'E');
     EXPECT_EQ(t.status.last(), "Write failure...");
     EXPECT_EQ(t.end, kBpEndText);
+    EXPECT_EQ(dir.read("W.BIN").size(), 512u);  // the packets written before the failure
+    EXPECT_EQ(t.status.end_lines(),
+              (std::vector<std::string>{"Transfer failed: W.BIN is incomplete, 512 bytes", "Disk full"}));
 }
 
 TEST(BplusUpload, ReadFailureSendsFileError) {

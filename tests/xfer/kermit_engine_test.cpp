@@ -391,6 +391,33 @@ TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
     EXPECT_EQ(files_.files["HALF.TXT"], "abc");
     EXPECT_TRUE(out_.error);
     EXPECT_EQ(out_.error_text, "Disk error");
+    EXPECT_EQ(status_.end_lines(),
+              (std::vector<std::string>{"Transfer failed: HALF.TXT is incomplete, 3 bytes", "Disk error"}));
+}
+
+// A sender that dies mid-file: the partial file stays, and the end says so.
+TEST_F(KermitEngine, SenderThatFallsSilentLeavesAnIncompleteFileThatIsReported) {
+    PeerLine line;
+    play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "DEAD.TXT"}, {'D', 2, "abcde"}}, '1');
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(files_.files["DEAD.TXT"], "abcde");
+    EXPECT_EQ(out_.error_text, "Timed out.");
+    EXPECT_EQ(status_.ends, 1);
+    EXPECT_EQ(status_.end_lines(), (std::vector<std::string>{"Transfer failed: DEAD.TXT is incomplete, 5 bytes",
+                                                            "No answer from the sender"}));
+}
+
+// A name that carries terminal commands is stored and shown made safe.
+TEST_F(KermitEngine, ReceivedNameWithControlCharactersIsMadeSafe) {
+    PeerLine line;
+    play_sender(line,
+                {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "#[[2JX"}, {'D', 2, "abc"}, {'Z', 3, ""},
+                 {'B', 4, ""}},
+                '1');
+    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(files_.files["_[2JX"], "abc");
+    EXPECT_TRUE(status_.shown("3:_[2JX        "));
+    EXPECT_EQ(status_.ends, 0);
 }
 
 TEST_F(KermitEngine, BadParityLetterMakesNoTransfer) {

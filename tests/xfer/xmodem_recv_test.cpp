@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "xfer/xmodem.h"
 #include "xfer/xmodem_link.h"
 #include "xmodem_rig.h"
@@ -207,6 +209,40 @@ TEST_F(Recv, FileErrors) {
     l.start();
     EXPECT_EQ(xm_receive_with(e, m, "f", ""), -1);
     EXPECT_EQ(fs.files.count("f"), 0u);
+}
+
+// Each failure names its reason for the " Done " box.
+TEST(RecvEnds, EachFailureNamesItsReason) {
+    struct Case {
+        const char* what;
+        std::vector<Step> script;
+        std::function<void(MemFiles&)> prepare;
+        int result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"disk full", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles& f) { f.fail_write_after = 0; },
+         -1, {"Transfer cancelled", "Disk full"}},
+        {"unwritable", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}},
+         [](MemFiles& f) { f.fail_create.insert("rx/A.BIN"); }, -1, {"Transfer cancelled", "Cannot write in rx"}},
+        {"dead sender", {}, [](MemFiles&) {}, 1, {"Transfer cancelled", "No answer from the sender"}},
+        {"dead mid-file", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles&) {}, 1,
+         {"Transfer cancelled", "No answer from the sender"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLine line;
+        FakeStatus status{line};
+        MemFiles files;
+        c.prepare(files);
+        XmEnv env{line, status, files, false};
+        XmMode mode{1, 1, 1};
+        line.script = c.script;
+        line.start();
+        EXPECT_EQ(xm_receive_with(env, mode, nullptr, "rx"), c.result);
+        EXPECT_EQ(status.ends, 1);
+        EXPECT_EQ(status.end_lines(), c.lines);
+        EXPECT_EQ(files.files.count("rx/A.BIN"), 0u);  // Ymodem keeps no partial file
+    }
 }
 
 TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {

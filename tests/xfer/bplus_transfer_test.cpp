@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bplus_fixture.h"
+#include "planted.h"
 
 using bphost::Co;
 using bphost::Host;
@@ -388,3 +389,30 @@ TEST(BplusDownload, OtherTransferPacketAbortsWithRequestNotUnderstood) {
 }
 
 }  // namespace
+
+// On the real disk: a planted entry under the downloaded name is replaced,
+// never written through; a directory stays and the download is refused.
+TEST(BplusPlanted, DownloadNeverWritesThroughWhatIsPlanted) {
+    for (const auto& c : xt::kPlanted) {
+        SCOPED_TRACE(c.what);
+        rig::TempDir dir;
+        ASSERT_TRUE(xt::plant(dir, "VICTIM.TXT", c.kind));
+        BplusDirFiles files(xfer_disk_files(), dir.path());
+        Session t;
+        int r = 99;
+        t.run(files, [&](Host& h) -> Co<bool> {
+            if (!co_await h.open()) co_return false;
+            r = co_await h.download("VICTIM.TXT", bptest::bytes_of("fresh"));
+            h.send_text("\r");
+            co_return true;
+        });
+        EXPECT_TRUE(xt::outside_untouched(dir));
+        if (c.kind == xt::Planted::Dir) {
+            EXPECT_EQ(r, 'E');
+            EXPECT_TRUE(xt::is_directory(dir, "VICTIM.TXT"));
+        } else {
+            EXPECT_TRUE(xt::is_regular(dir, "VICTIM.TXT"));
+            EXPECT_EQ(dir.read("VICTIM.TXT"), "fresh");
+        }
+    }
+}

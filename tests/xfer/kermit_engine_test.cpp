@@ -1,5 +1,6 @@
 // The Kermit engine against scripted peers on the virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include "kermit_fixture.h"
 #include "mem_files.h"
+#include "planted.h"
 #include "rig/rig.h"
 #include "xfer/kermit_engine.h"
 
@@ -656,4 +658,38 @@ TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
     ASSERT_GE(naks_of_3.size(), 2u);
     ASSERT_GT(resend_of_5_at, 0u);
     EXPECT_LE(naks_of_3[1], resend_of_5_at + 1);  // asked again as 5 came in
+}
+
+// On the real disk, in the current directory as Kermit receives: a planted
+// entry under the arriving name is replaced, never written through; a
+// directory stays and the file is refused.
+TEST(KermitPlanted, ReceiveNeverWritesThroughWhatIsPlanted) {
+    for (const auto& c : xt::kPlanted) {
+        SCOPED_TRACE(c.what);
+        rig::reset();
+        rig::TempDir dir;
+        ASSERT_TRUE(xt::plant(dir, "VICTIM.TXT", c.kind));
+        char buf[4096];
+        std::string old = getcwd(buf, sizeof buf) ? buf : ".";
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        PeerLine line;
+        play_sender(line,
+                    {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "victim.txt"}, {'D', 2, "fresh"}, {'Z', 3, ""},
+                     {'B', 4, ""}},
+                    '1');
+        ktest::Status status;
+        kermit::KermitParams params;
+        KermitOutcome out;
+        EXPECT_EQ(kermit_run(line, status, xfer_disk_files(), params, 1, 'N', {}, &out), 0);
+        ASSERT_EQ(chdir(old.c_str()), 0);
+        EXPECT_TRUE(xt::outside_untouched(dir));
+        if (c.kind == xt::Planted::Dir) {
+            EXPECT_TRUE(xt::is_directory(dir, "VICTIM.TXT"));
+            EXPECT_EQ(out.error_text, "Can't open file");
+        } else {
+            EXPECT_TRUE(xt::is_regular(dir, "VICTIM.TXT"));
+            EXPECT_EQ(dir.read("VICTIM.TXT"), "fresh");
+            EXPECT_EQ(out.files_done, 1);
+        }
+    }
 }

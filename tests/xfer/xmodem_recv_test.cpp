@@ -4,6 +4,7 @@
 
 #include "xfer/xmodem.h"
 #include "xfer/xmodem_link.h"
+#include "planted.h"
 #include "xmodem_rig.h"
 
 using namespace xt;
@@ -291,4 +292,40 @@ TEST_F(Recv, DeclaredLengthNeverAddsBytes) {
     EXPECT_EQ(files.files.at("d/B"), kA.substr(0, 5));
     EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed: A is incomplete, 128 bytes",
                                                            "100000 bytes were announced"}));
+}
+
+// On the real disk: whatever is planted under the arriving name, the file
+// is created as a new regular file in its place or (a directory) not at
+// all; nothing is written through a link.
+TEST(RecvPlanted, XmodemAndYmodemNeverWriteThroughWhatIsPlanted) {
+    for (int batch : {0, 1}) {
+        for (const auto& c : kPlanted) {
+            SCOPED_TRACE(std::string(c.what) + (batch ? " ymodem" : " xmodem"));
+            rig::TempDir dir;
+            ASSERT_TRUE(plant(dir, "VICTIM.TXT", c.kind));
+            FakeLine line;
+            FakeStatus status{line};
+            XmEnv env{line, status, xfer_disk_files(), false};
+            XmMode mode{1, 1, batch};
+            if (batch)
+                line.script = {{"C", hdr("victim.txt", 228)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), blk(2, kB)},
+                               {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
+            else
+                line.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kB)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+            line.start();
+            const std::string path = dir.file("VICTIM.TXT");
+            int r = batch ? xm_receive_with(env, mode, nullptr, dir.path().c_str())
+                          : xm_receive_with(env, mode, path.c_str(), nullptr);
+            EXPECT_TRUE(outside_untouched(dir));
+            if (c.kind == Planted::Dir) {
+                EXPECT_EQ(r, kXmFileError);
+                EXPECT_TRUE(is_directory(dir, "VICTIM.TXT"));
+                EXPECT_EQ(status.end_lines()[1], "Cannot write in " + dir.path());
+            } else {
+                EXPECT_EQ(r, kXmOk);
+                EXPECT_TRUE(is_regular(dir, "VICTIM.TXT"));
+                EXPECT_EQ(dir.read("VICTIM.TXT").size(), batch ? 228u : 256u);
+            }
+        }
+    }
 }

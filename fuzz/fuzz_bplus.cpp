@@ -11,6 +11,7 @@
 #include "xfer/bplus_dir_files.h"
 #include "xfer/bplus_host.h"
 #include "xfer/mem_files.h"
+#include "received_names.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.outstanding < 0 || s.outstanding > 2 || s.rx_len < 0 || s.rx_len > kBpMaxData) abort();
     const std::string prefix = std::string(kDir) + "/";
     for (const std::string& path : mem.created)
+    {
         if (path.rfind(prefix, 0) != 0 || !bplus_plain_name(path.substr(prefix.size()))) abort();
+        fuzzcheck::check_received_path(path);
+    }
     return 0;
 }

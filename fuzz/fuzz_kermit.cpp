@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "xfer/kermit.h"
 #include "xfer/mem_files.h"
+#include "received_names.h"
 
 using namespace kermit;
 
@@ -104,8 +105,10 @@ void run_engine(const uint8_t* data, size_t size) {
     KermitParams params;
     kermit_run(line, status, files, params, direction, parity, {"SEND.DAT"});
     // Whatever was received went into the current directory.
-    for (const std::string& name : files.created)
+    for (const std::string& name : files.created) {
         if (!plain_name(name)) std::abort();
+        fuzzcheck::check_received_path(name);
+    }
 }
 
 }  // namespace

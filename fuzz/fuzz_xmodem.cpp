@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/context.h"
+#include "received_names.h"
 #include "xfer/xmodem.h"
 
 namespace {
@@ -131,6 +132,7 @@ public:
         if (name.empty() || name == "." || name == ".." ||
             name.find_first_of("/\\:") != std::string::npos)
             std::abort();
+        if (path != "rx/X") fuzzcheck::check_received_path(path);  // "X" is the user's own name
         sizes[path] = 0;
         return std::make_unique<F>(*this, path);
     }

@@ -1,5 +1,6 @@
 // Our Xmodem/Ymodem engine against lrzsz (sx, rx, sb, rb) over a pty.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "xmodem_peer.h"
 
@@ -89,6 +90,24 @@ TEST(YmodemLrzsz, ReceiveBatchFromSb) {
     EXPECT_EQ(rx.read("EMPTY.TXT"), empty);
     EXPECT_TRUE(rx.read("EXACT.BIN") == exact);
     EXPECT_TRUE(rx.read("BIG.BIN") == big);
+}
+
+// The receive directory holds VICTIM.TXT as a link to a file elsewhere;
+// sb sends victim.txt. The link is replaced by the received file and the
+// file it pointed to keeps its contents.
+TEST(YmodemLrzsz, NameThatCollidesWithAPlantedLinkReplacesTheLink) {
+    rig::TempDir tx, rx, elsewhere;
+    const std::string data = pattern(5000, 7);
+    tx.write("victim.txt", data);
+    elsewhere.write("precious", "keep");
+    ASSERT_EQ(symlink(elsewhere.file("precious").c_str(), rx.file("VICTIM.TXT").c_str()), 0);
+    PeerRun r = run_with_peer({"sb", "-q", "victim.txt"}, tx.path(), {1, 1, 1}, nullptr, nullptr, rx.path().c_str());
+    EXPECT_EQ(r.engine_result, 0);
+    EXPECT_EQ(r.peer_exit, 0);
+    EXPECT_EQ(elsewhere.read("precious"), "keep");
+    char target[16];
+    EXPECT_LT(readlink(rx.file("VICTIM.TXT").c_str(), target, sizeof target), 0);  // no longer a link
+    EXPECT_TRUE(rx.read("VICTIM.TXT") == data);
 }
 
 TEST(YmodemLrzsz, SendBatchToRb) {

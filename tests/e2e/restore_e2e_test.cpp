@@ -46,6 +46,10 @@ Child start(const rig::TempDir& dir, termios* before) {
     setup[20] = 8;           // data bits
     setup[22] = static_cast<char>(192);  // 19200
     setup[286] = 1;          // TTY
+    setup[288] = 1;          // VT100 mode
+    setup[290] = 2;          // new line mode off
+    setup[294] = 2;          // wraparound off
+    setup[572] = 1;          // Dow Jones over Telenet
     dir.write("kxsetup.dat", setup);
     Child c;
     winsize ws{};

@@ -48,6 +48,7 @@ int korvex_main(int argc, char** argv) {
     // The program's state, for the whole run (shutdown ends the process
     // from inside the main loop).
     platform::ScopedContext<app::Context> context;
+    platform::ignore_broken_pipe();
     Switches sw = parse_switches(argc, argv);
     if (sw.help) {
         print_usage();

@@ -77,6 +77,9 @@ void on_stop(int sig) {
     sigaddset(&set, sig);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);  // stops here until SIGCONT
+    // In an orphaned process group the kernel discards the stop: continue
+    // as if continued, so the console takes the terminal back either way.
+    raise(SIGCONT);
     struct sigaction again{};
     again.sa_handler = on_stop;
     sigemptyset(&again.sa_mask);

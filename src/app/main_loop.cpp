@@ -169,6 +169,8 @@ void main_receive_pass() {
 
 bool main_pass() {
     MenuLatch& m = menu_latch();
+    // Terminal replies the transmitter could not take yet.
+    com_drain_replies();
     mouse_pass();
     alt_pass();
     if (m.mouse_menu || m.menu_requested) {

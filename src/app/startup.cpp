@@ -48,6 +48,7 @@ int korvex_main(int argc, char** argv) {
     // The program's state, for the whole run (shutdown ends the process
     // from inside the main loop).
     platform::ScopedContext<app::Context> context;
+    platform::ignore_broken_pipe();
     Switches sw = parse_switches(argc, argv);
     if (sw.help) {
         print_usage();
@@ -132,7 +133,9 @@ int korvex_main(int argc, char** argv) {
     scr_set_cursor(2, 0);
     MenuLatch& latch = menu_latch();
     latch.alt_latch = latch.alt_consumed = latch.menu_requested = latch.mouse_menu = false;
-    status_message("Alt-H for help");
+    // A damaged setup file was loaded with its bad values put back to
+    // their defaults: say so in place of the help hint.
+    status_message(loaded && setup_was_repaired() ? "Setup repaired" : "Alt-H for help");
     help_init();
     if (m.show_about) about_box();
     main_loop();

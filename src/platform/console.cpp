@@ -41,6 +41,24 @@ bool Console::key_waiting() {
     return false;
 }
 
+bool Console::key_queued(Key k) {
+    pump();
+    for (const InputEvent& e : queue_)
+        if (e.kind == InputEvent::KeyPress && e.key == k) return true;
+    return false;
+}
+
+bool Console::take_key(Key k) {
+    pump();
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->kind == InputEvent::KeyPress && it->key == k) {
+            queue_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 Key Console::read_key() {
     while (!key_waiting()) idle_until(kForever);
     // A lone-Alt gesture in front of the key is dropped by a plain read.

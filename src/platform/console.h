@@ -66,6 +66,10 @@ public:
         return alt_tap_seen_ && !queue_.empty() && queue_.front().kind == InputEvent::AltTap;
     }
     Key read_key();  // waits (through idle_until) when no key is waiting
+    // A press of key k anywhere in the queue (behind other keys too);
+    // take_key also removes the first one. Neither waits.
+    bool key_queued(Key k);
+    bool take_key(Key k);
     uint8_t shift_flags();
     void toggle_scroll_lock() { scroll_lock_ = !scroll_lock_; }
 

@@ -42,6 +42,9 @@ void present_if_due(IdleState& st, uint64_t now) {
     }
 }
 
+// queued_keys_end: a key already in the queue ends the wait at once.
+void idle_wait(uint64_t deadline_ms, bool queued_keys_end);
+
 }  // namespace
 
 IdleState::IdleState() {
@@ -64,7 +67,12 @@ void wake() {
     }
 }
 
-void idle_until(uint64_t deadline_ms) {
+void idle_until(uint64_t deadline_ms) { idle_wait(deadline_ms, true); }
+void idle_until_input(uint64_t deadline_ms) { idle_wait(deadline_ms, false); }
+
+namespace {
+
+void idle_wait(uint64_t deadline_ms, bool queued_keys_end) {
     IdleState& s = st();
     ++s.count;
     if (clock_is_virtual()) {
@@ -85,7 +93,7 @@ void idle_until(uint64_t deadline_ms) {
     uint64_t now = millis();
     present_if_due(s, now);
     con.pump();
-    if (con.key_waiting() || con.alt_release_pending()) return;
+    if (queued_keys_end && (con.key_waiting() || con.alt_release_pending())) return;
 
     int timeout = -1;
     if (deadline_ms != kForever) {
@@ -104,5 +112,7 @@ void idle_until(uint64_t deadline_ms) {
     con.pump();
     present_if_due(s, millis());
 }
+
+}  // namespace
 
 }  // namespace platform

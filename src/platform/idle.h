@@ -15,6 +15,10 @@ inline constexpr uint64_t kForever = UINT64_MAX;
 // May return early; callers re-check their condition and loop.
 void idle_until(uint64_t deadline_ms);
 inline void idle_for(uint64_t ms);
+// The same wait for a loop that looks at the queued keys itself (a write
+// waiting for the transmitter): keys already queued do not end it, only
+// new input, a wake(), a resize or the deadline do, so it never spins.
+void idle_until_input(uint64_t deadline_ms);
 
 // Thread-safe: makes a current or the next idle_until return at once.
 // The line reader thread calls it after storing received bytes.

@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,7 +14,12 @@ namespace platform {
 namespace {
 
 constexpr size_t kMaxBytes = 1024;
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (the real-time ones
+// are added at run time: SIGRTMIN is not a constant).
+constexpr int kSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,   SIGSEGV, SIGABRT,
+                            SIGBUS,  SIGFPE,  SIGILL,    SIGUSR1,   SIGUSR2, SIGALRM,
+                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,   SIGIO,   SIGSYS,
+                            SIGTRAP, SIGPWR,  SIGSTKFLT};
 // Room for the handler when the crash is a stack overflow.
 constexpr size_t kAltStackSize = 64 * 1024;
 
@@ -42,6 +48,46 @@ void on_signal(int sig) {
 }
 
 void at_exit() { terminal_restore_now(); }
+
+void install(int sig, void (*handler)(int), int flags) {
+    struct sigaction old{};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return;  // e.g. started under nohup
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, nullptr);
+}
+
+// Suspend (SIGTSTP) as full-screen programs do: the terminal goes back to
+// how we found it, the process stops with the default action, and once
+// continued the restore is armed again; the console back end's SIGCONT path
+// takes the terminal back and redraws. The line stays open meanwhile.
+void on_stop(int sig) {
+    int saved_errno = errno;
+    bool armed = g_armed.load();
+    terminal_restore_now();
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);  // stops here until SIGCONT
+    // In an orphaned process group the kernel discards the stop: continue
+    // as if continued, so the console takes the terminal back either way.
+    raise(SIGCONT);
+    struct sigaction again{};
+    again.sa_handler = on_stop;
+    sigemptyset(&again.sa_mask);
+    again.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigaction(sig, &again, nullptr);
+    if (armed) g_armed.store(true);
+    errno = saved_errno;
+}
 
 }  // namespace
 
@@ -80,17 +126,12 @@ void install_terminal_restore() {
         ss.ss_size = kAltStackSize;
         sigaltstack(&ss, nullptr);
     }
-    for (int sig : kSignals) {
-        struct sigaction old{};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // e.g. started under nohup
-        struct sigaction sa{};
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-        sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : kSignals) install(sig, on_signal, SA_RESETHAND | SA_ONSTACK);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, SA_RESETHAND | SA_ONSTACK);
+    install(SIGTSTP, on_stop, SA_RESTART | SA_ONSTACK);
     std::atexit(at_exit);
 }
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace platform

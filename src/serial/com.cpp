@@ -153,6 +153,9 @@ void com_flush_rx() { st().line.flush_rx(); }
 int com_putc(uint8_t b) { return st().line.putc(b); }
 int com_puts(const char* text) { return st().line.puts(text); }
 int com_write(const uint8_t* buf, int len) { return st().line.write(buf, len); }
+int com_reply(const char* text) { return st().line.reply(text) ? 1 : 0; }
+void com_drain_replies() { st().line.drain_replies(); }
+bool com_line_gone() { return st().port_open && st().line.gone(); }
 int com_xoff_held() { return st().line.xoff_held() ? 1 : 0; }
 void com_xoff_clear() { st().line.xoff_clear(); }
 void com_timer_start() { st().line.timer_start(); }

@@ -10,10 +10,21 @@ int com_rx_count();                           // bytes waiting, 0..4095
 int com_getc();                               // next byte 0..255, 0 when none
 int com_read(uint8_t* buf, int max);          // bytes copied
 void com_flush_rx();
+// A send waits for flow control and the transmitter for at most the
+// transmit time-out; Esc gives the wait up, Alt-Q gives it up and stays
+// queued; either way the result is -2.
 int com_putc(uint8_t b);                      // 0 sent, -2 timed out
 int com_puts(const char* text);               // bytes sent or -2
 int com_write(const uint8_t* buf, int len);   // bytes sent or -2
 int com_tx_pending();  // bytes written and not yet on the line (0 unknown)
+// A terminal reply: queued for the line without waiting, dropped whole when
+// the host has left a few kilobytes of replies unread; 1 queued, 0 dropped.
+int com_reply(const char* text);
+// Sends what the transmitter takes of the queued replies; never waits.
+void com_drain_replies();
+// The open line has failed for good (a write met EPIPE, EIO or a closed
+// connection): what is sent is lost.
+bool com_line_gone();
 int com_xoff_held();
 void com_xoff_clear();
 void com_timer_start();

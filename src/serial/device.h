@@ -47,6 +47,9 @@ public:
     // Never blocks: bytes taken, 0 when the transmitter cannot take any now.
     // Bytes written to a line that is gone are taken and lost.
     virtual int write(const uint8_t* p, int n) = 0;
+    // The line has failed for good since open (a write got EPIPE or EIO, the
+    // far end closed): nothing written will arrive.
+    virtual bool gone() { return false; }
     // Asks for one platform::wake() when write() can take bytes again.
     virtual void want_writable() {}
     // Receive side: writes one byte at once (an XOFF or XON that stops or

@@ -23,6 +23,7 @@ public:
     int tx_pending() override;  // the kernel's output queue (TIOCOUTQ)
 
     bool hung_up() const { return hung_.load(); }
+    bool gone() override { return hung_.load(); }
 
 protected:
     // Reads what the descriptor has: >0 bytes for the ring, 0 nothing for

@@ -1,9 +1,12 @@
 #include "serial/line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/idle.h"
+#include "platform/keys.h"
 
 namespace serial {
 namespace {
@@ -13,6 +16,15 @@ namespace {
 constexpr uint64_t kCtsPollMs = 10;
 // Upper bound of one wait for a full transmitter before asking again.
 constexpr uint64_t kTxWaitMs = 1000;
+
+// The keyboard stays live while a send waits: Esc gives the send up (and is
+// taken, so it is not sent as a typed key); Alt-Q gives it up and stays
+// queued, so the main loop quits once the caller returns.
+bool give_up_key() {
+    platform::Console& con = platform::console();
+    if (con.take_key({27, platform::scan::Esc})) return true;
+    return con.key_queued({0, platform::alt_letter_scan('q')});
+}
 
 }  // namespace
 
@@ -29,6 +41,8 @@ uint64_t deadline_after_ticks(uint32_t n) {
 void Line::attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout) {
     std::lock_guard lock(tx_mu_);
     dev_ = dev;
+    replies_.clear();
+    gone_ = false;
     rts_cts_ = rts_cts;
     xon_xoff_ = xon_xoff;
     tx_timeout_ = tx_timeout;
@@ -42,6 +56,7 @@ void Line::detach() {
     if (xoff_sent_.exchange(false) && dev_) dev_->write_urgent(kXon);
     rts_dropped_.store(false);
     dev_ = nullptr;
+    replies_.clear();
     ring_.reset();
 }
 
@@ -133,13 +148,13 @@ void Line::wait_timer_tick() const {
     uint32_t s = t * 10 / 182;
     uint32_t next = ((s + 1) * 182 + 9) / 10;
     if (next > platform::kTicksPerDay) next = platform::kTicksPerDay;
-    platform::idle_until(deadline_after_ticks(next > t ? next - t : 1));
+    platform::idle_until_input(deadline_after_ticks(next > t ? next - t : 1));
 }
 
 int Line::wait_peer_xon() {
     timer_start();
     while (peer_xoff_.load()) {
-        if (timer_expired()) return -2;
+        if (timer_expired() || give_up_key()) return -2;
         wait_timer_tick();
     }
     return 0;
@@ -148,58 +163,112 @@ int Line::wait_peer_xon() {
 int Line::wait_cts() {
     timer_start();
     while (!dev_->cts()) {
-        if (timer_expired()) return -2;
-        platform::idle_for(kCtsPollMs);
+        if (timer_expired() || give_up_key()) return -2;
+        platform::idle_until_input(platform::millis() + kCtsPollMs);
     }
     return 0;
 }
 
-void Line::send_raw(const uint8_t* p, int n) {
-    while (n > 0) {
-        int w;
-        {
-            std::lock_guard lock(tx_mu_);
-            w = dev_ ? dev_->write(p, n) : n;
-        }
-        if (w > 0) {
-            p += w;
-            n -= w;
-            continue;
-        }
-        dev_->want_writable();
-        platform::idle_for(kTxWaitMs);
+bool Line::gone() {
+    if (!gone_ && dev_ && dev_->gone()) gone_ = true;
+    return gone_;
+}
+
+int Line::device_write(const uint8_t* p, int n) {
+    int w;
+    {
+        std::lock_guard lock(tx_mu_);
+        w = dev_ ? dev_->write(p, n) : n;
     }
+    if (dev_ && !gone_ && dev_->gone()) gone_ = true;
+    return w;
+}
+
+// The transmitter takes nothing: sleep until the device can take bytes, a
+// key is pressed or the time-out passes. The time-out runs from the first
+// such wait of the call, so a host that stops reading (or reads a byte now
+// and then) holds a send for at most tx_timeout seconds in all.
+int Line::wait_transmitter(uint64_t* deadline) {
+    uint64_t now = platform::millis();
+    if (*deadline == 0) *deadline = now + static_cast<uint64_t>(tx_timeout_ > 0 ? tx_timeout_ : 0) * 1000;
+    if (now >= *deadline || give_up_key()) return -2;
+    dev_->want_writable();
+    platform::idle_until_input(std::min(*deadline, now + kTxWaitMs));
+    return give_up_key() ? -2 : 0;
+}
+
+int Line::send(const uint8_t* p, int n, bool flow_exempt, uint64_t* deadline) {
+    int sent = 0;
+    while (sent < n) {
+        if (!flow_exempt && xon_xoff_.load() && peer_xoff_.load() && wait_peer_xon() < 0) return -2;
+        if (rts_cts_.load() && wait_cts() < 0) return -2;
+        int w = device_write(p + sent, n - sent);
+        if (w > 0) {
+            sent += w;
+        } else if (wait_transmitter(deadline) < 0) {
+            return -2;
+        }
+    }
+    return n;
+}
+
+int Line::send_replies(uint64_t* deadline) {
+    while (!replies_.empty()) {
+        // One byte at a time through send(), so what went is known exactly
+        // when a wait gives up.
+        int w = send(reinterpret_cast<const uint8_t*>(replies_.data()), 1, false, deadline);
+        if (w < 0) return -2;
+        replies_.erase(0, 1);
+    }
+    return 0;
+}
+
+bool Line::reply(const char* text) {
+    if (!dev_) return false;
+    size_t n = strnlen(text, kReplyRoom + 1);
+    if (n == 0) return true;
+    if (gone() || replies_.size() + n > kReplyRoom) {
+        ++replies_dropped_;
+        return false;
+    }
+    replies_.append(text, n);
+    drain_replies();
+    return true;
+}
+
+void Line::drain_replies() {
+    if (!dev_ || replies_.empty()) return;
+    while (!replies_.empty()) {
+        // Held by the peer's flow control: its release wakes the program.
+        if (xon_xoff_.load() && peer_xoff_.load()) return;
+        if (rts_cts_.load() && !dev_->cts()) return;
+        int w = device_write(reinterpret_cast<const uint8_t*>(replies_.data()),
+                             static_cast<int>(replies_.size()));
+        if (gone_) {
+            replies_.clear();
+            return;
+        }
+        if (w <= 0) break;
+        replies_.erase(0, static_cast<size_t>(w));
+    }
+    // The transmitter is full: wake the main loop when it can take more.
+    if (!replies_.empty()) dev_->want_writable();
 }
 
 int Line::putc(uint8_t b) {
     if (!dev_) return 0;
-    if (xon_xoff_.load() && peer_xoff_.load() && b != kXon && b != kXoff) {
-        if (wait_peer_xon() < 0) return -2;
-    }
-    if (rts_cts_.load() && wait_cts() < 0) return -2;
-    send_raw(&b, 1);
-    return 0;
+    uint64_t deadline = 0;
+    // XON and XOFF go out at once, ahead of queued replies and never held.
+    bool flow = b == kXon || b == kXoff;
+    if (!flow && send_replies(&deadline) < 0) return -2;
+    return send(&b, 1, flow, &deadline) < 0 ? -2 : 0;
 }
 
 int Line::write(const uint8_t* buf, int len) {
     if (!dev_) return len > 0 ? len : 0;
-    int sent = 0;
-    while (sent < len) {
-        if (xon_xoff_.load() && peer_xoff_.load() && wait_peer_xon() < 0) return -2;
-        if (rts_cts_.load() && wait_cts() < 0) return -2;
-        int w;
-        {
-            std::lock_guard lock(tx_mu_);
-            w = dev_->write(buf + sent, len - sent);
-        }
-        if (w > 0) {
-            sent += w;
-        } else {
-            dev_->want_writable();
-            platform::idle_for(kTxWaitMs);
-        }
-    }
-    return sent;
+    uint64_t deadline = 0;
+    if (send_replies(&deadline) < 0) return -2;
+    return len > 0 ? send(buf, len, false, &deadline) : 0;
 }
 
 int Line::puts(const char* text) {

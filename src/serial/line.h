@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "serial/device.h"
 #include "serial/ring.h"
@@ -46,6 +47,22 @@ public:
     void timer_start();
     bool timer_expired() const;
 
+    // Replies of the terminal interpreters (status and cursor reports,
+    // identification, answer-back, key sequences) wait here for the
+    // transmitter instead of holding the program: reply() queues a text
+    // whole, or drops it whole when the queue has no room (a host that asks
+    // and never reads), and sends what the transmitter takes at once;
+    // drain_replies() sends more, never waiting. Writes send the queue first,
+    // so the order on the line is the order of the calls.
+    static constexpr size_t kReplyRoom = 4096;
+    bool reply(const char* text);  // true when queued
+    void drain_replies();
+    size_t replies_waiting() const { return replies_.size(); }
+    uint64_t replies_dropped() const { return replies_dropped_; }
+    // A write has failed for good since attach (EPIPE, EIO, a closed
+    // connection): what is written is lost.
+    bool gone();
+
     // Modem control through the device, serialised with device writes.
     void set_rts(bool on);
     void set_dtr(bool on);
@@ -64,9 +81,15 @@ private:
     void release();                     // program side: fewer than 1024 waiting
     void unblock_receive();             // program side: room made
     void release_from_receive_side();   // closes the race with release()
-    int wait_peer_xon();                // 0, or -2 on time-out
-    int wait_cts();                     // 0, or -2 on time-out
-    void send_raw(const uint8_t* p, int n);  // waits for the transmitter
+    int wait_peer_xon();                // 0, or -2 on time-out or a give-up key
+    int wait_cts();                     // 0, or -2 on time-out or a give-up key
+    // Sends n bytes, waiting for flow control and the transmitter; a wait for
+    // the transmitter ends at *deadline (set at the first one, 0 = none yet).
+    // n, or -2 on the time-out or a give-up key.
+    int send(const uint8_t* p, int n, bool flow_exempt, uint64_t* deadline);
+    int send_replies(uint64_t* deadline);  // the queue first: 0 or -2
+    int device_write(const uint8_t* p, int n);  // under tx_mu; notes a line gone
+    int wait_transmitter(uint64_t* deadline);   // 0 to try again, or -2
     void wait_timer_tick() const;
 
     RxRing ring_;
@@ -80,6 +103,9 @@ private:
     std::atomic<bool> rx_blocked_{false};
     int tx_timeout_ = 3;
     uint32_t timer_mark_ = 0;  // tick count at the start of the wait
+    std::string replies_;      // at most kReplyRoom bytes, program side only
+    uint64_t replies_dropped_ = 0;
+    bool gone_ = false;
 };
 
 // Seconds since midnight from the tick clock (ticks x 10 / 182).

@@ -33,7 +33,9 @@ public:
     // One byte per call, like a UART holding register, so the driver looks
     // at flow control between any two bytes.
     int write(const uint8_t* p, int n) override {
-        if (n <= 0) return 0;
+        if (far_.gone_) return n;  // taken and lost
+        if (n <= 0 || far_.room_ == 0) return 0;
+        if (far_.room_ > 0) --far_.room_;
         far_.sent_.push_back(static_cast<char>(p[0]));
         if (far_.on_byte_) far_.on_byte_(p[0]);
         return 1;
@@ -44,6 +46,7 @@ public:
         if (on && !far_.break_) ++far_.breaks_;
         far_.break_ = on;
     }
+    bool gone() override { return far_.gone_; }
     bool dcd() override { return far_.dcd_; }
     bool cts() override { return far_.cts_; }
 
@@ -100,6 +103,8 @@ void MemoryFar::reset() {
     break_ = false;
     breaks_ = 0;
     open_result_ = 0;
+    room_ = -1;
+    gone_ = false;
 }
 
 MemoryFar& memory_far(int port) {

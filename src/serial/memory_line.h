@@ -40,6 +40,12 @@ public:
     // scripted peer answers from here, or schedules an answer).
     void on_byte(std::function<void(uint8_t)> fn) { on_byte_ = std::move(fn); }
 
+    // A far end that stops reading: the program's writes take at most
+    // `bytes` more (negative: no limit, as after reset).
+    void set_room(long bytes) { room_ = bytes; }
+    // The far end has gone: writes fail for good.
+    void set_gone(bool gone) { gone_ = gone; }
+
     // Status lines the far end drives (both on after reset).
     void set_cts(bool on) { cts_ = on; }
     void set_dcd(bool on) { dcd_ = on; }
@@ -80,6 +86,8 @@ private:
     bool dtr_ = false, rts_ = false, break_ = false;
     int breaks_ = 0;
     int open_result_ = 0;
+    long room_ = -1;
+    bool gone_ = false;
 };
 
 // The far end of COMn's in-memory line (port 1..4).

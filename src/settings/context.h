@@ -13,6 +13,7 @@ public:
     setup_block record{};
     setup_block live{};
     bool main_screen_up = false;  // save failures are reported from then on
+    bool setup_repaired = false;  // the last load put values back in range
     SetupUiHooks hooks;
     Dirs dirs;
 };

@@ -21,12 +21,6 @@ void set_text(char (&field)[N], const char* text) {
     std::strncpy(field, text, N - 1);
 }
 
-// Fixed positions of the sixteen remembered dialogs, in record order.
-constexpr int16_t kDialogPos[kPosCount][2] = {
-    {5, 20}, {5, 20}, {2, 10}, {2, 18}, {3, 9}, {6, 18}, {6, 14}, {2, 9},
-    {2, 12}, {3, 14}, {2, 20}, {2, 0},  {2, 8}, {5, 5},  {3, 5}, {1, 3},
-};
-
 std::string setup_path() { return path_join(dirs().help_dir, "kxsetup.dat"); }
 
 }  // namespace
@@ -100,7 +94,7 @@ void setup_defaults() {
     r.host_allow_uploads = 1;
     r.host_lock_baud = 0;
     r.host_lock_baud_index = 0;
-    std::memcpy(r.dialog_pos, kDialogPos, sizeof kDialogPos);
+    std::memcpy(r.dialog_pos, kSetupDialogPos, sizeof kSetupDialogPos);
     setup_apply();
 }
 
@@ -117,6 +111,7 @@ int setup_load() {
         got += static_cast<size_t>(n);
     }
     close(fd);
+    settings::context().setup_repaired = setup_repair(setup_record()) > 0;
     setup_apply();
     return 1;
 }

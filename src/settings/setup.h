@@ -137,7 +137,22 @@ setup_block& setup_record();
 // record; tx_timeout here is the live transmit time-out (3, 15 during transfers).
 setup_block& live();
 
-int setup_load();       // 1 read, 0 could not be opened
+// Fixed positions of the sixteen remembered dialogs, in record order.
+inline constexpr int16_t kSetupDialogPos[kPosCount][2] = {
+    {5, 20}, {5, 20}, {2, 10}, {2, 18}, {3, 9}, {6, 18}, {6, 14}, {2, 9},
+    {2, 12}, {3, 14}, {2, 20}, {2, 0},  {2, 8}, {5, 5},  {3, 5}, {1, 3},
+};
+
+// 1 read, 0 could not be opened. Fields outside their range are put back
+// to their defaults (setup_repair) before the record is applied.
+int setup_load();
+// Puts every field outside its range back to its default and terminates
+// text fields that fill their width; the number of fields changed. The
+// reserved byte, tx_timeout and the bytes after a text's terminator are
+// left as they are.
+int setup_repair(setup_block& r);
+// The last setup_load changed the file's values.
+bool setup_was_repaired();
 void setup_save();
 void setup_defaults();  // first-run defaults (not monitor type or colours), then apply
 void setup_apply();     // record -> live settings

@@ -52,7 +52,7 @@ int term_rx_next_byte() {
 TermIo make_program_io() {
     return TermIo{
         term_rx_next_byte,
-        [](const char* text) { com_puts(text); },
+        [](const char* text) { com_reply(text); },
         platform::printer_write,
         platform::printer_status,
         platform::printer_end_job,

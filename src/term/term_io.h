@@ -1,7 +1,8 @@
 // What the ANSI and VT interpreters are given from outside: where the rest
 // of an escape sequence comes from, where replies go, and the printer.
 // The interpreters own no I/O; the program's instance reads the receive
-// ring with the transmit time-out and replies with com_puts.
+// ring with the transmit time-out and replies through com_reply's bounded
+// queue, so a host that asks and never reads cannot hold the program.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ struct TermIo {
 };
 
 // The program's instance (in the program context): the receive ring with
-// the live transmit time-out, com_puts, and the parallel ports of
+// the live transmit time-out, com_reply, and the parallel ports of
 // platform/printer.h. make_program_io builds one.
 TermIo& term_program_io();
 TermIo make_program_io();

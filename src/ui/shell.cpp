@@ -2,6 +2,7 @@
 // screen saved, then restores the screen and reopens the line.
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,7 @@ int run_child(const char* program) {
             err = errno;
         } else if (pid == 0) {
             close(pipefd[0]);
+            signal(SIGPIPE, SIG_DFL);  // ignored by us, not by the shell's programs
             execl(program, program, static_cast<char*>(nullptr));
             int e = errno;
             [[maybe_unused]] ssize_t n = write(pipefd[1], &e, sizeof e);

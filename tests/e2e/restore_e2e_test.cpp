@@ -46,6 +46,10 @@ Child start(const rig::TempDir& dir, termios* before) {
     setup[20] = 8;           // data bits
     setup[22] = static_cast<char>(192);  // 19200
     setup[286] = 1;          // TTY
+    setup[288] = 1;          // VT100 mode
+    setup[290] = 2;          // new line mode off
+    setup[294] = 2;          // wraparound off
+    setup[572] = 1;          // Dow Jones over Telenet
     dir.write("kxsetup.dat", setup);
     Child c;
     winsize ws{};
@@ -86,6 +90,13 @@ void expect_restored(Child& c, const termios& before, int expect_signal) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
     EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
+    // Every mode as before, as `stty -g` would print them.
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.c_cc), NCCS),
+              std::string(reinterpret_cast<const char*>(before.c_cc), NCCS));
     close(c.master);
 }
 
@@ -93,7 +104,10 @@ TEST(TerminalRestore, AfterEachWayOut) {
     struct Case {
         const char* name;
         int signal;  // 0: Alt-Q
-    } cases[] = {{"Alt-Q", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGSEGV", SIGSEGV}};
+    } cases[] = {{"Alt-Q", 0},           {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},
+                 {"SIGSEGV", SIGSEGV},   {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},
+                 {"SIGALRM", SIGALRM},   {"SIGXCPU", SIGXCPU},     {"SIGVTALRM", SIGVTALRM},
+                 {"SIGPROF", SIGPROF},   {"SIGIO", SIGIO},         {"SIGRTMIN", SIGRTMIN}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         rig::TempDir dir;

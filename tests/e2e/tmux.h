@@ -21,6 +21,7 @@ public:
     bool wait_gone(const std::string& text, int timeout_ms = 5000);
     bool running();                           // the program has not exited
     bool wait_exit(int timeout_ms = 5000);
+    const std::string& session() const { return name_; }  // the -L socket and session name
 
 private:
     std::string name_;

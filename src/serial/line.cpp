@@ -227,10 +227,17 @@ bool Line::reply(const char* text) {
     if (!dev_) return false;
     size_t n = strnlen(text, kReplyRoom + 1);
     if (n == 0) return true;
-    if (gone() || replies_.size() + n > kReplyRoom) {
+    uint64_t now = platform::millis();
+    if (now > reply_budget_ms_) {
+        reply_budget_ = std::min<double>(
+            kReplyRoom, reply_budget_ + static_cast<double>(now - reply_budget_ms_) * kReplyRefillPerSec / 1000.0);
+        reply_budget_ms_ = now;
+    }
+    if (gone() || replies_.size() + n > kReplyRoom || static_cast<double>(n) > reply_budget_) {
         ++replies_dropped_;
         return false;
     }
+    reply_budget_ -= static_cast<double>(n);
     replies_.append(text, n);
     drain_replies();
     return true;

@@ -54,7 +54,12 @@ public:
     // and never reads), and sends what the transmitter takes at once;
     // drain_replies() sends more, never waiting. Writes send the queue first,
     // so the order on the line is the order of the calls.
+    // What the queue cannot see (a socket's buffers, a far end's window) is
+    // bounded by a budget: kReplyRoom bytes at once, kReplyRefillPerSec more
+    // each second; a reply beyond it is dropped. Real programs ask a few
+    // reports at a time; a flood of requests gets no more than this.
     static constexpr size_t kReplyRoom = 4096;
+    static constexpr size_t kReplyRefillPerSec = 1024;
     bool reply(const char* text);  // true when queued
     void drain_replies();
     size_t replies_waiting() const { return replies_.size(); }
@@ -105,6 +110,8 @@ private:
     uint32_t timer_mark_ = 0;  // tick count at the start of the wait
     std::string replies_;      // at most kReplyRoom bytes, program side only
     uint64_t replies_dropped_ = 0;
+    double reply_budget_ = kReplyRoom;  // bytes of replies that may still go
+    uint64_t reply_budget_ms_ = 0;      // when the budget was last refilled
     bool gone_ = false;
 };
 

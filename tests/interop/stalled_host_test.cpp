@@ -99,7 +99,9 @@ void run_flood(rig::Program& p, int peer_fd) {
     // key queued before the wait is still there for the main loop after it.
     platform::console().push_key(rig::ch('j'));
     int r = 0;
-    for (int i = 0; i < 1000000 && r != -2; ++i) r = com_putc('z');
+    const std::string chunk(4096, 'z');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
+    for (int i = 0; i < 16384 && r != -2; ++i) r = com_write(bytes, static_cast<int>(chunk.size()));
     EXPECT_EQ(r, -2);
     EXPECT_TRUE(platform::console().key_waiting());
     p.run();

@@ -97,6 +97,26 @@ TEST_F(StalledHost, RepliesAreBoundedAndDropped) {
     EXPECT_EQ(sent.substr(sent.size() - cpr.size()), cpr);
 }
 
+// A far end whose buffers take everything (a socket with a large window)
+// still gets only the reply budget: a burst, then a trickle per second.
+TEST_F(StalledHost, AFloodOfRequestsGetsABudgetOfReplies) {
+    ASSERT_EQ(open({0, 0, 3}), 0);
+    const std::string cpr = "\x1b[24;80R";
+    for (int i = 0; i < 100000; ++i) com_reply(cpr.c_str());
+    size_t burst = far().take_sent().size();
+    EXPECT_LE(burst, serial::Line::kReplyRoom);
+    EXPECT_GE(burst, serial::Line::kReplyRoom - cpr.size());
+    platform::clock_advance(1000);
+    for (int i = 0; i < 100000; ++i) com_reply(cpr.c_str());
+    size_t later = far().take_sent().size();
+    EXPECT_LE(later, serial::Line::kReplyRefillPerSec);
+    EXPECT_GE(later, serial::Line::kReplyRefillPerSec - cpr.size());
+    // A single report after a quiet while goes out.
+    platform::clock_advance(100);
+    EXPECT_TRUE(com_reply(cpr.c_str()));
+    EXPECT_EQ(far().take_sent(), cpr);
+}
+
 TEST_F(StalledHost, QueuedRepliesGoBeforeLaterWrites) {
     ASSERT_EQ(open({0, 0, 3}), 0);
     far().set_room(2);

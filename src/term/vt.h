@@ -69,7 +69,9 @@ public:
     void vt52_cup(uint8_t row, uint8_t col) override;
 
 private:
-    bool at_last_column() const;
+    void put_glyph(uint8_t g);
+    uint8_t normal() const;
+    void reverse_index();
     bool graphics_in_use() const { return (charset_ == 2 ? g1_ : g0_) == 1; }
     void send(const std::string& s);
     bool print(uint8_t b);  // false (and the printer modes off) on failure

@@ -126,6 +126,18 @@ int VtInterp::put(uint8_t b) {
     return kTermText;
 }
 
+int VtInterp::put_cell(uint8_t cell) {
+    if (vt102_) {
+        if (print_ctrl_) {
+            print(cell);
+            return kTermNotText;
+        }
+        if (auto_print_) print(cell);
+    }
+    put_glyph(cell);
+    return kTermText;
+}
+
 // One character into the cell at the cursor under the last-column flag.
 // VT52 syntax wraps whatever DECAWM says; in insert mode the pending wrap
 // is taken first so the new row is the one shifted.

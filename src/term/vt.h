@@ -34,6 +34,9 @@ public:
     VtInterp(TermScreen& screen, TermIo& io) : screen_(screen), io_(io) {}
 
     int put(uint8_t b);
+    // A character the host's set decoded to a CP437 cell (0x80 and up): the
+    // printable path as is, without the 7-bit view of received bytes.
+    int put_cell(uint8_t cell);
     int next_byte();
     void reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
     int key(uint8_t scan);

@@ -10,6 +10,7 @@
 #include "term/context.h"
 #include "term/linebuf.h"
 #include "term/ansi.h"
+#include "term/host_charset.h"
 #include "term/scr.h"
 #include "term/term_io.h"
 #include "term/vt.h"
@@ -25,10 +26,13 @@ constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9;
 
 bool vt_emulation(int e) { return e == 2 || e == 4; }
 
-// Sends a typed character and echoes it locally when asked to.
+// Sends a typed character (in the host's character set) and echoes it
+// locally when asked to.
 void send_typed(uint8_t c) {
     const setup_block& l = live();
-    com_putc(c);
+    uint8_t out[4];
+    const int n = host_encode(host_charset_live(), c, out);
+    for (int i = 0; i < n; ++i) com_putc(out[i]);
     bool crlf_out = c == kCR && ((vt_emulation(l.emulation) && vt_newline_mode()) || l.cr_to_crlf);
     if (crlf_out) com_putc(kLF);
     if (l.local_echo) {
@@ -132,37 +136,54 @@ void tty_receive(TermScreen& screen, uint8_t b) {
     }
 }
 
+namespace {
+
+// One unit of received text: a byte as received, or a cell the host's
+// character set decoded (which never means a control or a sequence).
+void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
+    TermScreen& screen = terminal.term_screen;
+    const uint8_t b = u.value;
+    if (b == kBS && !u.cell && screen.cursor().col == 0) return;
+    lb_addc(b);
+    bool text;
+    switch (emulation) {
+        case 0:
+            text = term_is_text(terminal.ansi.put(b));
+            break;
+        case 2:
+        case 3:
+        case 4:
+            text = term_is_text(u.cell ? terminal.vt.put_cell(b) : terminal.vt.put(b));
+            break;
+        default:  // TTY, FAX and anything unknown
+            tty_receive(screen, b);
+            text = true;
+    }
+    if (text && cap_is_on()) cap_putc(b);
+}
+
+}  // namespace
+
 void main_receive_pass() {
     if (term_rx_waiting() <= 0) return;
     platform::Console& con = platform::console();
     con.mouse_hide();
     // The context's objects, taken once for the pass rather than per byte.
     term::Context& terminal = term::context();
-    TermScreen& screen = terminal.term_screen;
     const int emulation = live().emulation;  // nothing in the pass changes it
+    const HostCharset charset = host_charset_live();
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
     while ((next = term_rx_getc()) >= 0) {
         const auto b = static_cast<uint8_t>(next);
         terminal.last_rx = b;
-        if (b == kBS && screen.cursor().col == 0) continue;
-        lb_addc(b);
-        bool text;
-        switch (emulation) {
-            case 0:
-                text = term_is_text(terminal.ansi.put(b));
-                break;
-            case 2:
-            case 3:
-            case 4:
-                text = term_is_text(terminal.vt.put(b));
-                break;
-            default:  // TTY, FAX and anything unknown
-                tty_receive(screen, b);
-                text = true;
+        if (charset == HostCharset::Cp437) {
+            receive_unit(terminal, emulation, {b, false});
+            continue;
         }
-        if (text && cap_is_on()) cap_putc(b);
+        const Decoded d = host_decode(terminal.decoder, charset, b);
+        for (int i = 0; i < d.count; ++i) receive_unit(terminal, emulation, d.unit[i]);
     }
     con.mouse_show();
 }

@@ -12,6 +12,10 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
             e.key[3] <= '3')
             platform::printer_set_destination(e.key[3] - '1', e.value);
     }
+    // --charset= wins over the file's COMn.charset for every port.
+    HostCharset cs;
+    if (!sw.charset.empty() && host_charset_parse(sw.charset, &cs))
+        for (int port = 1; port <= 4; ++port) com_set_port_charset(port, cs);
 }
 
 int open_live_port() {

@@ -122,7 +122,7 @@ int korvex_main(int argc, char** argv) {
     vt_reset_live();
 
     // A telnet host that asks is told the live emulation.
-    com_set_terminal_type(terminal_name(live().emulation));
+    com_set_terminal_type(telnet_terminal_type(live().emulation));
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
     if (open_live_port() != 0) {

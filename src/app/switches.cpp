@@ -14,6 +14,8 @@ Switches parse_switches(int argc, const char* const* argv) {
             s.show_about = false;
         } else if (std::strncmp(a, "--com", 5) == 0 && a[5] >= '1' && a[5] <= '4' && a[6] == '=') {
             s.com_spec[static_cast<size_t>(a[5] - '1')] = a + 7;
+        } else if (std::strncmp(a, "--charset=", 10) == 0) {
+            s.charset = a + 10;
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             s.help = true;
         } else if (std::strcmp(a, "--version") == 0) {

@@ -9,6 +9,7 @@ struct Switches {
     bool start_chat = false;  // "/t"
     bool show_about = true;   // "/s" clears it
     std::array<std::string, 4> com_spec;  // --com1=SPEC .. --com4=SPEC ("" = not given)
+    std::string charset;      // --charset=WORD: every port's host character set ("" = not given)
     bool help = false;        // --help
     bool version = false;     // --version
 };

@@ -8,6 +8,7 @@
 
 #include "serial/com_state.h"
 #include "serial/memory_line.h"
+#include "serial/port_map.h"
 #include "settings/context.h"
 
 namespace serial {
@@ -20,6 +21,8 @@ public:
     // The terminal type a telnet host is told; the line's thread reads it.
     std::mutex terminal_type_mu;
     std::string terminal_type = "ANSI";
+    // Each port's host character set (COM1..COM4).
+    std::array<HostCharset, 4> charsets{};
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -31,6 +31,10 @@ constexpr uint64_t kConnectLookMs = 20;
 constexpr int kWriteChunk = 4096;
 // The receive side's wait for a socket that has no room for an XOFF.
 constexpr int kUrgentWaitMs = 1000;
+// The window size a telnet host is told (NAWS): the terminal area, rows 1
+// to 24 of the 80-column screen, whatever the console's size.
+constexpr uint8_t kWindowCols = 80;
+constexpr uint8_t kWindowRows = 24;
 
 struct HostPort {
     std::string host, port;
@@ -151,7 +155,7 @@ private:
 };
 
 // Telnet through libtelnet: binary both ways, suppress go-ahead, the host
-// echoes, the terminal type on request. IAC is doubled on the way out and
+// echoes, the terminal type and the window size (NAWS) on request. IAC is doubled on the way out and
 // undoubled on the way in, so every byte value crosses.
 class TelnetDevice : public TcpDevice {
 public:
@@ -193,6 +197,7 @@ protected:
             {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
             {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
             {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+            {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
             {-1, 0, 0},
         };
         telnet_ = telnet_init(kOptions, &TelnetDevice::event, 0, this);
@@ -274,6 +279,14 @@ private:
             }
             case TELNET_EV_SEND:
                 self->out_.append(ev->data.buffer, ev->data.size);
+                break;
+            case TELNET_EV_DO:
+                // libtelnet has answered WILL; the size follows at once.
+                if (ev->neg.telopt == TELNET_TELOPT_NAWS) {
+                    const char size[4] = {0, static_cast<char>(kWindowCols), 0,
+                                          static_cast<char>(kWindowRows)};
+                    telnet_subnegotiation(t, TELNET_TELOPT_NAWS, size, sizeof size);
+                }
                 break;
             case TELNET_EV_TTYPE:
                 if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(t, terminal_type().c_str());

@@ -84,6 +84,14 @@ std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdl
     for (size_t i = 0; i < 4; ++i) {
         if (!cmdline[i].empty()) specs[i] = cmdline[i];
         com_set_port_spec(static_cast<int>(i) + 1, specs[i]);
+        com_set_port_charset(static_cast<int>(i) + 1, HostCharset::Auto);
+    }
+    for (const auto& e : entries) {
+        const std::string_view key = e.key;
+        HostCharset cs;
+        if (key.size() == 12 && starts_with_nocase(key.substr(4), ".charset") &&
+            com_key_port(key.substr(0, 4)) != 0 && host_charset_parse(e.value, &cs))
+            com_set_port_charset(com_key_port(key.substr(0, 4)), cs);
     }
     return entries;
 }
@@ -104,6 +112,32 @@ std::unique_ptr<Device> make_device(const std::string& spec, int port) {
 }
 
 }  // namespace serial
+
+bool host_charset_parse(std::string_view word, HostCharset* out) {
+    static constexpr struct {
+        const char* word;
+        HostCharset cs;
+    } kWords[] = {{"auto", HostCharset::Auto},     {"cp437", HostCharset::Cp437},
+                  {"utf-8", HostCharset::Utf8},    {"utf8", HostCharset::Utf8},
+                  {"latin-1", HostCharset::Latin1}, {"latin1", HostCharset::Latin1},
+                  {"iso-8859-1", HostCharset::Latin1}};
+    for (const auto& w : kWords) {
+        if (word.size() == std::string_view(w.word).size() && serial::starts_with_nocase(word, w.word)) {
+            *out = w.cs;
+            return true;
+        }
+    }
+    return false;
+}
+
+void com_set_port_charset(int port, HostCharset cs) {
+    if (port >= 1 && port <= 4) serial::context().charsets[static_cast<size_t>(port - 1)] = cs;
+}
+
+HostCharset com_port_charset(int port) {
+    return port >= 1 && port <= 4 ? serial::context().charsets[static_cast<size_t>(port - 1)]
+                                  : HostCharset::Auto;
+}
 
 void com_set_terminal_type(const std::string& name) {
     serial::Context& c = serial::context();

@@ -23,6 +23,16 @@ std::string com_port_spec(int port);
 // The terminal type a telnet connection reports ("ANSI", "VT100", ...).
 void com_set_terminal_type(const std::string& name);
 
+// The character set of the host on a port: Auto follows the emulation
+// (the terminal layer decides), the others are fixed.
+enum class HostCharset : uint8_t { Auto, Cp437, Utf8, Latin1 };
+// "auto", "cp437", "utf-8"/"utf8", "latin-1"/"latin1"/"iso-8859-1" (any
+// case); false for anything else.
+bool host_charset_parse(std::string_view word, HostCharset* out);
+// Port 1..4; any other port reads as Auto and is not set.
+void com_set_port_charset(int port, HostCharset cs);
+HostCharset com_port_charset(int port);
+
 namespace serial {
 
 // One KEY=VALUE line of kxports.cfg: COMn and LPTn lines (keys in upper
@@ -38,8 +48,8 @@ std::vector<CfgEntry> ports_cfg_parse(std::string_view text);
 std::vector<CfgEntry> ports_cfg_load(const std::string& dir);
 
 // Applies the command-line specs, then the file's COMn lines, then the
-// defaults, and returns every entry of the file (the LPTn lines are the
-// caller's).
+// defaults, and the file's COMn.charset lines (unknown words leave Auto);
+// returns every entry of the file (the LPTn lines are the caller's).
 std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdline,
                                           const std::string& help_dir);
 

@@ -6,6 +6,10 @@
 // Terminal name of an emulation number: "ANSI", "TTY", "VT100", "VT52",
 // "VT102", "FAX"; "" for any other value.
 const char* terminal_name(int emulation);
+// The terminal type a telnet host is told for an emulation: a name hosts
+// have a terminal description for ("ANSI", "VT100", "VT52", "VT102"; TTY
+// and FAX are "DUMB").
+const char* telnet_terminal_type(int emulation);
 
 // "%8s %6ld-%d-%c-%d": terminal name, baud rate, data bits, parity, stop bits.
 // buf holds at least 24 bytes.

@@ -145,6 +145,12 @@ void AnsiInterp::sgr_colour(int code) {
         fg = kPcColour[code - 30] + (bold_ ? 8 : 0);
     } else if (code >= 40 && code <= 47) {
         bg = kPcColour[code - 40];
+    } else if (code >= 90 && code <= 97) {  // bright foreground: PC colours 8..15
+        fg = kPcColour[code - 90] + 8;
+    } else if (code >= 100 && code <= 107) {
+        // Bright background: the attribute byte has no bright background
+        // (its top bit is blink), so the colour's normal shade is taken.
+        bg = kPcColour[code - 100];
     }
     screen_.set_colors(fg, bg);
 }

@@ -8,6 +8,7 @@
 #include "serial/context.h"
 #include "term/ansi.h"
 #include "term/capture.h"
+#include "term/host_charset.h"
 #include "term/linebuf.h"
 #include "term/printer_echo.h"
 #include "term/term_io.h"
@@ -27,6 +28,7 @@ public:
     Capture capture;
     PrinterEcho printer_echo;
     uint8_t last_rx = 0;  // the last byte the receive pass took
+    Utf8Decoder decoder;  // the receive pass's, for a UTF-8 host
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

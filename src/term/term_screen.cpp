@@ -29,7 +29,7 @@ void TermScreen::control(uint8_t ch) {
             }
             return;
         case 10:
-            set_cursor(line_feed_row(p.row), p.col);
+            set_cursor(line_feed_row(p.row, attr_), p.col);
             return;
         case 13:
             set_cursor(p.row, 0);
@@ -42,15 +42,16 @@ void TermScreen::control(uint8_t ch) {
 
 // Line feed from row r: scroll at the region's bottom, else down one unless
 // that leaves the terminal area.
-int TermScreen::line_feed_row(int r) {
+int TermScreen::line_feed_row(int r, uint8_t fill) {
     if (r == bottom_) {
-        scroll_rows(top_, bottom_, true, attr_);
+        scroll_rows(top_, bottom_, true, fill);
         return r;
     }
     return r + 1 > last_row_ ? r : r + 1;
 }
 
 void TermScreen::blank(int r, int c0, int c1, uint8_t attr) {
+    wrap_row_ = -1;
     if (r < 0 || r >= cells_.rows) return;
     c0 = std::max(c0, 0);
     c1 = std::min(c1, kLastCol);
@@ -90,8 +91,13 @@ void TermScreen::put_text(const char* text) {
     for (; *text; ++text) putc(static_cast<uint8_t>(*text));
 }
 
-void TermScreen::scroll_up() { scroll_rows(top_, bottom_, true, attr_); }
-void TermScreen::scroll_down() { scroll_rows(top_, bottom_, false, attr_); }
+void TermScreen::scroll_up(uint8_t fill) { scroll_rows(top_, bottom_, true, fill); }
+void TermScreen::scroll_down(uint8_t fill) { scroll_rows(top_, bottom_, false, fill); }
+
+void TermScreen::index(uint8_t fill) {
+    const CursorPos p = write_pos();
+    set_cursor(line_feed_row(p.row, fill), p.col);
+}
 
 void TermScreen::clear_area() {
     for (int r = first_row_; r <= last_row_; ++r) blank(r, 0, kLastCol, attr_);
@@ -187,6 +193,7 @@ void TermScreen::shift_right() {
 
 void TermScreen::delete_chars(int n) {
     const CursorPos p = write_pos();
+    wrap_row_ = -1;
     n = std::max(n, 1);
     if (p.col + n > kLastCol) return;
     auto& row = cells_.cells[p.row];

@@ -38,7 +38,8 @@ public:
     void init();
 
     // TTY output: BEL beeps, BS, LF and CR move the cursor, everything else
-    // is shown and advances it, wrapping as soon as column 79 is written.
+    // is shown and advances it, wrapping as soon as column 79 is written
+    // (the ANSI and TTY rule; the VT interpreter uses put_deferred).
     void putc(uint8_t c) {
         if (c >= 14) put_printable(c);
         else control(c);
@@ -47,7 +48,11 @@ public:
     void put_raw(uint8_t c);          // shown at the cursor, which stays
     void put_text(const char* text);  // putc of every byte
 
-    void set_cursor(int row, int col) { cells_.set_cursor(row, col); }
+    // Every cursor move clears the last-column flag.
+    void set_cursor(int row, int col) {
+        wrap_row_ = -1;
+        cells_.set_cursor(row, col);
+    }
     CursorPos cursor() const { return {cells_.cursor_row, cells_.cursor_col}; }
     void set_region(int top, int bottom) {
         top_ = top;
@@ -60,8 +65,42 @@ public:
     }
     RowSpan area() const { return {first_row_, last_row_}; }
 
-    void scroll_up();
-    void scroll_down();
+    // Scrolls the region; the new line takes the current attribute, or the
+    // fill given.
+    void scroll_up() { scroll_up(attr_); }
+    void scroll_down() { scroll_down(attr_); }
+    void scroll_up(uint8_t fill);
+    void scroll_down(uint8_t fill);
+    // LF with the line scrolled in (at the region's bottom) filled in `fill`.
+    void index(uint8_t fill);
+
+    // The VT emulations' printable path: the DEC last-column flag. Writing
+    // column 79 with autowrap on leaves the cursor there and sets the flag;
+    // the next printable first moves to column 0 of the next row (scrolling
+    // in normal rendition at the region's bottom). With autowrap off the
+    // last column is overwritten. Any cursor move, erase or the interpreter's
+    // mode change clears the flag.
+    void put_deferred(uint8_t ch, bool autowrap) {
+        if (wrap_pending() && autowrap) wrap_now();
+        const CursorPos p = write_pos();
+        write_cell(p.row, p.col, ch);
+        if (p.col < kLastCol) {
+            cells_.set_cursor(p.row, p.col + 1);
+            wrap_row_ = -1;
+        } else {
+            wrap_row_ = autowrap ? p.row : -1;
+        }
+    }
+    // The pending wrap done now (insert mode shifts the new row, not this one).
+    void resolve_wrap() {
+        if (wrap_pending()) wrap_now();
+    }
+    // Set, and the cursor still where it was set (something outside may
+    // have moved it since).
+    bool wrap_pending() const {
+        return wrap_row_ >= 0 && cells_.cursor_row == wrap_row_ && cells_.cursor_col == kLastCol;
+    }
+    void clear_wrap() { wrap_row_ = -1; }
     void clear_area();
     void cursor_up(int n);
     void cursor_down(int n);
@@ -116,11 +155,16 @@ private:
     void put_printable(uint8_t ch) {
         const CursorPos p = write_pos();
         write_cell(p.row, p.col, ch);
+        wrap_row_ = -1;
         if (p.col < kLastCol) cells_.set_cursor(p.row, p.col + 1);
-        else cells_.set_cursor(line_feed_row(p.row), 0);
+        else cells_.set_cursor(line_feed_row(p.row, attr_), 0);
+    }
+    void wrap_now() {
+        const CursorPos p = write_pos();
+        set_cursor(line_feed_row(p.row, default_attr_), 0);
     }
     void control(uint8_t c);  // below 14
-    int line_feed_row(int r);
+    int line_feed_row(int r, uint8_t fill);
     void blank(int r, int c0, int c1, uint8_t attr);
     void scroll_rows(int a, int b, bool up, uint8_t fill);
 
@@ -131,4 +175,5 @@ private:
     int first_row_ = 1, last_row_ = 24;  // terminal area
     int underline_color_ = 4;
     bool mono_ = false;
+    int wrap_row_ = -1;  // the row whose column 79 set the last-column flag, or -1
 };

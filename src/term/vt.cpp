@@ -112,8 +112,7 @@ int VtInterp::put(uint8_t b) {
             return kTermNotText;
         }
         if (vt102_ && auto_print_) print(g);
-        if (wrap_ || !at_last_column()) screen_.putc(g);
-        else screen_.put_raw(g);
+        put_glyph(g);
         return kTermNotText;
     }
     if (vt102_) {
@@ -123,25 +122,46 @@ int VtInterp::put(uint8_t b) {
         }
         if (auto_print_) print(b);
     }
-    if (ansi_ && !wrap_ && at_last_column()) {
-        screen_.put_raw(b);
-        return kTermText;
-    }
-    if (vt102_ && insert_) screen_.shift_right();
-    screen_.putc(b);
+    put_glyph(b);
     return kTermText;
 }
 
-bool VtInterp::at_last_column() const { return screen_.cursor().col >= kLastCol; }
+int VtInterp::put_cell(uint8_t cell) {
+    if (vt102_) {
+        if (print_ctrl_) {
+            print(cell);
+            return kTermNotText;
+        }
+        if (auto_print_) print(cell);
+    }
+    put_glyph(cell);
+    return kTermText;
+}
+
+// One character into the cell at the cursor under the last-column flag.
+// VT52 syntax wraps whatever DECAWM says; in insert mode the pending wrap
+// is taken first so the new row is the one shifted.
+void VtInterp::put_glyph(uint8_t g) {
+    const bool autowrap = wrap_ || !ansi_;
+    if (vt102_ && insert_) {
+        if (autowrap) screen_.resolve_wrap();
+        screen_.shift_right();
+    }
+    screen_.put_deferred(g, autowrap);
+}
+
+// Lines scrolled in by LF, IND, NEL, RI, IL and DL take normal rendition,
+// not the current attribute, as on a DEC terminal.
+uint8_t VtInterp::normal() const { return screen_.default_attr(); }
 
 void VtInterp::line_feed() {
-    screen_.putc(10);
+    screen_.index(normal());
     if (lnm_) screen_.putc(13);
 }
 
 void VtInterp::carriage_return() {
     screen_.putc(13);
-    if (lnm_) screen_.putc(10);
+    if (lnm_) screen_.index(normal());
 }
 
 void VtInterp::tab() {
@@ -231,14 +251,13 @@ void VtInterp::esc(uint8_t final) {
     switch (final) {
         case '7': save_cursor(); break;
         case '8': restore_cursor(); break;
-        case 'D': screen_.putc(10); break;       // IND
+        case 'D': screen_.index(normal()); break;  // IND
         case 'E':                            // NEL
             screen_.putc(13);
-            screen_.putc(10);
+            screen_.index(normal());
             break;
         case 'M':                            // RI
-            if (screen_.cursor().row == screen_.region().first) screen_.scroll_down();
-            else screen_.cursor_up(1);
+            reverse_index();
             break;
         case 'H': set_tab_here(); break;     // HTS
         case '=': keypad_app_ = true; break;  // DECKPAM
@@ -257,7 +276,13 @@ void VtInterp::esc2(uint8_t intermediate, uint8_t arg) {
 
 void VtInterp::erase_area() { screen_.erase_area(); }
 
+void VtInterp::reverse_index() {
+    if (screen_.cursor().row == screen_.region().first) screen_.scroll_down(normal());
+    else screen_.cursor_up(1);
+}
+
 void VtInterp::set_mode(const CsiParams& p, bool on) {
+    screen_.clear_wrap();  // any mode change ends a pending wrap
     for (int i = 0; i < p.count; ++i) {
         switch (p.value[i]) {
             case 1: cursor_keys_ = on; break;                 // DECCKM
@@ -322,7 +347,7 @@ void VtInterp::insert_lines(int n) {
     if (p.row < region.first || p.row > region.last) return;
     n = std::clamp(n, 1, region.last - p.row + 1);
     screen_.set_region(p.row, region.last);
-    for (int i = 0; i < n; ++i) screen_.scroll_down();
+    for (int i = 0; i < n; ++i) screen_.scroll_down(normal());
     screen_.set_region(region.first, region.last);
     screen_.set_cursor(p.row, p.col);
 }
@@ -333,7 +358,7 @@ void VtInterp::delete_lines(int n) {
     if (p.row < region.first || p.row > region.last) return;
     n = std::clamp(n, 1, region.last - p.row + 1);
     screen_.set_region(p.row, region.last);
-    for (int i = 0; i < n; ++i) screen_.scroll_up();
+    for (int i = 0; i < n; ++i) screen_.scroll_up(normal());
     screen_.set_region(region.first, region.last);
     screen_.set_cursor(p.row, p.col);
 }
@@ -403,10 +428,7 @@ void VtInterp::vt52(uint8_t final) {
         case 'C': screen_.cursor_right(1); break;
         case 'D': screen_.cursor_left(1); break;
         case 'H': screen_.cursor_to(1, 1, 0); break;
-        case 'I':
-            if (screen_.cursor().row == screen_.region().first) screen_.scroll_down();
-            else screen_.cursor_up(1);
-            break;
+        case 'I': reverse_index(); break;
         case 'J': screen_.erase_eos(); break;
         case 'K': screen_.erase_eol(); break;
         case 'Z': send("\033/Z"); break;

@@ -34,6 +34,9 @@ public:
     VtInterp(TermScreen& screen, TermIo& io) : screen_(screen), io_(io) {}
 
     int put(uint8_t b);
+    // A character the host's set decoded to a CP437 cell (0x80 and up): the
+    // printable path as is, without the 7-bit view of received bytes.
+    int put_cell(uint8_t cell);
     int next_byte();
     void reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
     int key(uint8_t scan);
@@ -69,7 +72,9 @@ public:
     void vt52_cup(uint8_t row, uint8_t col) override;
 
 private:
-    bool at_last_column() const;
+    void put_glyph(uint8_t g);
+    uint8_t normal() const;
+    void reverse_index();
     bool graphics_in_use() const { return (charset_ == 2 ? g1_ : g0_) == 1; }
     void send(const std::string& s);
     bool print(uint8_t b);  // false (and the printer modes off) on failure

@@ -93,6 +93,39 @@ TEST(ReceivePass, FeedsTheLineBufferAndCapture) {
     EXPECT_STREQ(lb_line_text(199, &len), "cd");
 }
 
+// A UTF-8 host in VT102: the example split into two reads at every byte
+// boundary draws the same cells; ANSI keeps the bytes as CP437.
+TEST(ReceivePass, Utf8HostSplitAtEveryByte) {
+    const std::string text = "h\xc3\xa9llo \xe2\x94\x80";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        Program p;
+        live().emulation = 4;
+        live().vt102 = 1;
+        vt_reset_live();
+        p.host_sends(text.substr(0, cut));
+        p.host_sends(text.substr(cut));
+        EXPECT_EQ(rig::row_text(2, 0, 8), "h\x82llo \xc4 ") << cut;
+    }
+    Program p;
+    live().emulation = 0;
+    p.host_sends(text);
+    EXPECT_EQ(rig::row_text(2, 0, static_cast<int>(text.size())), text);
+}
+
+TEST(Typing, InTheHostsCharacterSet) {
+    struct Case {
+        int emulation;
+        const char* sent;
+    } cases[] = {{4, "\xc3\xa9"}, {2, "\xc3\xa9"}, {0, "\x82"}, {1, "\x82"}};
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        vt_reset_live();
+        p.user_types("\x82");  // é on the PC keyboard
+        EXPECT_EQ(p.sent(), c.sent) << c.emulation;
+    }
+}
+
 TEST(Typing, GoesOutOnTheLine) {
     struct Case {
         int emulation, vt_newline, cr_to_crlf;

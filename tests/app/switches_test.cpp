@@ -38,4 +38,9 @@ TEST(Switches, PortSpecs) {
     EXPECT_EQ(s.com_spec[3], "telnet:bbs.example:23");
 }
 
+TEST(Switches, Charset) {
+    EXPECT_EQ(parse({"--charset=utf-8"}).charset, "utf-8");
+    EXPECT_EQ(parse({"/s"}).charset, "");
+}
+
 }  // namespace

@@ -39,9 +39,32 @@ protected:
 
 TEST_F(Vttest, CursorMovementControlsInsideSequences) {
     start(0);
-    // The border and autowrap screens come twice each (80 and 132 columns).
-    p().type("1\r");
-    for (int i = 0; i < 4; ++i) p().type(kReturn, 400, i == 3 ? "four identical" : "");
+    // The border of * and + is whole: writing the bottom-right corner leaves
+    // the wrap pending instead of scrolling the top border away.
+    p().type("1\r", 400, "unbroken bor");
+    ASSERT_NE(find_row(p(), "unbroken bor"), 0) << p().dump();
+    const std::string ring = "*" + std::string(78, '+') + "*";
+    EXPECT_EQ(p().row(1), std::string(80, '*')) << p().dump();
+    EXPECT_EQ(p().row(24), std::string(80, '*')) << p().dump();
+    EXPECT_EQ(p().row(2), ring);
+    EXPECT_EQ(p().row(23), ring);
+    for (int r = 3; r <= 22; ++r) {
+        EXPECT_EQ(p().row(r).substr(0, 2), "*+") << r;
+        EXPECT_EQ(p().row(r).substr(78), "+*") << r;
+    }
+    // The border screen comes twice (80 and 132 columns), then autowrap:
+    // left and right margins carry the letters in order, one pair a row.
+    p().type(kReturn, 400, "");
+    p().type(kReturn, 400, "letters in order");
+    ASSERT_NE(find_row(p(), "letters in order"), 0) << p().dump();
+    for (int r = 3; r <= 20; ++r) {
+        const std::string row = p().row(r);
+        EXPECT_EQ(row[0], 'I' + (r - 3)) << r << "\n" << p().dump();
+        EXPECT_EQ(row[79], 'i' + (r - 3)) << r;
+        EXPECT_EQ(trimmed(row.substr(1, 78)), "") << r;
+    }
+    EXPECT_EQ(trimmed(p().row(21)), "");
+    for (int i = 0; i < 2; ++i) p().type(kReturn, 400, i == 1 ? "four identical" : "");
     ASSERT_NE(find_row(p(), "four identical lines"), 0) << p().dump();
     for (int r = 4; r <= 7; ++r) EXPECT_EQ(trimmed(p().row(r)), "A B C D E F G H I") << p().dump();
 }
@@ -150,14 +173,16 @@ TEST_F(Vttest, Vt102InsertDeleteCharacterAndLine) {
     ASSERT_NE(text, 0) << p().dump();
     // Every line of the region went with the deletes; only the text is left.
     for (int r = text + 1; r <= 23; ++r) EXPECT_EQ(trimmed(p().row(r)), "") << r << "\n" << p().dump();
+    EXPECT_EQ(p().row(1), std::string(80, 'A')) << p().dump();
+    EXPECT_EQ(p().row(24), std::string(80, 'X')) << p().dump();
 
     p().type(kReturn, 400, "Insert Mode");  // B pushed to the right margin by 78 stars
     ASSERT_NE(find_row(p(), "Test of 'Insert Mode'"), 0) << p().dump();
-    EXPECT_EQ(p().row(1).substr(1, 79), std::string(78, '*') + "B") << p().dump();
+    EXPECT_EQ(p().row(1), "A" + std::string(78, '*') + "B") << p().dump();
 
     p().type(kReturn, 400, "Delete Character");  // 78 deleted after the first column
     ASSERT_NE(find_row(p(), "Test of 'Delete Character'"), 0) << p().dump();
-    EXPECT_EQ(p().row(1).substr(1), "B" + std::string(78, ' ')) << p().dump();
+    EXPECT_EQ(p().row(1), "AB" + std::string(78, ' ')) << p().dump();
 
     p().type(kReturn, 400, "staggered");  // DCH by a growing count: the right column staggered
     ASSERT_NE(find_row(p(), "staggered"), 0) << p().dump();

@@ -242,4 +242,24 @@ TEST(PortsCfg, CommandLineBeatsFileBeatsDefault) {
     EXPECT_EQ(com_port_spec(1), "/dev/ttyS0");
 }
 
+TEST(PortMap, CharsetWordsPerPort) {
+    rig::reset();
+    rig::TempDir dir;
+    {
+        std::ofstream f(dir.path() + "/kxports.cfg");
+        f << "COM1.charset=utf-8\ncom2.CHARSET = CP437\nCOM3.charset=latin-1\nCOM4.charset=klingon\n";
+    }
+    serial::com_configure_ports({"", "", "", ""}, dir.path());
+    EXPECT_EQ(com_port_charset(1), HostCharset::Utf8);
+    EXPECT_EQ(com_port_charset(2), HostCharset::Cp437);
+    EXPECT_EQ(com_port_charset(3), HostCharset::Latin1);
+    EXPECT_EQ(com_port_charset(4), HostCharset::Auto);  // an unknown word leaves the default
+    EXPECT_EQ(com_port_charset(0), HostCharset::Auto);
+    serial::com_configure_ports({"", "", "", ""}, dir.path() + "/missing");
+    EXPECT_EQ(com_port_charset(1), HostCharset::Auto);
+    HostCharset cs;
+    for (const char* w : {"UTF8", "iso-8859-1", "auto"}) EXPECT_TRUE(host_charset_parse(w, &cs)) << w;
+    for (const char* w : {"", "utf", "utf-88"}) EXPECT_FALSE(host_charset_parse(w, &cs)) << w;
+}
+
 }  // namespace

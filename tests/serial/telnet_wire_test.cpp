@@ -21,7 +21,7 @@
 namespace {
 
 constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', WILL = '\xfb', DO = '\xfd';
-constexpr char BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24;
+constexpr char BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 std::string cmd(char verb, char opt) { return std::string{IAC, verb, opt}; }
 
@@ -99,7 +99,7 @@ TEST_F(TelnetWire, IacDoubledOutUndoubledInOptionsAndTerminalType) {
     std::string wire;
     std::thread server([&] {
         int fd = listener_.accept_one();
-        std::string hello = cmd(WILL, ECHO_) + cmd(WILL, SGA) + cmd(DO, TTYPE) +
+        std::string hello = cmd(WILL, ECHO_) + cmd(WILL, SGA) + cmd(DO, TTYPE) + cmd(DO, NAWS) +
                             std::string{IAC, SB, TTYPE, 1, IAC, SE} + "A" +
                             std::string{IAC, IAC} + "B\r";
         ssize_t w = write(fd, hello.data(), hello.size());
@@ -116,6 +116,9 @@ TEST_F(TelnetWire, IacDoubledOutUndoubledInOptionsAndTerminalType) {
     server.join();
     EXPECT_NE(wire.find(std::string{'x', IAC, IAC, 'y'}), std::string::npos);
     EXPECT_NE(wire.find(std::string{IAC, SB, TTYPE, 0} + "VT100" + std::string{IAC, SE}),
+              std::string::npos);
+    // The window size: the terminal area, 80 columns by 24 rows.
+    EXPECT_NE(wire.find(cmd(WILL, NAWS) + std::string{IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE}),
               std::string::npos);
     for (auto want : {cmd(WILL, BINARY), cmd(DO, BINARY), cmd(DO, SGA), cmd(DO, ECHO_),
                       cmd(WILL, TTYPE)})

@@ -23,4 +23,10 @@ TEST(LineSettingsText, Format) {
     }
 }
 
+TEST(LineText, TelnetTerminalTypeIsOneHostsKnow) {
+    const char* const want[] = {"ANSI", "DUMB", "VT100", "VT52", "VT102", "DUMB"};
+    for (int e = 0; e <= 5; ++e) EXPECT_STREQ(telnet_terminal_type(e), want[e]) << e;
+    EXPECT_STREQ(telnet_terminal_type(9), "DUMB");
+}
+
 }  // namespace

@@ -37,6 +37,12 @@ TEST_F(Ansi, Sequences) {
         {"\x1b[1m\x1b[32;44m", {1, 0}, 0x1A, ""},
         {"\x1b[44;8m", {1, 0}, 0x11, ""},       // 8: foreground = background
         {"\x1b[5;37;41m", {1, 0}, 0xC7, ""},
+        {"\x1b[91m", {1, 0}, 0x0C, ""},           // bright colours: PC 8..15
+        {"\x1b[97;44m", {1, 0}, 0x1F, ""},
+        {"\x1b[90m", {1, 0}, 0x08, ""},
+        {"\x1b[102m", {1, 0}, 0x27, ""},          // bright background: its normal shade
+        {"\x1b[96;107m", {1, 0}, 0x7B, ""},
+        {"\x1b[98m\x1b[108m\x1b[89m", {1, 0}, 0x07, ""},  // just outside: nothing
         {"\x1b[7m", {1, 0}, 0x70, ""},
         {"\x1b[4m", {1, 0}, 0x04, ""},            // underline colour 4 on colour
         {"\x1b[1m\x1b[m", {1, 0}, 0x07, ""},      // empty SGR is 0

@@ -218,7 +218,10 @@ TEST_F(Vt, ResetTakesTheSetup) {
 TEST_F(Vt, WrapAndInsert) {
     send("\x1b[3;78Habc");
     EXPECT_EQ(rig::row_text(3, 77, 3), "abc");
-    EXPECT_EQ(cursor(), (Pos{4, 0}));
+    EXPECT_EQ(cursor(), (Pos{3, 79}));  // the last-column flag: the wrap waits
+    send("d");
+    EXPECT_EQ(rig::row_text(4, 0, 1), "d");
+    EXPECT_EQ(cursor(), (Pos{4, 1}));
     send("\x1b[?7l\x1b[5;78Habc");
     EXPECT_EQ(rig::row_text(5, 77, 3), "abc");
     EXPECT_EQ(cursor(), (Pos{5, 79}));

@@ -14,6 +14,9 @@ using namespace xm;
 
 enum class Kind { Header, ZeroHeader, Data, Eot };
 
+// How long the zero header's request or answer is waited for.
+constexpr uint64_t kZeroHeaderWaitMs = 2000;
+
 struct Block {
     uint8_t bytes[kMaxBlock];
     int size = 0;
@@ -173,6 +176,43 @@ private:
         return build_data(*cur_);
     }
 
+    // Every file has been acknowledged: the zero header ends the batch. A
+    // receiver that has already gone (rz exits after the last file) never
+    // asks for it or never answers it, so a short silence, not the whole
+    // retry series, ends the batch as complete.
+    int finish_batch() {
+        bool asked = false, can_pending = false;
+        for (int sends = 0; sends < 10;) {
+            uint8_t b = 0;
+            int r = link_.get_byte(0, &b, kZeroHeaderWaitMs);
+            if (r == 2) return kXmCancelled;
+            if (r == 1) return kXmOk;
+            if (b == CAN) {
+                if (can_pending) return kXmRemoteCan;
+                can_pending = true;
+                continue;
+            }
+            can_pending = false;
+            if (asked && b == ACK) return kXmOk;
+            bool again = b == NAK || b == 'C' || b == 'G';
+            if (!again) continue;  // what a departing receiver leaves on the line
+            if (!asked) {
+                // The request for the zero header chooses its check.
+                crc_ = b != NAK;
+                make_header_block(*cur_, true);
+                link_.status(cur_->status);
+            } else {
+                link_.status("Repeated");
+            }
+            asked = true;
+            link_.send(cur_->bytes, cur_->size);
+            env_.status.show_bytes(cur_->sent_after);
+            ++sends;
+            if (mode_.batch == 2) return kXmOk;  // streamed: no answer comes
+        }
+        return kXmFailed;  // refused again and again
+    }
+
     int send_all(const xfer_file_entry* list) {
         int r = open_entry(list);
         if (r != kXmOk) return r;
@@ -259,8 +299,7 @@ private:
                             if ((r = wait_start()) != kXmOk) return r;
                             if ((r = first_block()) != kXmOk) return r;
                         } else {
-                            if ((r = wait_start()) != kXmOk) return r;
-                            make_header_block(*cur_, true);
+                            return finish_batch();
                         }
                         break;
                 }

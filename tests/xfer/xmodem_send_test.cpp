@@ -97,6 +97,43 @@ TEST_F(Send, YmodemBatchWithHeadersAndZeroHeader) {
     EXPECT_TRUE(status.saw("Sending file header"));
 }
 
+// Every file acknowledged, then a receiver that has gone: the batch is
+// complete after one short wait, with the zero header sent at most once.
+TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
+    const std::string a = bytes_of(1000, 2);
+    struct Case {
+        const char* name;
+        std::string after_eot;   // what follows the last EOT's ACK
+        std::string after_zero;  // the answer to the zero header
+        int zero_headers;
+    } cases[] = {
+        {"no request for the zero header", "", "", 0},
+        {"shell prompt instead of a request", "\r\n$ ", "", 0},
+        {"zero header never answered", "C", "", 1},
+        {"zero header answered", "C", ch(ACK), 1},
+    };
+    for (const auto& c : cases) {
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, 1, 1};
+        fs.files["A"] = a;
+        l.script = {{"", "C"}, {hdr("A", 1000), ch(ACK) + "C"}, {blk(1, a, 1024), ch(ACK)},
+                    {ch(EOT), ch(ACK) + c.after_eot}};
+        if (c.zero_headers) l.script.push_back({zero_hdr(), c.after_zero});
+        xfer_file_entry ent{"A", "A", nullptr};
+        l.start();
+        EXPECT_EQ(xm_send_with(e, m, &ent), 0) << c.name;
+        EXPECT_EQ(l.mismatch, "") << c.name;
+        EXPECT_EQ(l.step, l.script.size()) << c.name;
+        size_t zeros = 0;
+        for (size_t at = 0; (at = l.sent.find(zero_hdr(), at)) != std::string::npos; ++at) ++zeros;
+        EXPECT_EQ(zeros, static_cast<size_t>(c.zero_headers)) << c.name;
+        EXPECT_EQ(l.sent.find(kCancel), std::string::npos) << c.name;
+    }
+}
+
 TEST_F(Send, NakStartMakesYmodemUseChecksumAnd128ByteBlocks) {
     const std::string a = bytes_of(1000, 1);
     line.script = {{"", ch(NAK)}, {hdr("A", 1000, false), ch(ACK) + ch(NAK)}};

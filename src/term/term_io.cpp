@@ -28,6 +28,16 @@ int term_rx_getc() {
     return b.buf[b.pos++];
 }
 
+void term_rx_put_back(const uint8_t* bytes, int n) {
+    RxBlock& b = rx();
+    const int held = b.n - b.pos;
+    std::copy(b.buf + b.pos, b.buf + b.n, b.buf);
+    const int add = std::clamp(n, 0, RxBlock::kSize - held);
+    std::copy(bytes, bytes + add, b.buf + held);
+    b.pos = 0;
+    b.n = held + add;
+}
+
 int term_rx_waiting() { return rx().n - rx().pos + std::max(com_rx_count(), 0); }
 
 void term_rx_flush() {

@@ -52,6 +52,10 @@ struct RxBlock {
 int term_rx_getc();     // next received byte, -1 when none waits (no wait)
 int term_rx_waiting();  // bytes in the block and in the ring
 void term_rx_flush();   // drops the block (with com_flush_rx)
+// Puts bytes read from the ring by someone else (a file transfer's engine)
+// back into the block, after what the block still holds and before what
+// waits in the ring; what does not fit the block is dropped.
+void term_rx_put_back(const uint8_t* bytes, int n);
 
 // The program's byte source: starts the transmit timer and waits (through
 // idle_until) for a byte; NULs are skipped and the top bit is cleared; -1 on

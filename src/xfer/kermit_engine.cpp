@@ -552,13 +552,16 @@ int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::K
         run_action(*k, action_for(k->state, c));
     }
     if (k->user_abort) {
-        // " Cancel " or Esc: nothing more goes to the other side.
+        // " Cancel " or Esc: an error packet stops the other side at once,
+        // and what it still had on the way never reaches the terminal.
+        send_text_packet(*k, 'E', k->pktnum, kUserCancelled);
         close_input(*k);
         close_output(*k, true);
-        pause_ms(*k, 2000);
+        drain_after_error(*k);
         if (outcome) *outcome = k->out;
         return -2;
     }
+    if (k->out.error_ours) drain_after_error(*k);
     kermit_screen(*k, ScreenEvent::Finished);
     if (XferEnd end = kermit_end(k->out, direction); end.reason != XferReason::None || !end.kept_name.empty())
         status.show_end(end);
@@ -572,6 +575,7 @@ XferEnd kermit_end(const KermitOutcome& out, int direction) {
     end.kept_name = out.kept_name;
     end.kept_bytes = out.kept_bytes;
     if (!out.error) return end;
+    end.failed = true;
     if (!out.error_ours) {
         end.reason = XferReason::Message;
         end.text = out.error_text;

@@ -13,6 +13,12 @@ namespace kermit {
 inline constexpr int kMaxRetries = 10;
 inline constexpr int kMaxSendNames = 500;
 inline constexpr size_t kInBuf = 4096;
+// After an error packet of ours: the line is read until it has been quiet
+// this long, but no longer than the bound, and at most this much of what
+// is not a packet goes back to the terminal.
+inline constexpr uint64_t kDrainQuietMs = 1500;
+inline constexpr uint64_t kDrainMaxMs = 5000;
+inline constexpr size_t kMaxHandBack = 512;
 
 // One sequence number's slot of the sliding window.
 struct WindowSlot {
@@ -157,6 +163,12 @@ bool input_waiting(Kermit& k);
 void discard_input(Kermit& k);
 void pause_ms(Kermit& k, uint64_t ms);
 void check_buttons(Kermit& k);
+// After an error packet of ours the other side may still have packets on
+// the way, or resend its last one until it has read ours: the line is read
+// until quiet (within kDrainMaxMs). Packets (MARK up to the end of line)
+// are dropped; what lies between them is what the host printed once its
+// Kermit had gone, and is handed back to the terminal.
+void drain_after_error(Kermit& k);
 
 // Files.
 bool open_next_file(Kermit& k);  // next readable regular file of the list into fin
@@ -201,5 +213,7 @@ void end_with_error(Kermit& k, const char* text);
 // The error text of a file with eight-bit bytes that a seven-bit line
 // cannot carry because eighth-bit prefixing was not agreed.
 inline constexpr char kEightBitRefused[] = "File has 8-bit data; 8th-bit prefixing refused";
+// The error text that tells the other side the user gave the transfer up.
+inline constexpr char kUserCancelled[] = "Cancelled by user";
 
 }  // namespace kermit

@@ -1,5 +1,7 @@
 // Packets on the line: sending, resending, reading a packet line, pauses.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "xfer/kermit_engine.h"
 
@@ -40,6 +42,37 @@ void check_buttons(Kermit& k) {
         k.cancel_file = k.cancel_batch = true;
         k.user_abort = true;
     }
+}
+
+void drain_after_error(Kermit& k) {
+    const uint64_t start = k.line.now_ms();
+    uint64_t heard = start;
+    bool in_packet = false, after_packet = false;
+    std::string kept;
+    for (;;) {
+        while (k.in_pos < k.in_end) {
+            const uint8_t c = k.in[k.in_pos++];
+            const uint8_t c7 = c & 0x7f;
+            if (c7 == kMark) {
+                in_packet = true;
+            } else if (in_packet) {
+                if (c7 == kMyEol) in_packet = false, after_packet = true;
+            } else if (c7 == 0 || (after_packet && c7 == '\n')) {
+                // padding, or the line feed some Kermits put after a packet
+            } else {
+                after_packet = false;
+                if (kept.size() < kMaxHandBack) kept.push_back(static_cast<char>(c));
+            }
+        }
+        if (fill(k) > 0) {
+            heard = k.line.now_ms();
+            continue;
+        }
+        const uint64_t until = std::min(heard + kDrainQuietMs, start + kDrainMaxMs);
+        if (k.line.now_ms() >= until) break;
+        k.line.wait(until);
+    }
+    if (!kept.empty()) k.line.hand_back(reinterpret_cast<const uint8_t*>(kept.data()), static_cast<int>(kept.size()));
 }
 
 bool input_waiting(Kermit& k) { return k.in_pos < k.in_end || k.line.rx_count() > 0; }

@@ -18,6 +18,8 @@ void KermitStatus::kermit_field(int row, const char* text) {
 namespace kermit {
 namespace {
 
+constexpr size_t kStatusWidth = 20;  // the status value, column 22 to the border
+
 std::string padded(const std::string& s, size_t width) {
     std::string out = s;
     if (out.size() < width) out.append(width - out.size(), ' ');
@@ -54,7 +56,10 @@ void kermit_screen(Kermit& k, ScreenEvent e, long long value) {
     case ScreenEvent::Finished:
         k.status.alert();
         k.status.alert();
-        field(k, 7, "Finished");
+        // An error packet, sent or received, ended it: its text, as much
+        // as the field holds (the " Done " box that follows has it whole).
+        if (k.out.error) field(k, 7, padded(xfer_safe_text(k.out.error_text).substr(0, kStatusWidth), kStatusWidth));
+        else field(k, 7, "Finished");
         pause_ms(k, 1000);
         break;
     }

@@ -27,6 +27,7 @@ public:
     void wait(uint64_t deadline_ms) override;
     uint64_t now_ms() override;
     uint32_t ticks() override;
+    void hand_back(const uint8_t* bytes, int n) override;
 };
 
 // The status window of the running transfer, as the engines see it.

@@ -33,6 +33,10 @@ struct XferLine {
     virtual void wait(uint64_t deadline_ms) = 0;
     virtual uint64_t now_ms() = 0;
     virtual uint32_t ticks() = 0;  // BIOS ticks since midnight
+    // Bytes an engine read after its transfer had ended that are not its
+    // own (what the host printed once its side had gone): they go back to
+    // the receive path the terminal reads, ahead of what still waits.
+    virtual void hand_back(const uint8_t*, int) {}
 };
 
 // Why a transfer failed, as the " Done " box names it.
@@ -55,10 +59,11 @@ struct XferEnd {
     long long announced = -1;    // the length the sender announced (Short)
     bool receiving = true;       // the other side is the sender
     std::string text;            // Message: the words
+    bool failed = false;         // an error ended it, rather than a cancel
 };
 
-// The " Done " box's lines: "Transfer complete" or "Transfer cancelled",
-// or "Transfer failed: NAME is incomplete, N bytes" when a partial file is
+// The " Done " box's lines: "Transfer complete", "Transfer cancelled" or
+// (an end marked failed) "Transfer failed", or "Transfer failed: NAME is incomplete, N bytes" when a partial file is
 // kept, and the reason on a line of its own when there is one.
 std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end);
 

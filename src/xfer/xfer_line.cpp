@@ -3,6 +3,7 @@
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "settings/views.h"
+#include "term/term_io.h"
 #include "xfer/context.h"
 #include "xfer/program_env.h"
 
@@ -25,6 +26,7 @@ int ComLine::baud_code() { return line_view().baud_code; }
 void ComLine::wait(uint64_t deadline_ms) { platform::idle_until(deadline_ms); }
 uint64_t ComLine::now_ms() { return platform::millis(); }
 uint32_t ComLine::ticks() { return platform::bios_ticks(); }
+void ComLine::hand_back(const uint8_t* bytes, int n) { term_rx_put_back(bytes, n); }
 
 XferLine& xfer_line() { return xfer::context().line; }
 

@@ -67,7 +67,7 @@ std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end) {
         lines.push_back("Transfer failed: " + xfer_safe_text(end.kept_name) + " is incomplete, " +
                         std::to_string(end.kept_bytes) + " bytes");
     else
-        lines.push_back(ok ? "Transfer complete" : "Transfer cancelled");
+        lines.push_back(ok ? "Transfer complete" : end.failed ? "Transfer failed" : "Transfer cancelled");
     switch (end.reason) {
     case XferReason::None: break;
     case XferReason::DiskFull: lines.push_back("Disk full"); break;

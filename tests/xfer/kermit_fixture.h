@@ -109,6 +109,15 @@ public:
     }
     uint64_t now_ms() override { return platform::millis(); }
     uint32_t ticks() override { return platform::bios_ticks(); }
+    std::string handed_back;  // what the engine gave back to the terminal
+    void hand_back(const uint8_t* bytes, int n) override {
+        handed_back.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    }
+    // Whether anything is still on the way or waiting to be read.
+    bool drained() {
+        arrive();
+        return rx.empty() && pending.empty();
+    }
 
 private:
     struct Pending {

@@ -87,6 +87,8 @@ TEST(XferNames, DoneBoxSaysWhatWasKeptAndWhy) {
     };
     XferEnd sending = end(XferReason::NoAnswer);
     sending.receiving = false;
+    XferEnd failed = end(XferReason::Message);
+    failed.failed = true;
     using L = std::vector<std::string>;
     struct Case {
         bool ok;
@@ -105,6 +107,7 @@ TEST(XferNames, DoneBoxSaysWhatWasKeptAndWhy) {
          L{"Transfer failed: A is incomplete, 3000 bytes", "100000 bytes were announced"}},
         {false, end(XferReason::None, "P", 5), L{"Transfer failed: P is incomplete, 5 bytes"}},
         {false, end(XferReason::Message), L{"Transfer cancelled", "Disk error_[2J"}},
+        {false, failed, L{"Transfer failed", "Disk error_[2J"}},
     };
     for (const auto& c : cases) EXPECT_EQ(xfer_end_lines(c.ok, c.e), c.lines);
 }

@@ -130,3 +130,18 @@ TEST_F(ProgramIo, PrinterControllerWritesThePrinterPort) {
 }
 
 }  // namespace
+
+// Bytes a file transfer hands back come after what the block still holds
+// and before what waits in the ring.
+TEST_F(ProgramIo, BytesPutBackComeBetweenTheBlockAndTheRing) {
+    far().send("abcd");
+    platform::idle_until(platform::millis() + 100);
+    ASSERT_EQ(term_rx_getc(), 'a');
+    far().send("Z");
+    platform::idle_until(platform::millis() + 100);
+    const uint8_t back[] = {'X', 'Y'};
+    term_rx_put_back(back, 2);
+    std::string got;
+    for (int b; (b = term_rx_getc()) >= 0;) got += static_cast<char>(b);
+    EXPECT_EQ(got, "bcdXYZ");
+}

@@ -11,6 +11,7 @@
 #include "rig/memory_port.h"
 #include "rig/tempdir.h"
 #include "serial/memory_line.h"
+#include "term/term_io.h"
 #include "ui/wn.h"
 #include "xfer/kermit_front.h"
 #include "xfer/kermit_proto.h"
@@ -99,25 +100,42 @@ TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
     EXPECT_EQ(live().parity, 'E');
 }
 
-TEST_F(KermitFront, EscDuringASendEndsItWithoutAnotherPacket) {
+// Esc: one error packet goes after at most the packet already under way;
+// the receiver's answers still on the way never reach the terminal, the
+// host's text after them does.
+TEST_F(KermitFront, EscDuringASendSendsAnErrorPacketAndLeavesOnlyTheHostsTextToTheTerminal) {
     dir.write("out.txt", std::string(5000, 'x') + "end");
-    int sent_after_esc = -1;
+    std::string after_esc;  // the types of the packets sent after the Esc
+    std::string last_data;
+    bool pressed = false;
     int packets = 0;
-    on_packet([&](char type, int seq, const std::string&) {
+    on_packet([&](char type, int seq, const std::string& data) {
         ++packets;
-        if (sent_after_esc >= 0) ++sent_after_esc;
+        if (pressed) after_esc += type, last_data = data;
         if (type == 'S') {
             far().after(10, [this] { far().send(packet('Y', 0, "Z* @-#Y1~ ", 1, 'E')); });
         } else if (type == 'D' && seq == 3) {
-            sent_after_esc = 0;
+            pressed = true;
             rig::press(rig::key(1));  // Esc
-        } else {
+            // The ACK of 3, and a resent one, arrive after the Esc, then
+            // the host's prompt.
+            std::string p = packet('Y', seq, "", 1, 'E');
+            far().after(10, [this, p] { far().send(p); });
+            far().after(800, [this, p] { far().send(p); });
+            far().after(1000, [this] { far().send("$ "); });
+        } else if (!pressed) {
             std::string p = packet('Y', seq, "", 1, 'E');
             far().after(10, [this, p] { far().send(p); });
         }
     });
     xfer_kermit_send("out.txt");
-    EXPECT_LE(sent_after_esc, 1);  // at most the packet already under way
+    ASSERT_FALSE(after_esc.empty());
+    EXPECT_LE(after_esc.size(), 2u) << after_esc;
+    EXPECT_EQ(after_esc.back(), 'E') << after_esc;
+    EXPECT_EQ(last_data, "Cancelled by user");
     EXPECT_GT(packets, 3);
     EXPECT_EQ(wn_open_count(), 0);
+    std::string terminal;
+    for (int b; (b = term_rx_getc()) >= 0;) terminal += static_cast<char>(b & 0x7f);
+    EXPECT_EQ(terminal, "$ ");
 }

@@ -14,6 +14,8 @@
 
 using ktest::PeerLine;
 using ktest::Pkt;
+using ktest::play_sender;
+using ktest::Receiver;
 
 namespace {
 
@@ -32,20 +34,6 @@ protected:
     kermit::KermitParams params_;
     KermitOutcome out_;
 };
-
-// A sender that sends each packet when the one before is acknowledged.
-void play_sender(PeerLine& line, std::vector<Pkt> pkts, char chkt) {
-    auto i = std::make_shared<size_t>(0);
-    line.on_packet = [pkts, i, chkt](PeerLine& l, const Pkt& p) {
-        if (*i >= pkts.size()) return;
-        if (p.type == 'N' && p.seq == pkts[*i].seq) {
-            l.send(pkts[*i].type, pkts[*i].seq, pkts[*i].data);
-        } else if (p.type == 'Y' && p.seq == pkts[*i].seq) {
-            if (pkts[*i].type == 'S') l.chk = chkt - '0';
-            if (++*i < pkts.size()) l.send(pkts[*i].type, pkts[*i].seq, pkts[*i].data);
-        }
-    };
-}
 
 // A windowed sender of one file: "S" offering the window, "F" with the
 // name, the data when the "F" is acknowledged (send_data), NAKs of data
@@ -94,45 +82,6 @@ WindowedSender two_gaps_sender(const std::string& name, std::string& body) {
     };
     return w;
 }
-
-// A receiver that acknowledges everything; data packets are collected.
-struct Receiver {
-    std::map<int, std::string> data;  // by sequence number, for one file
-    std::vector<std::string> files;
-    std::vector<std::string> eof_data;
-    std::string cur;
-    std::string init;
-    int nak_once = -1;  // this data sequence number is NAKed the first time
-    std::function<std::string(const Pkt&)> ack_data;
-    void attach(PeerLine& line) {
-        line.on_packet = [this](PeerLine& l, const Pkt& p) {
-            switch (p.type) {
-            case 'S':
-                l.send('Y', p.seq, init);
-                l.chk = init[7] - '0';
-                return;
-            case 'D':
-                if (p.seq == nak_once) {
-                    nak_once = -1;
-                    l.send('N', p.seq, "");
-                    return;
-                }
-                data[p.seq] = p.data;
-                break;
-            case 'Z': {
-                eof_data.push_back(p.data);
-                std::string f;
-                for (auto& [s, d] : data) f += d;
-                files.push_back(f);
-                data.clear();
-                break;
-            }
-            default: break;
-            }
-            l.send('Y', p.seq, ack_data ? ack_data(p) : "");
-        };
-    }
-};
 
 }  // namespace
 
@@ -297,101 +246,6 @@ TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
     EXPECT_TRUE(answered_x);
     EXPECT_FALSE(exists("GONE.TXT"));
     EXPECT_TRUE(status_.shown("7:Discarded"));
-}
-
-// " Cancel " or Esc in either direction: one error packet tells the other
-// side, the partial file goes, and what the peer still sends is read off
-// the line: its packets are swallowed, the text after them (the host's
-// prompt once its Kermit has gone) goes back to the terminal.
-TEST_F(KermitEngine, CancelAllSendsAnErrorPacketAndSwallowsThePacketsThatFollow) {
-    const std::string prompt = "\r\nK-EXIT=1\r\n$ ";
-    for (int direction : {1, 2}) {
-        rig::reset();
-        out_ = KermitOutcome{};
-        params_ = kermit::KermitParams{};
-        files_ = xt::MemFiles{};
-        files_.files["big.txt"] = std::string(5000, 'q');
-        PeerLine line;
-        Receiver r;
-        r.init = ktest::init_field('1', 0, 0);
-        if (direction == 1)
-            play_sender(line,
-                        {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "PART.TXT"}, {'D', 2, "abc"},
-                         {'D', 3, "def"}, {'D', 4, "ghi"}},
-                        '1');
-        else
-            r.attach(line);
-        const char trigger = direction == 1 ? 'Y' : 'D';
-        bool cancelled = false;
-        status_.cancel_fn = [&] {
-            if (cancelled || line.count(trigger) != 3) return 0;
-            cancelled = true;
-            // Still on the way when the error packet leaves: the last packet
-            // twice, as a peer that has not yet read it resends, then the
-            // host's prompt.
-            Pkt last = line.sent.back();
-            char again = direction == 1 ? 'D' : 'Y';
-            line.send(again, direction == 1 ? 4 : last.seq, direction == 1 ? "ghi" : "", 300);
-            line.send(again, direction == 1 ? 4 : last.seq, direction == 1 ? "ghi" : "", 1200);
-            line.deliver(prompt, 1400);
-            return static_cast<int>(KermitStatus::kCancelAll);
-        };
-        EXPECT_EQ(kermit_run(line, status_, files_, params_, direction, 'N', {"big.txt"}, &out_), -2) << direction;
-        ASSERT_FALSE(line.sent.empty());
-        EXPECT_EQ(line.sent.back().type, 'E') << direction;
-        EXPECT_EQ(line.sent.back().data, kermit::kUserCancelled) << direction;
-        EXPECT_EQ(line.count('E'), 1) << direction;
-        EXPECT_TRUE(line.drained()) << direction;
-        EXPECT_EQ(line.handed_back, prompt) << direction;
-        EXPECT_FALSE(exists("PART.TXT"));
-    }
-}
-
-// An error packet, ours or the peer's, ends with its text in the status
-// field (never "Finished") and a failed " Done " box that names it.
-TEST_F(KermitEngine, AnErrorPacketEndsWithTheFailureAndItsReasonShown) {
-    const std::string far_text = "Refused by the host";
-    struct Case {
-        const char* name;
-        int direction;
-        std::string status;  // the status field, 20 wide
-        std::string reason;
-    } cases[] = {
-        {"ours: eight-bit data refused", 2, "File has 8-bit data;", kermit::kEightBitRefused},
-        {"theirs: an error packet arrives", 1, far_text + " ", far_text},
-    };
-    for (const auto& c : cases) {
-        rig::reset();
-        out_ = KermitOutcome{};
-        params_ = kermit::KermitParams{};
-        files_ = xt::MemFiles{};
-        status_ = ktest::Status{};
-        files_.files["f.txt"] = std::string("caf\xe9");
-        PeerLine line;
-        Receiver r;
-        r.init = ktest::init_field('1', 8, 0);
-        r.init[6] = 'N';
-        if (c.direction == 2) {
-            line.parity = true;
-            r.attach(line);
-        } else {
-            play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "F.TXT"}, {'E', 2, far_text}}, '1');
-        }
-        EXPECT_EQ(kermit_run(line, status_, files_, params_, c.direction, c.direction == 2 ? 'E' : 'N', {"f.txt"},
-                             &out_),
-                  0)
-            << c.name;
-        EXPECT_TRUE(out_.error) << c.name;
-        EXPECT_TRUE(status_.shown("7:" + c.status)) << c.name;
-        EXPECT_FALSE(status_.shown("7:Finished")) << c.name;
-        EXPECT_EQ(status_.ends, 1) << c.name;
-        EXPECT_TRUE(status_.end.failed) << c.name;
-        ASSERT_EQ(status_.end_lines().size(), 2u) << c.name;
-        EXPECT_EQ(status_.end_lines()[1], c.reason) << c.name;
-        if (status_.end.kept_name.empty()) {
-            EXPECT_EQ(status_.end_lines()[0], "Transfer failed") << c.name;
-        }
-    }
 }
 
 TEST_F(KermitEngine, SilentPeerGetsElevenTriesThenAnErrorPacket) {

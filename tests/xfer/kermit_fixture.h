@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,60 @@ struct Status : KermitStatus {
         return false;
     }
 };
+
+// A sender that sends each packet when the one before is acknowledged.
+inline void play_sender(PeerLine& line, std::vector<Pkt> pkts, char chkt) {
+    auto i = std::make_shared<size_t>(0);
+    line.on_packet = [pkts, i, chkt](PeerLine& l, const Pkt& p) {
+        if (*i >= pkts.size()) return;
+        if (p.type == 'N' && p.seq == pkts[*i].seq) {
+            l.send(pkts[*i].type, pkts[*i].seq, pkts[*i].data);
+        } else if (p.type == 'Y' && p.seq == pkts[*i].seq) {
+            if (pkts[*i].type == 'S') l.chk = chkt - '0';
+            if (++*i < pkts.size()) l.send(pkts[*i].type, pkts[*i].seq, pkts[*i].data);
+        }
+    };
+}
+
+// A receiver that acknowledges everything; data packets are collected.
+struct Receiver {
+    std::map<int, std::string> data;  // by sequence number, for one file
+    std::vector<std::string> files;
+    std::vector<std::string> eof_data;
+    std::string cur;
+    std::string init;
+    int nak_once = -1;  // this data sequence number is NAKed the first time
+    std::function<std::string(const Pkt&)> ack_data;
+    void attach(PeerLine& line) {
+        line.on_packet = [this](PeerLine& l, const Pkt& p) {
+            switch (p.type) {
+            case 'S':
+                l.send('Y', p.seq, init);
+                l.chk = init[7] - '0';
+                return;
+            case 'D':
+                if (p.seq == nak_once) {
+                    nak_once = -1;
+                    l.send('N', p.seq, "");
+                    return;
+                }
+                data[p.seq] = p.data;
+                break;
+            case 'Z': {
+                eof_data.push_back(p.data);
+                std::string f;
+                for (auto& [s, d] : data) f += d;
+                files.push_back(f);
+                data.clear();
+                break;
+            }
+            default: break;
+            }
+            l.send('Y', p.seq, ack_data ? ack_data(p) : "");
+        };
+    }
+};
+
 
 // The Send-Init field a scripted peer offers.
 inline std::string init_field(char chkt, int capas, int window) {

@@ -63,8 +63,9 @@ struct XferEnd {
 };
 
 // The " Done " box's lines: "Transfer complete", "Transfer cancelled" or
-// (an end marked failed) "Transfer failed", or "Transfer failed: NAME is incomplete, N bytes" when a partial file is
-// kept, and the reason on a line of its own when there is one.
+// (an end marked failed) "Transfer failed", or "Transfer failed: NAME is
+// incomplete, N bytes" when a partial file is kept, and the reason on a
+// line of its own when there is one.
 std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end);
 
 // The transfer status window as the engines see it.

@@ -177,14 +177,19 @@ private:
     }
 
     // Every file has been acknowledged: the zero header ends the batch. A
-    // receiver that has already gone (rz exits after the last file) never
-    // asks for it or never answers it, so a short silence, not the whole
-    // retry series, ends the batch as complete.
+    // receiver that has already gone never asks for it or never answers it
+    // (rb on a terminal flushes it as it exits, which can lose its answer),
+    // so a short wait without a request or an answer, not the whole retry
+    // series, ends the batch as complete. Other bytes (a shell prompt) do
+    // not lengthen the wait.
     int finish_batch() {
         bool asked = false, can_pending = false;
+        uint64_t deadline = env_.line.now_ms() + kZeroHeaderWaitMs;
         for (int sends = 0; sends < 10;) {
+            const uint64_t now = env_.line.now_ms();
+            if (now >= deadline) return kXmOk;
             uint8_t b = 0;
-            int r = link_.get_byte(0, &b, kZeroHeaderWaitMs);
+            int r = link_.get_byte(0, &b, deadline - now);
             if (r == 2) return kXmCancelled;
             if (r == 1) return kXmOk;
             if (b == CAN) {
@@ -207,6 +212,7 @@ private:
             asked = true;
             link_.send(cur_->bytes, cur_->size);
             env_.status.show_bytes(cur_->sent_after);
+            deadline = env_.line.now_ms() + link_.send_time_ms(cur_->size) + kZeroHeaderWaitMs;
             ++sends;
             if (mode_.batch == 2) return kXmOk;  // streamed: no answer comes
         }

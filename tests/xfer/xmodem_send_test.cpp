@@ -106,9 +106,11 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         std::string after_eot;   // what follows the last EOT's ACK
         std::string after_zero;  // the answer to the zero header
         int zero_headers;
+        bool chatter = false;    // the host prints a line every half second
     } cases[] = {
         {"no request for the zero header", "", "", 0},
         {"shell prompt instead of a request", "\r\n$ ", "", 0},
+        {"a host that keeps printing", "\r\n$ ", "", 0, true},
         {"zero header never answered", "C", "", 1},
         {"zero header answered", "C", ch(ACK), 1},
     };
@@ -122,6 +124,11 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         l.script = {{"", "C"}, {hdr("A", 1000), ch(ACK) + "C"}, {blk(1, a, 1024), ch(ACK)},
                     {ch(EOT), ch(ACK) + c.after_eot}};
         if (c.zero_headers) l.script.push_back({zero_hdr(), c.after_zero});
+        if (c.chatter)
+            l.on_send = [](FakeLine& fl, const std::string& sent) {
+                if (sent != ch(EOT)) return;
+                for (uint64_t t = 500; t <= 1200000; t += 500) fl.deliver_at(fl.clock + t, "tick\r\n");
+            };
         xfer_file_entry ent{"A", "A", nullptr};
         l.start();
         EXPECT_EQ(xm_send_with(e, m, &ent), 0) << c.name;
@@ -131,6 +138,10 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         for (size_t at = 0; (at = l.sent.find(zero_hdr(), at)) != std::string::npos; ++at) ++zeros;
         EXPECT_EQ(zeros, static_cast<size_t>(c.zero_headers)) << c.name;
         EXPECT_EQ(l.sent.find(kCancel), std::string::npos) << c.name;
+        if (c.chatter) {  // the batch ended while the host was still printing
+            l.wait(l.clock + 1000);
+            EXPECT_GT(l.rx_count(), 0) << c.name;
+        }
     }
 }
 

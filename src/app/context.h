@@ -3,6 +3,7 @@
 // the terminal window).
 #pragma once
 
+#include "app/line_watch.h"
 #include "app/main_state.h"
 #include "app/menu_tree.h"
 #include "edit/context.h"
@@ -15,6 +16,7 @@ public:
     Context() = default;
     ~Context() override;
     MainState main;
+    LineWatch line_watch;
     MenuTree menus;
     wn_window* terminal_window = nullptr;
 };

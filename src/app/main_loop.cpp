@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/setup.h"
 #include "platform/console.h"
@@ -55,7 +56,11 @@ void extended_key(uint8_t scan) {
         return;
     }
     if (menu_hotkey(scan)) return;
-    if (vt_keys_active(live().emulation)) vt_key(scan);
+    if (scan == platform::alt_letter_scan('r')) {
+        line_reconnect();
+        return;
+    }
+    if (vt_keys_active(live().emulation) && !line_refuses_typing()) vt_key(scan);
 }
 
 bool keyboard_pass() {
@@ -68,9 +73,10 @@ bool keyboard_pass() {
     }
     // The keypad of the PC keyboard plays the DEC keypad in VT100 and VT102.
     if (uint8_t vt = platform::keypad_vt_scan(k); vt && vt_keys_active(live().emulation)) {
-        vt_key(vt);
+        if (!line_refuses_typing()) vt_key(vt);
         return true;
     }
+    if (line_refuses_typing()) return true;
     con.mouse_hide();
     send_typed(k.ch);
     con.mouse_show();
@@ -190,6 +196,7 @@ void main_receive_pass() {
 
 bool main_pass() {
     MenuLatch& m = menu_latch();
+    line_watch_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
     mouse_pass();

@@ -113,13 +113,13 @@ DlgNext save(dlg_dialog* d) {
     return DlgNext::Stay;
 }
 
-// Ok, or Enter on a radio group: the port reopens with the selections.
+// Ok, or Enter on a radio group: the port takes the selections (kept open
+// where it can be, so nothing received is lost; a line that has gone is
+// opened anew).
 DlgNext accept(dlg_dialog* d) {
     if (!take_selections(d)) return DlgNext::Stay;
-    const setup_block& l = live();
-    com_close();
-    int rc = com_open(l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits,
-                      l.baud_code, l.rts_cts, l.xon_xoff, l.tx_timeout, l.irq);
+    const LineView l = line_view();
+    int rc = com_reopen(l, l.xon_xoff, l.tx_timeout);
     row0_line_settings();
     if (rc >= 2) msg_error("Invalid COM port");
     return DlgNext::Close;

@@ -112,6 +112,8 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
 
     s.port_index = port - 1;
     s.irq = irq;
+    s.lost = false;
+    s.carrier_seen = dev->dcd();
     s.line.attach(dev, rts_cts != 0, xon_xoff != 0, tx_timeout);
     serial::Line* line = &s.line;
     if (dev->threaded()) {
@@ -138,7 +140,32 @@ void serial::ComState::close() {
 
 void com_close() { st().close(); }
 
+int com_set_params(char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
+                   int xon_xoff, int tx_timeout) {
+    ComState& s = st();
+    if (!s.port_open || s.line.gone()) return -1;
+    serial::LineParams p;
+    p.parity = parity;
+    p.stop_bits = stop_bits;
+    p.data_bits = data_bits;
+    p.baud = baud_from_code(baud_code);
+    if (p.baud == 0) return 2;
+    int r = current_device()->reconfigure(p);
+    if (r != 0) return r;
+    s.line.reconfigure(rts_cts != 0, xon_xoff != 0, tx_timeout);
+    return 0;
+}
+
 int com_reopen(const LineView& l, int xon_xoff, int tx_timeout) {
+    const ComState& s = st();
+    bool same_port = s.port_open && l.com_port == s.port_index + 1 &&
+                     s.slots[static_cast<size_t>(s.port_index)].device_spec == effective_spec(l.com_port) &&
+                     (l.irq == 0 || l.irq == s.irq);
+    if (same_port) {
+        int r = com_set_params(l.parity, l.stop_bits, l.data_bits, l.baud_code, l.rts_cts, xon_xoff,
+                               tx_timeout);
+        if (r >= 0) return r;
+    }
     com_close();
     return com_open(l.com_port, l.parity, l.stop_bits, l.data_bits, l.baud_code, l.rts_cts, xon_xoff,
                     tx_timeout, l.irq);
@@ -165,6 +192,21 @@ void com_set_tx_timeout(int seconds) { st().line.set_tx_timeout(seconds); }
 int com_tx_pending() {
     serial::Device* dev = current_device();
     return dev ? dev->tx_pending() : 0;
+}
+
+LineState com_line_state() {
+    ComState& s = st();
+    if (!s.port_open) return s.lost ? LineState::Closed : LineState::NotOpen;
+    if (s.lost || s.line.gone()) {
+        s.lost = true;
+        return LineState::Closed;
+    }
+    serial::Device* dev = current_device();
+    if (dev->dcd()) {
+        s.carrier_seen = true;
+        return LineState::Open;
+    }
+    return s.carrier_seen ? LineState::NoCarrier : LineState::Open;
 }
 
 int com_carrier() {

@@ -35,11 +35,26 @@ int com_timer_expired();
 int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
              int xon_xoff, int tx_timeout, int irq);
 void com_close();
-// Closes the port if open and opens it with the line's settings (a flow
-// control and transmit time-out of the caller's choosing); com_open's result.
+// New line parameters for the open port, applied without closing it: what
+// was received stays in the ring and the connection stays up. 0 applied,
+// 2 refused by the device, -1 not possible here (no port open, its line is
+// gone, or the device cannot): close and open instead.
+int com_set_params(char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
+                   int xon_xoff, int tx_timeout);
+// Gives the port the line's settings (a flow control and transmit time-out
+// of the caller's choosing): the same open port takes them through
+// com_set_params; another port, a line that is gone (a reconnection) or a
+// closed port is closed and opened. com_open's result.
 struct LineView;
 int com_reopen(const LineView& line, int xon_xoff, int tx_timeout);
 bool com_is_open();
+// What the open line is doing, as the main loop shows it: Closed when the
+// connection or the pty's far end has gone (a read met the end, a write
+// failed for good), and stays so when reopening it failed; NoCarrier when
+// carrier has dropped since it was last seen on; NotOpen when no port is
+// open and none was lost.
+enum class LineState { Open, Closed, NoCarrier, NotOpen };
+LineState com_line_state();
 void com_set_tx_timeout(int seconds);
 int com_carrier();
 int com_cts();

@@ -23,6 +23,8 @@ struct ComState {
     int port_index = 0;
     int irq = 0;
     bool auto_irq_used = false;
+    bool carrier_seen = false;  // carrier was on since the open
+    bool lost = false;          // the line went away; cleared by an open
     std::thread reader;
     std::array<PortSlot, 4> slots;
 

@@ -28,6 +28,10 @@ public:
     virtual int open(const LineParams& p) = 0;
     // Leaves DTR as it is (a modem stays on line); a connection stays up.
     virtual void close() = 0;
+    // Applies new parameters to the open device without closing it, so
+    // nothing received is lost: 0 applied, 2 refused, -1 the device cannot
+    // (it is not open, or its line is gone): close and open it instead.
+    virtual int reconfigure(const LineParams&) { return -1; }
 
     // True when the driver runs a reader thread over read(); false when the
     // device hands received bytes to the receiver itself.

@@ -87,10 +87,15 @@ int FdDevice::read(uint8_t* buf, int max) {
         if (max > 0) ev |= POLLIN;
         if (want_write_) ev |= POLLOUT;
         if (fd_ >= 0 && ev != 0) fds[nf++] = {fd_, ev, 0};
-        if (poll(fds, nf, -1) < 0) {
+        int ready = poll(fds, nf, idle_poll_ms());
+        if (ready < 0) {
             if (errno == EINTR) continue;
             mark_hung();
             return -1;
+        }
+        if (ready == 0) {
+            on_idle_poll();
+            continue;
         }
         if (fds[0].revents != 0) {
             drain(pipe_[0]);

@@ -43,6 +43,10 @@ protected:
     // arm_writable() (or want_writable()).
     virtual void on_writable() {}
     void arm_writable();
+    // How long the reader may sleep before on_idle_poll() runs on its
+    // thread (-1 until something happens).
+    virtual int idle_poll_ms() const { return -1; }
+    virtual void on_idle_poll() {}
 
     int fd_ = -1;
 

@@ -48,6 +48,13 @@ void Line::attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout) {
     tx_timeout_ = tx_timeout;
 }
 
+void Line::reconfigure(bool rts_cts, bool xon_xoff, int tx_timeout) {
+    std::lock_guard lock(tx_mu_);
+    rts_cts_ = rts_cts;
+    xon_xoff_ = xon_xoff;
+    tx_timeout_ = tx_timeout;
+}
+
 // The ring is emptied, so a peer stopped by XOFF is released now rather
 // than at the first read after the next open (which would also keep that
 // open from stopping the peer). RTS goes off with the close anyway.

@@ -25,6 +25,9 @@ public:
     // flow-control settings.
     void attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout);
     void detach();  // forgets the device and empties the ring
+    // Program side, attached: new flow-control settings for the same device;
+    // the ring, the reply queue and a stopped peer stay as they are.
+    void reconfigure(bool rts_cts, bool xon_xoff, int tx_timeout);
     Device* device() const { return dev_; }
 
     // The receive algorithm, for a run of bytes as one FIFO drain: each byte

@@ -23,6 +23,12 @@ public:
         far_.dtr_ = far_.rts_ = true;
         return 0;
     }
+    int reconfigure(const LineParams& p) override {
+        if (!far_.open_ || far_.gone_) return -1;
+        far_.params_ = p;
+        ++far_.reconfigures_;
+        return 0;
+    }
     void close() override {
         far_.open_ = false;
         far_.rts_ = false;  // DTR stays on
@@ -102,6 +108,7 @@ void MemoryFar::reset() {
     cts_ = dcd_ = true;
     break_ = false;
     breaks_ = 0;
+    reconfigures_ = 0;
     open_result_ = 0;
     room_ = -1;
     gone_ = false;

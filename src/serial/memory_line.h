@@ -43,7 +43,8 @@ public:
     // A far end that stops reading: the program's writes take at most
     // `bytes` more (negative: no limit, as after reset).
     void set_room(long bytes) { room_ = bytes; }
-    // The far end has gone: writes fail for good.
+    // The far end has gone: writes fail for good (and the program sees the
+    // line closed).
     void set_gone(bool gone) { gone_ = gone; }
 
     // Status lines the far end drives (both on after reset).
@@ -56,6 +57,8 @@ public:
     int breaks() const { return breaks_; }
     bool program_open() const { return open_; }
     const LineParams& params() const { return params_; }
+    // Parameter changes applied to the open line (it stayed open).
+    int reconfigures() const { return reconfigures_; }
     // Result of the next opens: 0, 2 (nothing answers) or 3 (held elsewhere).
     void set_open_result(int code) { open_result_ = code; }
 
@@ -85,6 +88,7 @@ private:
     bool cts_ = true, dcd_ = true;
     bool dtr_ = false, rts_ = false, break_ = false;
     int breaks_ = 0;
+    int reconfigures_ = 0;
     int open_result_ = 0;
     long room_ = -1;
     bool gone_ = false;

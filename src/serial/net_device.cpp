@@ -132,6 +132,8 @@ public:
         on_connect();
         return 0;
     }
+    // A connection has no line parameters: it stays up with what it holds.
+    int reconfigure(const LineParams&) override { return fd_ >= 0 && !hung_up() ? 0 : -1; }
     void close() override {}
     void set_dtr(bool on) override {
         if (on || fd_ < 0) return;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "platform/idle.h"
 #include "serial/fd_device.h"
 
 namespace serial {
@@ -73,6 +74,13 @@ public:
         return 0;
     }
 
+    // tcsetattr on the same descriptor: the kernel keeps what it has
+    // received, and the reader thread goes on.
+    int reconfigure(const LineParams& p) override {
+        if (fd_ < 0 || hung_up()) return -1;
+        return configure(fd_, p) ? 0 : 2;
+    }
+
     void close() override {
         if (fd_ >= 0 && modem_lines_) {
             int rts = TIOCM_RTS;
@@ -114,7 +122,24 @@ public:
     bool dcd() override { return status_bit(TIOCM_CAR); }
     bool cts() override { return status_bit(TIOCM_CTS); }
 
+protected:
+    // Carrier gives no event to wait on: a line with modem lines has its
+    // reader look at it a few times a second and wake the program when it
+    // changes.
+    int idle_poll_ms() const override { return modem_lines_ ? kCarrierPollMs : -1; }
+    void on_idle_poll() override {
+        int bits = 0;
+        if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0) return;
+        bool on = (bits & TIOCM_CAR) != 0;
+        if (on != last_dcd_) {
+            last_dcd_ = on;
+            platform::wake();
+        }
+    }
+
 private:
+    static constexpr int kCarrierPollMs = 250;
+
     // Unix98 pty slaves have the majors 136 to 143.
     static bool is_pty(int fd) {
         struct stat st {};
@@ -181,6 +206,7 @@ private:
     std::string path_;
     bool modem_lines_ = true;
     speed_t saved_speed_ = B9600;
+    bool last_dcd_ = false;  // reader thread only
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "ui/row0.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "settings/views.h"
 #include "settings/line_text.h"
 #include "platform/screen.h"
+#include "serial/com.h"
 #include "ui/attrs.h"
 #include "ui/menu.h"
 #include "ui/msg.h"
@@ -24,6 +26,11 @@ void row0_line_settings() {
     LineView l = line_view();
     char buf[32];
     line_settings_text(buf, sizeof buf, l.baud_code, l.data_bits, l.stop_bits, l.parity, l.emulation);
+    // A line that has gone shows "offline" where the speed was.
+    const LineState state = com_line_state();
+    if (state == LineState::Closed || state == LineState::NoCarrier)
+        std::snprintf(buf, sizeof buf, "%8s offline %d-%c-%d", terminal_name(l.emulation), l.data_bits,
+                      l.parity, l.stop_bits);
     put_text(57, buf, attr_bar(), 80 - 57);
 }
 

@@ -3,5 +3,6 @@
 
 // Fills row 0 in the bar attribute, draws the titles and the line settings.
 void row0_draw();
-// Redraws the line-settings text at column 57 from the live settings.
+// Redraws the line-settings text at column 57 from the live settings; a
+// line that has closed or lost carrier shows "offline" in place of the speed.
 void row0_line_settings();

@@ -401,7 +401,7 @@ void act_file_header(Kermit& k) {
 void act_end_of_batch(Kermit& k) {
     ack(k, k.pk.seq);
     k.cancel_file = k.cancel_batch = false;
-    pause_ms(k, 2000);
+    wait_ms(k, 2000);
     k.done = true;
 }
 

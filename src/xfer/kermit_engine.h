@@ -162,6 +162,9 @@ char read_packet(Kermit& k, KermitPacket& pk);
 bool input_waiting(Kermit& k);
 void discard_input(Kermit& k);
 void pause_ms(Kermit& k, uint64_t ms);
+// Waits without taking input: what the host sends once the transaction is
+// over (its prompt, a command's output) stays on the line for the terminal.
+void wait_ms(Kermit& k, uint64_t ms);
 void check_buttons(Kermit& k);
 // After an error packet of ours the other side may still have packets on
 // the way, or resend its last one until it has read ours: the line is read

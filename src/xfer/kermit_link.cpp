@@ -82,6 +82,11 @@ void discard_input(Kermit& k) {
     k.line.flush_rx();
 }
 
+void wait_ms(Kermit& k, uint64_t ms) {
+    uint64_t deadline = k.line.now_ms() + ms;
+    while (k.line.now_ms() < deadline) k.line.wait(deadline);
+}
+
 void pause_ms(Kermit& k, uint64_t ms) {
     uint64_t deadline = k.line.now_ms() + ms;
     for (;;) {

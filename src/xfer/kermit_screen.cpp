@@ -60,7 +60,9 @@ void kermit_screen(Kermit& k, ScreenEvent e, long long value) {
         // as the field holds (the " Done " box that follows has it whole).
         if (k.out.error) field(k, 7, padded(xfer_safe_text(k.out.error_text).substr(0, kStatusWidth), kStatusWidth));
         else field(k, 7, "Finished");
-        pause_ms(k, 1000);
+        // After a complete transaction the host's next output is kept.
+        if (k.out.error) pause_ms(k, 1000);
+        else wait_ms(k, 1000);
         break;
     }
 }

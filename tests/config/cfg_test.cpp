@@ -87,6 +87,23 @@ TEST_F(Cfg, EightBitsWithEvenParityIsRefusedAndTheDialogStays) {
     EXPECT_EQ(ran_dry, 0);
 }
 
+TEST_F(Cfg, LineSettingsOkOpensALineThatHasGoneAndKeepsALiveOnesBytes) {
+    far().send("kept");
+    keys({rig::alt('o')});
+    cfg_line_settings();
+    uint8_t buf[8];
+    EXPECT_EQ(com_read(buf, sizeof buf), 4) << "the open line kept what it had received";
+    EXPECT_EQ(far().reconfigures(), 1);
+
+    far().set_gone(true);
+    EXPECT_EQ(com_line_state(), LineState::Closed);
+    far().set_gone(false);  // the host is back
+    keys({rig::alt('o')});
+    cfg_line_settings();
+    EXPECT_EQ(com_line_state(), LineState::Open);
+    EXPECT_EQ(rig::row_text(0, 57, 23).find("offline"), std::string::npos);
+}
+
 TEST_F(Cfg, SevenBitsNoParityIsAcceptedAndReopensThePort) {
     keys({tab(), up(), rig::alt('o')});  // data bits 8 -> 7
     cfg_line_settings();

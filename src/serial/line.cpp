@@ -48,8 +48,11 @@ void Line::attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout) {
     tx_timeout_ = tx_timeout;
 }
 
+// Terminal replies still queued belong to the session before the change
+// (a transfer must not start with them), as with a close and open.
 void Line::reconfigure(bool rts_cts, bool xon_xoff, int tx_timeout) {
     std::lock_guard lock(tx_mu_);
+    replies_.clear();
     rts_cts_ = rts_cts;
     xon_xoff_ = xon_xoff;
     tx_timeout_ = tx_timeout;

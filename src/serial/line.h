@@ -26,7 +26,7 @@ public:
     void attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout);
     void detach();  // forgets the device and empties the ring
     // Program side, attached: new flow-control settings for the same device;
-    // the ring, the reply queue and a stopped peer stay as they are.
+    // the ring and a stopped peer stay as they are, queued replies go.
     void reconfigure(bool rts_cts, bool xon_xoff, int tx_timeout);
     Device* device() const { return dev_; }
 

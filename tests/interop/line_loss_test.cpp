@@ -61,6 +61,16 @@ void put(int fd, const std::string& s) { ASSERT_EQ(write(fd, s.data(), s.size())
 
 void non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Holds a pty's slave open for the test, so the peer's last bytes are not
+// lost to the hang-up when it exits.
+struct SlaveKept {
+    int fd;
+    explicit SlaveKept(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    ~SlaveKept() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 class LineLoss : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,29 +106,36 @@ protected:
     std::string got_;
 };
 
-TEST_F(LineLoss, TcpPeerClosesIsShownAndTheReconnectKeyReachesItAgain) {
-    int port = 0;
-    int lfd = listen_loopback(&port);
-    open_live("tcp:127.0.0.1:" + std::to_string(port));
-    int first = accept(lfd, nullptr, nullptr);
-    ASSERT_GE(first, 0);
-    put(first, "hello");
-    EXPECT_NE(receive_until("hello").find("hello"), std::string::npos);
-    close(first);
-    ASSERT_TRUE(wait_for([] { return com_line_state() == LineState::Closed; }));
-    line_watch_pass();
-    EXPECT_EQ(rig::row_text(0, 42, 14), "Disconnected  ");
-    EXPECT_NE(rig::row_text(0, 57, 23).find("offline"), std::string::npos);
+TEST_F(LineLoss, NetworkPeerClosesIsShownAndTheReconnectKeyReachesItAgain) {
+    for (const char* kind : {"tcp:", "telnet:"}) {
+        SCOPED_TRACE(kind);
+        got_.clear();
+        int port = 0;
+        int lfd = listen_loopback(&port);
+        open_live(kind + std::string("127.0.0.1:") + std::to_string(port));
+        int first = accept(lfd, nullptr, nullptr);
+        ASSERT_GE(first, 0);
+        put(first, "hello");
+        EXPECT_NE(receive_until("hello").find("hello"), std::string::npos);
+        close(first);
+        ASSERT_TRUE(wait_for([] { return com_line_state() == LineState::Closed; }));
+        line_watch_pass();
+        EXPECT_EQ(rig::row_text(0, 42, 14), "Disconnected  ");
+        EXPECT_NE(rig::row_text(0, 57, 23).find("offline"), std::string::npos);
 
-    line_reconnect();  // Alt-R
-    EXPECT_EQ(com_line_state(), LineState::Open);
-    int second = accept(lfd, nullptr, nullptr);
-    ASSERT_GE(second, 0);
-    put(second, "again");
-    EXPECT_NE(receive_until("again").find("again"), std::string::npos);
-    EXPECT_EQ(rig::row_text(0, 42, 14), std::string(14, ' '));
-    close(second);
-    close(lfd);
+        line_reconnect();  // Alt-R
+        EXPECT_EQ(com_line_state(), LineState::Open);
+        int second = accept(lfd, nullptr, nullptr);
+        ASSERT_GE(second, 0);
+        put(second, "again");
+        EXPECT_NE(receive_until("again").find("again"), std::string::npos);
+        line_watch_pass();
+        EXPECT_EQ(rig::row_text(0, 42, 14), std::string(14, ' '));
+        EXPECT_EQ(rig::row_text(0, 57, 23).find("offline"), std::string::npos);
+        close(second);
+        close(lfd);
+        com_close();
+    }
 }
 
 TEST_F(LineLoss, PtyWhoseFarEndClosesIsClosed) {
@@ -160,6 +177,7 @@ TEST_F(LineLoss, WhatTheHostPrintsAfterAKermitReceiveAppears) {
     kt::Pty peer_pty = kt::Pty::open();
     ASSERT_GE(peer_pty.master, 0);
     non_blocking(peer_pty.master);
+    SlaveKept kept(peer_pty.slave);
     linesim::Pty ours_pty;
     linesim::Relay relay({peer_pty.master, peer_pty.master}, ours_pty.end(), linesim::Config{});
     relay.start();
@@ -168,7 +186,7 @@ TEST_F(LineLoss, WhatTheHostPrintsAfterAKermitReceiveAppears) {
     kt::Peer peer = kt::Peer::spawn({"sh", "-c", "kermit peer.ksc -Y -q; echo K-EXIT=$?"}, peer_pty.slave,
                                     theirs.path(), theirs.file("peer.log"));
     xfer_kermit_receive();
-    EXPECT_NE(receive_until("K-EXIT=").find("K-EXIT=0"), std::string::npos) << got_;
+    EXPECT_NE(receive_until("K-EXIT=", 30000).find("K-EXIT=0"), std::string::npos) << got_;
     EXPECT_EQ(peer.wait(10000), 0);
     EXPECT_TRUE(kt::read_file(ours.file("f.bin")) == data || kt::read_file(ours.file("F.BIN")) == data);
     relay.stop();
@@ -192,6 +210,18 @@ struct WatchedRelay {
         stop = true;
         th.join();
     }
+    static void write_all(int fd, const char* p, ssize_t n) {
+        while (n > 0) {
+            ssize_t w = write(fd, p, static_cast<size_t>(n));
+            if (w > 0) {
+                p += w;
+                n -= w;
+            } else {
+                pollfd out{fd, POLLOUT, 0};
+                poll(&out, 1, 100);
+            }
+        }
+    }
     void run() {
         char buf[4096];
         while (!stop) {
@@ -202,7 +232,7 @@ struct WatchedRelay {
                 if (n > 0) {
                     std::lock_guard g(mu);
                     if (!block_seen) before_first_block.append(buf, static_cast<size_t>(n));
-                    [[maybe_unused]] ssize_t w = write(b, buf, static_cast<size_t>(n));
+                    write_all(b, buf, n);
                 }
             }
             if (fds[1].revents & POLLIN) {
@@ -210,7 +240,7 @@ struct WatchedRelay {
                 if (n > 0) {
                     std::lock_guard g(mu);
                     if (buf[0] == 0x01 || buf[0] == 0x02) block_seen = true;
-                    [[maybe_unused]] ssize_t w = write(a, buf, static_cast<size_t>(n));
+                    write_all(a, buf, n);
                 }
             }
         }
@@ -223,6 +253,7 @@ TEST_F(LineLoss, AnXmodemSendToRxIsStartedByItsFirstRequest) {
     kt::write_file(ours.file("f.bin"), data);
     kt::Pty rx_pty = kt::Pty::open();
     ASSERT_GE(rx_pty.master, 0);
+    SlaveKept kept(rx_pty.slave);
     linesim::Pty ours_pty;
     open_live(ours_pty.slave_path());
     WatchedRelay relay(rx_pty.master, ours_pty.master());
@@ -230,7 +261,7 @@ TEST_F(LineLoss, AnXmodemSendToRxIsStartedByItsFirstRequest) {
     // The user starts the send once rx has asked.
     ASSERT_TRUE(wait_for([] { return com_rx_count() > 0; }));
     std::string path = ours.file("f.bin");
-    EXPECT_EQ(xfer_xmodem_send(0, path.c_str(), 0), 1);
+    EXPECT_EQ(xfer_xmodem_send(0, path.c_str(), 0), 1) << kt::read_file(theirs.file("rx.log"));
     EXPECT_EQ(rx.wait(10000), 0);
     {
         std::lock_guard g(relay.mu);

@@ -27,6 +27,7 @@ class NullDevice : public serial::Device {
 public:
     int open(const serial::LineParams&) override { return 0; }
     void close() override {}
+    serial::LineKind kind() const override { return serial::LineKind::memory; }
     bool threaded() const override { return false; }
     int write(const uint8_t*, int n) override { return n; }
     void set_dtr(bool) override {}

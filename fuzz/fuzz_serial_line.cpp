@@ -16,6 +16,7 @@ class RecordingDevice : public serial::Device {
 public:
     int open(const serial::LineParams&) override { return 0; }
     void close() override {}
+    serial::LineKind kind() const override { return serial::LineKind::memory; }
     bool threaded() const override { return false; }
     int write(const uint8_t* p, int n) override {
         if (n > 0) {

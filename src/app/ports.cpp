@@ -25,7 +25,7 @@ int open_live_port() {
 
 void send_init_string() {
     const setup_block& l = live();
-    if (!l.init_string[0]) return;
+    if (!l.init_string[0] || !com_line_has_modem()) return;
     delay_ticks(5);
     for (size_t i = 0; i < sizeof l.init_string && l.init_string[i]; ++i) {
         com_putc(static_cast<uint8_t>(l.init_string[i]));

@@ -14,5 +14,7 @@ void configure_ports(const Switches& sw, const std::string& help_dir);
 int open_live_port();
 
 // Sends the modem initialisation string: a pause of 5 ticks, the bytes (one
-// tick apart at 38400 baud), then CR. Nothing when the string is empty.
+// tick apart at 38400 baud), then CR. Nothing when the string is empty, and
+// nothing on a line that has no modem (a raw TCP or telnet line: the host
+// would take the string for typed input).
 void send_init_string();

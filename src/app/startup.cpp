@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "app/context.h"
 #include "config/cfg.h"
@@ -34,12 +36,18 @@
 
 namespace {
 
-void print_usage() {
-    std::puts(
-        "usage: korvex [/m] [/t] [/s] [--com1=SPEC .. --com4=SPEC]\n"
-        "  /m  start in host mode      /t  start in chat mode\n"
-        "  /s  skip the about box\n"
-        "  SPEC is a device path (/dev/ttyUSB0, a pty), tcp:HOST:PORT or telnet:HOST:PORT");
+// Line settings from the command line replace the live ones for this run.
+void apply_line_arg(const Switches& sw) {
+    setup_block& l = live();
+    const std::optional<LineArg>& port_line =
+        l.com_port >= 1 && l.com_port <= 4 ? sw.com_line[static_cast<size_t>(l.com_port - 1)]
+                                           : std::nullopt;
+    const std::optional<LineArg>& a = sw.line ? sw.line : port_line;
+    if (!a) return;
+    l.baud_code = static_cast<int16_t>(a->baud_code);
+    l.data_bits = static_cast<decltype(l.data_bits)>(a->data_bits);
+    l.parity = static_cast<decltype(l.parity)>(a->parity);
+    l.stop_bits = static_cast<decltype(l.stop_bits)>(a->stop_bits);
 }
 
 }  // namespace
@@ -50,12 +58,18 @@ int korvex_main(int argc, char** argv) {
     platform::ScopedContext<app::Context> context;
     platform::ignore_broken_pipe();
     Switches sw = parse_switches(argc, argv);
+    if (!sw.error.empty()) {
+        std::fprintf(stderr, "korvex: %s\n", sw.error.c_str());
+        std::string usage = kUsage;
+        std::fprintf(stderr, "%s\n", usage.substr(0, usage.find('\n')).c_str());
+        return 2;
+    }
     if (sw.help) {
-        print_usage();
+        std::puts(kUsage);
         return 0;
     }
     if (sw.version) {
-        std::puts("korvex 0.1.0");
+        std::printf("korvex %s\n", kVersion);
         return 0;
     }
 
@@ -121,21 +135,27 @@ int korvex_main(int argc, char** argv) {
     lb_init();
     vt_reset_live();
 
+    apply_line_arg(sw);
+    row0_line_settings();
+
     // A telnet host that asks is told the live emulation.
     com_set_terminal_type(telnet_terminal_type(live().emulation));
     m.main_screen_up = true;
     setup_set_main_screen_up(true);
-    if (open_live_port() != 0) {
-        msg_error("Invalid COM port");
+    bool opened = open_live_port() == 0;
+    if (!opened) {
+        cfg_port_error();
     } else {
         send_init_string();
     }
     scr_set_cursor(2, 0);
     MenuLatch& latch = menu_latch();
     latch.alt_latch = latch.alt_consumed = latch.menu_requested = latch.mouse_menu = false;
-    // A damaged setup file was loaded with its bad values put back to
-    // their defaults: say so in place of the help hint.
-    status_message(loaded && setup_was_repaired() ? "Setup repaired" : "Alt-H for help");
+    // No line open says so first; a damaged setup file loaded with its bad
+    // values put back to their defaults says so in place of the help hint.
+    status_message(!opened                          ? kNoLineOpen
+                   : loaded && setup_was_repaired() ? "Setup repaired"
+                                                    : "Alt-H for help");
     help_init();
     if (m.show_about) about_box();
     main_loop();

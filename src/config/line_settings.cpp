@@ -1,5 +1,6 @@
 // The Line Settings dialog: speed and character format.
 #include <cstring>
+#include <string>
 
 #include "config/cfg.h"
 #include "ui/row0.h"
@@ -121,7 +122,7 @@ DlgNext accept(dlg_dialog* d) {
     const LineView l = line_view();
     int rc = com_reopen(l, l.xon_xoff, l.tx_timeout);
     row0_line_settings();
-    if (rc >= 2) msg_error("Invalid COM port");
+    if (rc >= 2) cfg_port_error();
     return DlgNext::Close;
 }
 
@@ -133,6 +134,12 @@ void draw_labels(wn_window* w) {
 }
 
 }  // namespace
+
+void cfg_port_error() {
+    std::string detail = "COM" + std::to_string(live().com_port) + ": " + com_open_error();
+    msg_error_detail("Invalid COM port", detail.c_str());
+    status_message(kNoLineOpen);
+}
 
 void cfg_line_settings() {
     dlg_dialog* d = cfg_line_dialog();

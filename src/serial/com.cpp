@@ -85,19 +85,32 @@ std::string com_port_spec(int port) {
 int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code, int rts_cts,
              int xon_xoff, int tx_timeout, int irq) {
     ComState& s = st();
-    if (s.port_open) return 1;
-    if (port < 1 || port > 4) return 2;
+    if (s.port_open) {
+        s.open_error = "COM" + std::to_string(s.port_index + 1) + " is already open";
+        return 1;
+    }
+    s.open_error.clear();
+    if (port < 1 || port > 4) {
+        s.open_error = "no port COM" + std::to_string(port);
+        return 2;
+    }
     if (irq == 0) {
         s.auto_irq_used = true;
         irq = (port == 1 || port == 3) ? 4 : 3;
     }
-    if (irq < 2 || irq > 7) return 4;
+    if (irq < 2 || irq > 7) {
+        s.open_error = "IRQ " + std::to_string(irq) + " is not in 2..7";
+        return 4;
+    }
     serial::LineParams p;
     p.parity = parity;
     p.stop_bits = stop_bits;
     p.data_bits = data_bits;
     p.baud = baud_from_code(baud_code);
-    if (p.baud == 0) return 2;
+    if (p.baud == 0) {
+        s.open_error = "no baud rate for code " + std::to_string(baud_code);
+        return 2;
+    }
 
     auto& slot = s.slots[static_cast<size_t>(port - 1)];
     std::string spec = effective_spec(port);
@@ -108,7 +121,11 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
     }
     serial::Device* dev = slot.dev.get();
     int r = dev->open(p);
-    if (r != 0) return r;
+    if (r != 0) {
+        s.open_error = dev->open_error();
+        if (s.open_error.empty()) s.open_error = spec + ": no device answers";
+        return r;
+    }
 
     s.port_index = port - 1;
     s.irq = irq;
@@ -172,6 +189,16 @@ int com_reopen(const LineView& l, int xon_xoff, int tx_timeout) {
 }
 
 bool com_is_open() { return st().port_open; }
+
+std::string com_open_error() { return st().open_error; }
+
+serial::LineKind com_line_kind() {
+    ComState& s = st();
+    if (!s.port_open) return serial::LineKind::serial;
+    return s.slots[static_cast<size_t>(s.port_index)].dev->kind();
+}
+
+bool com_line_has_modem() { return com_is_open() && serial::line_kind_has_modem(com_line_kind()); }
 
 int com_rx_count() { return st().line.rx_count(); }
 int com_getc() { return st().line.getc(); }

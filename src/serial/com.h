@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "serial/device.h"
 
 // Receive ring and transmit.
 int com_rx_count();                           // bytes waiting, 0..4095
@@ -55,6 +58,14 @@ bool com_is_open();
 // open and none was lost.
 enum class LineState { Open, Closed, NoCarrier, NotOpen };
 LineState com_line_state();
+// Why the last com_open did not open the port: the device or host and the
+// reason ("/dev/ttyUSB0: No such file or directory", "tcp:h:23: Connection
+// refused"); "" after a success.
+std::string com_open_error();
+// What the open line is (serial when none is open), and whether modem
+// strings belong on it.
+serial::LineKind com_line_kind();
+bool com_line_has_modem();
 void com_set_tx_timeout(int seconds);
 int com_carrier();
 int com_cts();

@@ -25,6 +25,7 @@ struct ComState {
     bool auto_irq_used = false;
     bool carrier_seen = false;  // carrier was on since the open
     bool lost = false;          // the line went away; cleared by an open
+    std::string open_error;  // why the last com_open failed
     std::thread reader;
     std::array<PortSlot, 4> slots;
 

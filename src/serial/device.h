@@ -6,8 +6,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace serial {
+
+// What a line is. Modem strings (the init string, and the dialer's) go only
+// to lines that can have a modem behind them: a serial device, a pty (a
+// modem emulator may run there), the built-in modem and the in-memory test
+// line that stands in for a serial one. A raw TCP or telnet line reaches a
+// host directly, which would read the string as typed input.
+enum class LineKind { serial, pty, tcp, telnet, modem, memory };
+constexpr bool line_kind_has_modem(LineKind k) {
+    return k != LineKind::tcp && k != LineKind::telnet;
+}
 
 struct LineParams {
     char parity = 'N';  // 'N', 'O' or 'E'
@@ -26,6 +37,10 @@ public:
 
     // 0 opened, 2 nothing answers there, 3 held by another program.
     virtual int open(const LineParams& p) = 0;
+    // Why the last open failed: the device or host and the system's reason
+    // ("/dev/ttyUSB0: No such file or directory"); "" after a success.
+    virtual std::string open_error() const { return {}; }
+    virtual LineKind kind() const = 0;
     // Leaves DTR as it is (a modem stays on line); a connection stays up.
     virtual void close() = 0;
     // Applies new parameters to the open device without closing it, so

@@ -29,6 +29,11 @@ public:
         ++far_.reconfigures_;
         return 0;
     }
+    std::string open_error() const override {
+        if (far_.open_result_ == 0) return {};
+        return far_.open_result_ == 3 ? "memory: in use" : "memory: the test line refuses";
+    }
+    LineKind kind() const override { return LineKind::memory; }
     void close() override {
         far_.open_ = false;
         far_.rts_ = false;  // DTR stays on

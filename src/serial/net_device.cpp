@@ -70,6 +70,7 @@ uint64_t steady_ms() {
 
 // The connection attempt runs on real time (a test's virtual clock does
 // not move the network); the program idles between looks.
+// On failure errno says why.
 bool wait_connected(int fd) {
     uint64_t until = steady_ms() + kConnectMs;
     for (;;) {
@@ -77,26 +78,40 @@ bool wait_connected(int fd) {
         if (poll(&pfd, 1, 0) == 1) {
             int err = 0;
             socklen_t len = sizeof err;
-            return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return false;
+            errno = err;
+            return err == 0;
         }
-        if (steady_ms() >= until) return false;
+        if (steady_ms() >= until) {
+            errno = ETIMEDOUT;
+            return false;
+        }
         platform::idle_until(platform::millis() + kConnectLookMs);
     }
 }
 
-int connect_to(const HostPort& hp) {
+// A connected socket, or -1 with the reason in *why.
+int connect_to(const HostPort& hp, std::string* why) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* res = nullptr;
-    if (getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &res) != 0) return -1;
+    if (int rc = getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &res); rc != 0) {
+        *why = rc == EAI_NONAME || rc == EAI_FAIL || rc == EAI_NODATA ? "Unknown host"
+                                                                       : gai_strerror(rc);
+        return -1;
+    }
     int fd = -1;
     for (addrinfo* a = res; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            *why = std::strerror(errno);
+            continue;
+        }
         int rc = connect(fd, a->ai_addr, a->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) rc = wait_connected(fd) ? 0 : -1;
         if (rc != 0) {
+            *why = std::strerror(errno);
             ::close(fd);
             fd = -1;
         }
@@ -124,10 +139,18 @@ public:
             return 0;
         }
         disconnect();
+        error_.clear();
         HostPort hp;
-        if (!split_host_port(spec_, default_port_, &hp)) return 2;
-        int fd = connect_to(hp);
-        if (fd < 0) return 2;
+        if (!split_host_port(spec_, default_port_, &hp)) {
+            error_ = spec_ + ": not HOST:PORT";
+            return 2;
+        }
+        std::string why;
+        int fd = connect_to(hp, &why);
+        if (fd < 0) {
+            error_ = spec_ + ": " + why;
+            return 2;
+        }
         begin(fd);
         on_connect();
         return 0;
@@ -135,6 +158,8 @@ public:
     // A connection has no line parameters: it stays up with what it holds.
     int reconfigure(const LineParams&) override { return fd_ >= 0 && !hung_up() ? 0 : -1; }
     void close() override {}
+    std::string open_error() const override { return error_; }
+    LineKind kind() const override { return LineKind::tcp; }
     void set_dtr(bool on) override {
         if (on || fd_ < 0) return;
         // Wakes the reader thread (it sees the end of the stream); the
@@ -154,6 +179,7 @@ protected:
 private:
     std::string spec_;
     const char* default_port_;
+    std::string error_;
 };
 
 // Telnet through libtelnet: binary both ways, suppress go-ahead, the host
@@ -163,6 +189,7 @@ class TelnetDevice : public TcpDevice {
 public:
     explicit TelnetDevice(std::string host_port) : TcpDevice(std::move(host_port), "23") {}
     ~TelnetDevice() override { disconnect(); }
+    LineKind kind() const override { return LineKind::telnet; }
 
     int write(const uint8_t* p, int n) override {
         std::lock_guard lock(mu_);

@@ -36,6 +36,28 @@ int com_key_port(std::string_view key) {
     return 0;
 }
 
+// A spec that names no device this program has: every open fails and says
+// which word was not understood.
+class UnknownDevice : public Device {
+public:
+    UnknownDevice(const std::string& spec, std::string word)
+        : error_(spec + ": unknown port spec word \"" + word + "\"") {}
+    int open(const LineParams&) override { return 2; }
+    std::string open_error() const override { return error_; }
+    LineKind kind() const override { return LineKind::serial; }
+    void close() override {}
+    bool threaded() const override { return false; }
+    int write(const uint8_t*, int n) override { return n; }
+    void set_dtr(bool) override {}
+    void set_rts(bool) override {}
+    void set_break(bool) override {}
+    bool dcd() override { return false; }
+    bool cts() override { return false; }
+
+private:
+    std::string error_;
+};
+
 }  // namespace
 
 std::vector<CfgEntry> ports_cfg_parse(std::string_view text) {
@@ -108,6 +130,10 @@ std::unique_ptr<Device> make_device(const std::string& spec, int port) {
     if (spec == "memory") return make_memory_device(port);
     if (starts_with_nocase(spec, "tcp:")) return make_tcp_device(spec.substr(4));
     if (starts_with_nocase(spec, "telnet:")) return make_telnet_device(spec.substr(7));
+    // Anything else is a path (it has a slash somewhere); a bare word, or
+    // one before a colon, names a kind of line we do not have.
+    if (spec.find('/') == std::string::npos)
+        return std::make_unique<UnknownDevice>(spec, spec.substr(0, spec.find(':')));
     return make_tty_device(spec);
 }
 

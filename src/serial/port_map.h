@@ -3,6 +3,8 @@
 //   tcp:HOST:PORT                          a raw TCP connection
 //   telnet:HOST:PORT                       a telnet connection (8-bit clean)
 //   memory                                 the in-memory test line (memory_line.h)
+// A spec without a slash that is none of these words opens nothing; its
+// open error names the word.
 // The specs come from --com1=SPEC .. --com4=SPEC, else from the lines
 // COM1=... of kxports.cfg in the help directory, else /dev/ttyS0..3.
 #pragma once

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/idle.h"
 #include "serial/fd_device.h"
@@ -33,6 +37,33 @@ speed_t rate_code(int baud) {
     return 0;
 }
 
+// The process holding a flock on the file at path, from /proc/locks (lines
+// "1: FLOCK  ADVISORY  WRITE 1234 00:05:567 0 EOF": pid, then the device
+// of the file's file system in hex and its inode); 0 when none is known.
+long lock_holder(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    std::ifstream in("/proc/locks");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string num, type, mode, access, id;
+        long pid = 0;
+        if (!(f >> num >> type >> mode >> access >> pid >> id)) continue;
+        unsigned maj = 0, min = 0;
+        unsigned long ino = 0;
+        if (std::sscanf(id.c_str(), "%x:%x:%lu", &maj, &min, &ino) != 3) continue;
+        if (maj == major(st.st_dev) && min == minor(st.st_dev) && ino == st.st_ino) return pid;
+    }
+    return 0;
+}
+
+std::string in_use_text(const std::string& path) {
+    long pid = lock_holder(path);
+    if (pid > 0) return path + ": in use by process " + std::to_string(pid);
+    return path + ": in use by another program";
+}
+
 class TtyDevice : public FdDevice {
 public:
     explicit TtyDevice(std::string path) : path_(std::move(path)) {}
@@ -43,23 +74,32 @@ public:
     // relay) does not see the hang-up that closing the slave would cause.
     int open(const LineParams& p) override {
         if (fd_ >= 0 && hung_up()) end();
+        error_.clear();
         int fd = fd_;
         if (fd < 0) {
             fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) return errno == EBUSY ? 3 : 2;
+            if (fd < 0) {
+                int e = errno;
+                error_ = e == EBUSY ? in_use_text(path_) : path_ + ": " + std::strerror(e);
+                return e == EBUSY ? 3 : 2;
+            }
             if (!isatty(fd)) {
                 ::close(fd);
+                error_ = path_ + ": not a serial device";
                 return 2;
             }
             // flock conflicts between any two open descriptions, even in one
             // process; TIOCEXCL keeps out programs that do not lock (but not root).
             if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 ::close(fd);
+                error_ = in_use_text(path_);
                 return 3;
             }
             ioctl(fd, TIOCEXCL);
+            pty_ = is_pty(fd);
         }
         if (!configure(fd, p)) {
+            error_ = path_ + ": " + std::strerror(errno);
             if (fd != fd_) ::close(fd);
             return 2;
         }
@@ -80,6 +120,8 @@ public:
         if (fd_ < 0 || hung_up()) return -1;
         return configure(fd_, p) ? 0 : 2;
     }
+    std::string open_error() const override { return error_; }
+    LineKind kind() const override { return pty_ ? LineKind::pty : LineKind::serial; }
 
     void close() override {
         if (fd_ >= 0 && modem_lines_) {
@@ -204,6 +246,8 @@ private:
     }
 
     std::string path_;
+    std::string error_;
+    bool pty_ = false;
     bool modem_lines_ = true;
     speed_t saved_speed_ = B9600;
     bool last_dcd_ = false;  // reader thread only

@@ -109,7 +109,8 @@ void about_box() {
             wn_putsa(w, row, 24 - len_of(text) / 2, text, a);
         };
         centre(1, "Korvex (tm)", product);
-        centre(3, "Version 1.3.6", attr_normal());
+        const std::string version = std::string("Version ") + kVersion;
+        centre(3, version.c_str(), attr_normal());
         centre(5, "Korvex Communications", attr_normal());
         centre(6, "A full-screen terminal for", attr_normal());
         centre(7, "serial lines, modems and hosts", attr_normal());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "settings/views.h"
 #include "ui/dlg_internal.h"
@@ -58,11 +59,14 @@ void status_message(const char* text) {
     dlg_scroll_note_clear();
 }
 
-void msg_error(const char* text) {
+void msg_error(const char* text) { msg_error_detail(text, nullptr); }
+
+void msg_error_detail(const char* text, const char* detail) {
     dlg_dialog* d = msg_error_dialog();
     int len = text_len(text);
+    int detail_len = std::min(text_len(detail), kMaxWidth - 4);
     DlgSpec s;
-    s.width = std::clamp(len + 4, kMinWidth, kMaxWidth);
+    s.width = std::clamp(std::max(len, detail_len) + 4, kMinWidth, kMaxWidth);
     s.height = kBoxHeight;
     s.title = " Error ";
     s.row = box_row(d);
@@ -70,6 +74,10 @@ void msg_error(const char* text) {
     s.focus = 0;
     s.draw = [&](wn_window* w) {
         if (text) wn_putsa(w, 2, s.width / 2 - len / 2, text, attr_normal());
+        if (detail_len > 0) {
+            std::string cut(detail, static_cast<size_t>(detail_len));
+            wn_putsa(w, 3, s.width / 2 - detail_len / 2, cut.c_str(), attr_normal());
+        }
         dlg_move_control(-1, s.width / 2 - 4, d, 0, 0);
     };
     dlg_run_dialog(d, s);

@@ -5,6 +5,7 @@
 // Entry points the start-up code and the main loop call:
 //   void status_message(const char* text);
 //   void msg_error(const char* text);
+//   void msg_error_detail(const char* text, const char* detail);
 //   MsgAnswer msg_confirm(const char* text); // kMsgOk, kMsgCancelled
 //   void about_box();
 //   void ask_monitor_type();
@@ -24,6 +25,9 @@ inline constexpr int kStatusWidth = 14;
 void status_message(const char* text);
 // " Error " box with "  Ok  "; waits for Ok, Enter or Esc.
 void msg_error(const char* text);
+// The same box with a second line under the text saying what failed and
+// why (cut to the widest box; none when detail is null or empty).
+void msg_error_detail(const char* text, const char* detail);
 // The answer of the " Warning " box (the values are what callers that keep
 // it as a flag test).
 enum MsgAnswer : int { kMsgCancelled = 0, kMsgOk = 1 };
@@ -37,6 +41,8 @@ void msg_build();
 dlg_dialog* msg_error_dialog();
 dlg_dialog* msg_confirm_dialog();
 
+// The program's version: the about box and --version show it.
+inline constexpr const char* kVersion = "1.3.6";
 void about_box();
 // Opens the quick help panel; null when the window cannot be opened.
 wn_window* quick_help();

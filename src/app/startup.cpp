@@ -78,7 +78,11 @@ int korvex_main(int argc, char** argv) {
     d.start_dir = platform::current_dir();
     d.help_dir = find_help_dir(d.start_dir);
     if (d.help_dir.empty()) return 1;
-    d.work_dir = d.script_dir = d.help_dir;
+    // Transfers, capture and the file dialogs start where the user started
+    // the program (later dialogs remember where they were left); scripts
+    // are shipped with the help files.
+    d.work_dir = d.start_dir;
+    d.script_dir = d.help_dir;
 
     MainState& m = main_state();
     m.start_host = sw.start_host;

@@ -180,7 +180,9 @@ XferTime kermit_dos_time(uint16_t dos_date, uint16_t dos_time) {
 
 namespace {
 
-std::string convert_name(const std::string& in, bool slash_too) {
+// Upper case for the names we send (the common form peers expect); a
+// received name keeps its case, as a Linux file name is case-sensitive.
+std::string convert_name(const std::string& in, bool slash_too, bool upper) {
     size_t cut = 0;
     for (size_t i = 0; i < in.size(); ++i)
         if (in[i] == ':' || in[i] == '\\' || (slash_too && in[i] == '/')) cut = i + 1;
@@ -190,7 +192,7 @@ std::string convert_name(const std::string& in, bool slash_too) {
     for (size_t i = cut; i < in.size(); ++i) {
         char c = in[i];
         if (c == '\0') break;
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (c == '~') c = 'X';
         if (c == '.') {
             if (seen_dot) c = 'X';
@@ -205,11 +207,11 @@ std::string convert_name(const std::string& in, bool slash_too) {
 
 std::string kermit_remote_name(const std::string& local) {
     // Local paths here are POSIX: "/" ends a directory part too.
-    return convert_name(local, true);
+    return convert_name(local, true, true);
 }
 
 std::string kermit_local_name(const std::string& received) {
-    std::string n = xfer_safe_name(convert_name(received, true));
+    std::string n = xfer_safe_name(convert_name(received, true, false));
     if (n.empty()) n.push_back('x');
     return n;
 }

@@ -77,18 +77,23 @@ int check_block(const uint8_t* rest, int data_len, bool crc);
 // A Ymodem header block's 128 data bytes: the name (up to the first NUL)
 // and the decimal length after it (up to a NUL or space; *has_length is
 // false when no digits are there, and a length too large for 32 bits reads
-// as none).
+// as none), then after a space the modification time in octal seconds
+// since 1970 (0 when absent or zero).
 struct Header {
     std::string name;
     long length = 0;
     bool has_length = false;
+    long long mtime = 0;
 };
 Header parse_header(const uint8_t* data);
 
-// The name a received file is stored under: upper case, only the part after
-// the last "\", "/" or ":", then made safe (xfer_safe_name). Empty when
-// nothing usable is left ("", ".", "..").
+// The name a received file is stored under, in the case it was sent: only
+// the part after the last "\", "/" or ":", then made safe (xfer_safe_name).
+// Empty when nothing usable is left ("", ".", "..").
 std::string stored_name(const std::string& sent);
+
+// Seconds since 1970 as the local calendar time a file's date is set in.
+XferTime local_time_of(long long seconds);
 
 // The 128 data bytes of a header for a file (name, NUL, length) or, for an
 // empty name, the zero header.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "xfer/xmodem.h"
 
@@ -89,15 +90,40 @@ Header parse_header(const uint8_t* data) {
     }
     h.has_length = digits && !overflow;
     h.length = h.has_length ? len : 0;
+    // The modification time: a space, then seconds since 1970 (UTC) in octal.
+    if (h.has_length && i < 128 && data[i] == ' ') {
+        ++i;
+        long long t = 0;
+        bool octal = false;
+        while (i < 128 && data[i] >= '0' && data[i] <= '7' && t < (1LL << 40)) {
+            octal = true;
+            t = t * 8 + (data[i] - '0');
+            ++i;
+        }
+        if (octal && t > 0) h.mtime = t;
+    }
     return h;
 }
 
 std::string stored_name(const std::string& sent) {
     size_t cut = sent.find_last_of("\\/:");
     std::string name = cut == std::string::npos ? sent : sent.substr(cut + 1);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "." || name == "..") name.clear();
     return xfer_safe_name(name);
+}
+
+XferTime local_time_of(long long seconds) {
+    time_t when = static_cast<time_t>(seconds);
+    struct tm tm {};
+    localtime_r(&when, &tm);
+    XferTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    return t;
 }
 
 void make_header(uint8_t* data128, const std::string& name, long length) {

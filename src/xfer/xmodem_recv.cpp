@@ -73,6 +73,7 @@ private:
         received_ = 0;
         declared_ = 0;
         has_length_ = false;
+        mtime_ = 0;
         file_.reset();
         created_ = false;
         path_ = mode_.batch ? std::string() : file_name_;
@@ -168,6 +169,7 @@ private:
                         path_ = path_join(dir_, name);
                         declared_ = h.length;
                         has_length_ = h.has_length;
+                        mtime_ = h.mtime;
                     } else {
                         int w = take_data(len);
                         if (w != kXmOk) return w;
@@ -263,6 +265,7 @@ private:
             result = kXmFileError;
         }
         if (result != kXmOk) env_.files.remove(path_);
+        if (result == kXmOk && mtime_ > 0) env_.files.set_modified(path_, local_time_of(mtime_));
         return result;
     }
 
@@ -282,6 +285,7 @@ private:
     int count_ = 1;
     long received_ = 0, declared_ = 0;
     bool has_length_ = false;
+    long long mtime_ = 0;  // from the header; 0 none
     std::unique_ptr<XferFile> file_;
     bool created_ = false;
     std::string path_;

@@ -100,9 +100,9 @@ TEST(XmodemE2E, ReceiveYmodemBatchThenSendXmodem1K) {
     EXPECT_NE(tm.screen().find("End of transmission"), std::string::npos) << tm.screen();
     EXPECT_EQ(linesim::wait_child(sb, 10000), 0);
     tm.keys("Enter");
-    EXPECT_TRUE(read_file(dir.file("EMPTY.TXT")).empty());
-    EXPECT_TRUE(read_file(dir.file("EXACT.BIN")) == exact);
-    EXPECT_TRUE(read_file(dir.file("BIG.BIN")) == big);
+    EXPECT_TRUE(read_file(dir.file("empty.txt")).empty());
+    EXPECT_TRUE(read_file(dir.file("exact.bin")) == exact);
+    EXPECT_TRUE(read_file(dir.file("big.bin")) == big);
 
     // File > Send File > Xmodem 1K of a file to rz.
     const std::string mid = pattern(100000, 3);

@@ -69,14 +69,16 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
     } else {
         argv.push_back("a.bin");
         if (batch) argv.push_back("b.bin");
-        std::string target = rx.file("A.BIN");
+        // A batch stores the names the peer sends, in their case.
+        const std::string a_name = batch ? "a.bin" : "A.BIN";
+        std::string target = rx.file(a_name);
         r = run_with_peer(argv, tx.path(), c.mode, nullptr, batch ? nullptr : target.c_str(),
                           rx.path().c_str(), &cfg, 120000);
         if (r.engine_result == 0) {
-            std::string got = rx.read("A.BIN");
+            std::string got = rx.read(a_name);
             if (batch) {
                 EXPECT_TRUE(got == a) << "corrupt file reported as received";
-                EXPECT_TRUE(rx.read("B.BIN") == b);
+                EXPECT_TRUE(rx.read("b.bin") == b);
             } else {
                 ASSERT_GE(got.size(), a.size());
                 EXPECT_TRUE(got.compare(0, a.size(), a) == 0) << "corrupt file reported as received";
@@ -88,10 +90,10 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
             if (!batch) {
                 EXPECT_FALSE(file_exists(target));
             }
-            if (batch && file_exists(rx.file("A.BIN"))) {
-                EXPECT_TRUE(rx.read("A.BIN") == a);
+            if (batch && file_exists(rx.file(a_name))) {
+                EXPECT_TRUE(rx.read(a_name) == a);
             }
-            EXPECT_FALSE(file_exists(rx.file("B.BIN")) && rx.read("B.BIN") != b);
+            EXPECT_FALSE(file_exists(rx.file("b.bin")) && rx.read("b.bin") != b);
         }
     }
     if (r.engine_result != 0) {
@@ -197,7 +199,7 @@ TEST(YmodemG, ReceiveStreamedFromSb) {
                               rx.path().c_str());
     EXPECT_EQ(r.engine_result, 0);
     EXPECT_EQ(r.peer_exit, 0);
-    EXPECT_TRUE(rx.read("A.BIN") == a);
+    EXPECT_TRUE(rx.read("a.bin") == a);
     EXPECT_EQ(r.protocol, "Ymodem-G");
 }
 
@@ -210,10 +212,10 @@ TEST(YmodemG, NoisyStreamFromSbFailsCleanly) {
         PeerRun r = run_with_peer({"sb", "-q", "a.bin"}, tx.path(), {1, 1, 2}, nullptr, nullptr,
                                   rx.path().c_str(), &cfg, 2000);  // sb may linger
         if (r.engine_result == 0) {
-            EXPECT_TRUE(rx.read("A.BIN") == a) << seed;
+            EXPECT_TRUE(rx.read("a.bin") == a) << seed;
         } else {
             EXPECT_EQ(r.engine_result, 3) << seed;
-            EXPECT_FALSE(file_exists(rx.file("A.BIN"))) << seed;
+            EXPECT_FALSE(file_exists(rx.file("a.bin"))) << seed;
             EXPECT_EQ(r.last_sent, "\x18\x18\x18\x18\x18\b\b\b\b\b") << seed;
         }
     }

@@ -1,4 +1,6 @@
 // Our Xmodem/Ymodem engine against lrzsz (sx, rx, sb, rb) over a pty.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,16 +82,23 @@ TEST(YmodemLrzsz, ReceiveBatchFromSb) {
     const std::string empty, exact = pattern(4096, 3), big = pattern(kBig, 4);
     tx.write("empty.txt", empty);
     tx.write("exact.bin", exact);
-    tx.write("big.bin", big);
-    PeerRun r = run_with_peer({"sb", "-q", "empty.txt", "exact.bin", "big.bin"}, tx.path(),
+    tx.write("Big.Bin", big);
+    // sb sends the modification time in the header; the received file gets it.
+    const time_t stamp = 1500000000;
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tx.file("Big.Bin").c_str(), times, 0), 0);
+    PeerRun r = run_with_peer({"sb", "-q", "empty.txt", "exact.bin", "Big.Bin"}, tx.path(),
                               {1, 1, 1}, nullptr, nullptr, rx.path().c_str());
     EXPECT_EQ(r.engine_result, 0);
     EXPECT_EQ(r.peer_exit, 0);
     EXPECT_EQ(r.protocol, "Ymodem");
-    ASSERT_TRUE(file_exists(rx.file("EMPTY.TXT")));
-    EXPECT_EQ(rx.read("EMPTY.TXT"), empty);
-    EXPECT_TRUE(rx.read("EXACT.BIN") == exact);
-    EXPECT_TRUE(rx.read("BIG.BIN") == big);
+    ASSERT_TRUE(file_exists(rx.file("empty.txt")));  // names keep their case
+    EXPECT_EQ(rx.read("empty.txt"), empty);
+    EXPECT_TRUE(rx.read("exact.bin") == exact);
+    EXPECT_TRUE(rx.read("Big.Bin") == big);
+    struct stat st {};
+    ASSERT_EQ(stat(rx.file("Big.Bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, stamp);
 }
 
 // The receive directory holds VICTIM.TXT as a link to a file elsewhere;

@@ -99,9 +99,9 @@ TEST_F(KermitEngine, ReceivesStopAndWaitWithAttributesAndStampsTheDate) {
     EXPECT_EQ(receive(line), 0);
     EXPECT_EQ(out_.files_done, 1);
     EXPECT_FALSE(out_.error);
-    EXPECT_EQ(files_.files["NOTE.TXT"], "hello \r\nworld");
-    ASSERT_EQ(files_.times.count("NOTE.TXT"), 1u);
-    const XferTime& t = files_.times["NOTE.TXT"];
+    EXPECT_EQ(files_.files["Note.txt"], "hello \r\nworld");
+    ASSERT_EQ(files_.times.count("Note.txt"), 1u);
+    const XferTime& t = files_.times["Note.txt"];
     EXPECT_EQ(t.year, 2020);
     EXPECT_EQ(t.month, 5);
     EXPECT_EQ(t.day, 17);
@@ -109,7 +109,7 @@ TEST_F(KermitEngine, ReceivesStopAndWaitWithAttributesAndStampsTheDate) {
     EXPECT_EQ(t.minute, 20);
     EXPECT_EQ(t.second, 30);
     EXPECT_TRUE(status_.shown("1:Kermit      "));
-    EXPECT_TRUE(status_.shown("3:NOTE.TXT     "));
+    EXPECT_TRUE(status_.shown("3:Note.txt     "));
     EXPECT_TRUE(status_.shown("4:11111     "));
     EXPECT_TRUE(status_.shown("7:Finished"));
     EXPECT_EQ(status_.alerts, 2);

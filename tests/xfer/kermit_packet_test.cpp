@@ -383,13 +383,13 @@ TEST(KermitNames, Conversions) {
         const char* remote;
         const char* local;
     } cases[] = {
-        {"readme.txt", "README.TXT", "README.TXT"},
-        {"a.b.c", "A.BXC", "A.BXC"},
-        {".login", "X.LOGIN", "X.LOGIN"},
-        {"x~y", "XXY", "XXY"},
+        {"readme.txt", "README.TXT", "readme.txt"},  // received names keep their case
+        {"a.b.c", "A.BXC", "a.bXc"},
+        {".login", "X.LOGIN", "X.login"},
+        {"x~y", "XXY", "xXy"},
         {"C:\\DOS\\FILE.EXE", "FILE.EXE", "FILE.EXE"},
-        {"dir/sub/name", "NAME", "NAME"},
-        {"../../etc/passwd", "PASSWD", "PASSWD"},
+        {"dir/sub/Name", "NAME", "Name"},
+        {"../../etc/passwd", "PASSWD", "passwd"},
         {"..", "X.X", "X.X"},
         {"", "", "x"},
         {"dir/", "", "x"},

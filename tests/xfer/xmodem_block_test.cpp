@@ -44,15 +44,20 @@ TEST(XmodemHeader, ParseTable) {
         std::string name;
         bool has_length;
         long length;
+        long long mtime;
     } cases[] = {
-        {std::string("FOO.TXT\0" "1234", 12), "FOO.TXT", true, 1234},
-        {std::string("foo\0" "99 13671564 100644", 22), "foo", true, 99},
-        {std::string("foo\0", 4), "foo", false, 0},
-        {std::string("foo\0" "0", 5), "foo", true, 0},
-        {std::string("foo\0" "-5", 6), "foo", false, 0},
-        {std::string("foo\0" "99999999999999999999", 24), "foo", false, 0},
-        {std::string(128, 'A'), std::string(128, 'A'), false, 0},
-        {std::string(), "", false, 0},
+        {std::string("FOO.TXT\0" "1234", 12), "FOO.TXT", true, 1234, 0},
+        {std::string("foo\0" "99 13671564 100644", 22), "foo", true, 99, 013671564},
+        {std::string("foo\0" "99 14370444203 0", 20), "foo", true, 99, 014370444203},
+        {std::string("foo\0" "99 0", 8), "foo", true, 99, 0},
+        {std::string("foo\0" "99 9", 8), "foo", true, 99, 0},  // not octal
+        {std::string("foo\0" "99 ", 7), "foo", true, 99, 0},
+        {std::string("foo\0", 4), "foo", false, 0, 0},
+        {std::string("foo\0" "0", 5), "foo", true, 0, 0},
+        {std::string("foo\0" "-5", 6), "foo", false, 0, 0},
+        {std::string("foo\0" "99999999999999999999", 24), "foo", false, 0, 0},
+        {std::string(128, 'A'), std::string(128, 'A'), false, 0, 0},
+        {std::string(), "", false, 0, 0},
     };
     for (const auto& c : cases) {
         uint8_t d[128] = {};
@@ -61,18 +66,19 @@ TEST(XmodemHeader, ParseTable) {
         EXPECT_EQ(h.name, c.name) << c.name;
         EXPECT_EQ(h.has_length, c.has_length) << c.name;
         EXPECT_EQ(h.length, c.length) << c.name;
+        EXPECT_EQ(h.mtime, c.mtime) << c.raw.substr(c.raw.size() < 4 ? 0 : 4);
     }
 }
 
-TEST(XmodemHeader, StoredNameIsTheLastComponentInUpperCase) {
+TEST(XmodemHeader, StoredNameIsTheLastComponentInItsOwnCase) {
     struct Case {
         const char* sent;
         const char* stored;
     } cases[] = {
-        {"readme.txt", "README.TXT"}, {"../../etc/passwd", "PASSWD"},
-        {"/etc/shadow", "SHADOW"},    {"C:\\DOS\\COMMAND.COM", "COMMAND.COM"},
-        {"D:autoexec.bat", "AUTOEXEC.BAT"}, {"dir/", ""}, {"..", ""}, {".", ""},
-        {"a/..", ""},
+        {"readme.txt", "readme.txt"}, {"../../etc/passwd", "passwd"},
+        {"/etc/shadow", "shadow"},    {"C:\\DOS\\COMMAND.COM", "COMMAND.COM"},
+        {"D:autoexec.bat", "autoexec.bat"}, {"Dir/MixedCase.Txt", "MixedCase.Txt"},
+        {"dir/", ""}, {"..", ""}, {".", ""}, {"a/..", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(xm::stored_name(c.sent), c.stored) << c.sent;
 }

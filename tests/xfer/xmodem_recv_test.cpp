@@ -1,3 +1,4 @@
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -89,15 +90,40 @@ TEST_F(Recv, YmodemBatchCutsToTheLengthAndCreatesEmptyFiles) {
     };
     EXPECT_EQ(run(1, 1, 1, nullptr, "rx"), 0);
     EXPECT_EQ(line.step, line.script.size());
-    EXPECT_EQ(files.files.at("rx/EMPTY.TXT"), "");
-    EXPECT_EQ(files.files.at("rx/EXACT.BIN"), exact);
-    EXPECT_EQ(files.files.at("rx/BIG.BIN"), big);
+    EXPECT_EQ(files.files.at("rx/empty.txt"), "");
+    EXPECT_EQ(files.files.at("rx/exact.bin"), exact);
+    EXPECT_EQ(files.files.at("rx/big.bin"), big);
     EXPECT_EQ(status.protocol, "Ymodem");
     EXPECT_TRUE(status.saw("Receiving 1K data"));
 }
 
+TEST_F(Recv, HeaderTimeStampsTheReceivedFile) {
+    // "name NUL length SP mtime SP mode", the time in octal seconds since 1970.
+    const long long when = 014370444203;
+    std::string raw = std::string("Stamped.txt\0", 12) + "3 14370444203 100644";
+    raw.resize(128, '\0');
+    line.script = {{"C", blk(0, raw)},       {ch(ACK) + "C", blk(1, "abc")},
+                   {ch(ACK), ch(EOT)},       {ch(ACK) + "C", hdr("plain", 3)},
+                   {ch(ACK) + "C", blk(1, "xyz")}, {ch(ACK), ch(EOT)},
+                   {ch(ACK) + "C", zero_hdr()}, {ch(ACK), ""}};
+    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
+    EXPECT_EQ(files.files.at("d/Stamped.txt"), "abc");
+    ASSERT_EQ(files.times.count("d/Stamped.txt"), 1u);
+    time_t t = static_cast<time_t>(when);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    const XferTime& got = files.times["d/Stamped.txt"];
+    EXPECT_EQ(got.year, tm.tm_year + 1900);
+    EXPECT_EQ(got.month, tm.tm_mon + 1);
+    EXPECT_EQ(got.day, tm.tm_mday);
+    EXPECT_EQ(got.hour, tm.tm_hour);
+    EXPECT_EQ(got.minute, tm.tm_min);
+    EXPECT_EQ(got.second, tm.tm_sec);
+    EXPECT_EQ(files.times.count("d/plain"), 0u) << "no time in its header";
+}
+
 TEST_F(Recv, HeaderNamesCannotLeaveTheDirectory) {
-    for (const char* name : {"../../etc/passwd", "/etc/passwd", "C:\\X\\PASSWD", "c:passwd"}) {
+    for (const char* name : {"../../etc/passwd", "/etc/passwd", "C:\\X\\passwd", "c:passwd"}) {
         FakeLine l;
         FakeStatus s{l};
         MemFiles fs;
@@ -110,8 +136,8 @@ TEST_F(Recv, HeaderNamesCannotLeaveTheDirectory) {
         l.start();
         EXPECT_EQ(xm_receive_with(e, m, nullptr, "/srv/in"), 0) << name;
         ASSERT_EQ(fs.created.size(), 1u) << name;
-        EXPECT_EQ(fs.created[0], "/srv/in/PASSWD") << name;
-        EXPECT_EQ(fs.files["/srv/in/PASSWD"], "abc");
+        EXPECT_EQ(fs.created[0], "/srv/in/passwd") << name;
+        EXPECT_EQ(fs.files["/srv/in/passwd"], "abc");
     }
 }
 
@@ -253,7 +279,7 @@ TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {
                    {"G", blk(1, kA) + blk(2, kB) + ch(EOT)},
                    {ch(ACK) + "G", zero_hdr()}};
     EXPECT_EQ(run(1, 1, 2, nullptr, "d"), 0);
-    EXPECT_EQ(files.files.at("d/G.BIN"), kA + kB);
+    EXPECT_EQ(files.files.at("d/g.bin"), kA + kB);
     EXPECT_EQ(line.rts_offs, 2);
     EXPECT_EQ(line.rts_ons, 2);
     EXPECT_EQ(line.writes_while_rts_low, 2);
@@ -266,7 +292,7 @@ TEST_F(Recv, YmodemGFailsOnTheFirstError) {
     line.script = {{"G", hdr("g.bin", 228)}, {"G", blk(1, kA) + bad}};
     EXPECT_EQ(run(1, 1, 2, nullptr, "d"), 3);
     EXPECT_TRUE(status.saw("Transmission error"));
-    EXPECT_EQ(files.files.count("d/G.BIN"), 0u);
+    EXPECT_EQ(files.files.count("d/g.bin"), 0u);
     EXPECT_EQ(line.sent, "GG" + kCancel);
 }
 
@@ -278,7 +304,7 @@ TEST_F(Recv, RepeatedHeaderIsAnsweredWithAnotherStartRequest) {
                    {ch(ACK) + "C", zero_hdr()},
                    {ch(ACK), ""}};
     EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
-    EXPECT_EQ(files.files.at("d/A"), "abc");
+    EXPECT_EQ(files.files.at("d/a"), "abc");
 }
 
 TEST_F(Recv, DeclaredLengthNeverAddsBytes) {
@@ -288,9 +314,9 @@ TEST_F(Recv, DeclaredLengthNeverAddsBytes) {
                    {ch(ACK) + "C", hdr("b", 5)}, {ch(ACK) + "C", blk(1, kA)},
                    {ch(ACK), blk(2, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
     EXPECT_EQ(run(1, 1, 1, nullptr, "d"), kXmShort);
-    EXPECT_EQ(files.files.at("d/A"), kA);
-    EXPECT_EQ(files.files.at("d/B"), kA.substr(0, 5));
-    EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed: A is incomplete, 128 bytes",
+    EXPECT_EQ(files.files.at("d/a"), kA);
+    EXPECT_EQ(files.files.at("d/b"), kA.substr(0, 5));
+    EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed: a is incomplete, 128 bytes",
                                                            "100000 bytes were announced"}));
 }
 
@@ -308,7 +334,7 @@ TEST(RecvPlanted, XmodemAndYmodemNeverWriteThroughWhatIsPlanted) {
             XmEnv env{line, status, xfer_disk_files(), false};
             XmMode mode{1, 1, batch};
             if (batch)
-                line.script = {{"C", hdr("victim.txt", 228)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), blk(2, kB)},
+                line.script = {{"C", hdr("VICTIM.TXT", 228)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), blk(2, kB)},
                                {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
             else
                 line.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kB)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};

@@ -118,7 +118,8 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
     EXPECT_EQ(out.files_done, static_cast<int>(files.list.size()));
     EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));
     for (auto& [name, data] : files.list) {
-        std::string got = ours_->file(kermit::kermit_local_name(name));
+        // The peer sends the common form (upper case); we keep it as sent.
+        std::string got = ours_->file(kermit::kermit_local_name(kermit::kermit_remote_name(name)));
         EXPECT_EQ(kt::read_file(got), data) << name;
         // G-Kermit sends no date attribute.
         if (ckermit(c)) {

@@ -152,9 +152,11 @@ inline SessionResult run_session(const SessionConfig& c) {
     a.close();
     b.close();
     r.line_seconds = r.line.header_us < 0 ? 0 : static_cast<double>(r.line.last_us - r.line.header_us) / 1e6;
-    // Names arrive in the sender's case here, in lower case at C-Kermit.
+    // C-Kermit sends names in the common form (upper case) and we keep what
+    // arrives; our names arrive in lower case at C-Kermit.
     std::string got = read_file(c.recv_dir + "/" + c.name);
-    if (c.pairing == Pairing::CkermitToOurs) got = read_file(c.recv_dir + "/" + kermit::kermit_local_name(c.name));
+    if (c.pairing == Pairing::CkermitToOurs)
+        got = read_file(c.recv_dir + "/" + kermit::kermit_local_name(kermit::kermit_remote_name(c.name)));
     r.identical = got == c.data;
     if (r.line_seconds > 0)
         r.efficiency = static_cast<double>(c.data.size()) / (r.line_seconds * c.line.baud / 10.0);

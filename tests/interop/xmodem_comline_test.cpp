@@ -57,15 +57,15 @@ TEST(XmodemComLine, YmodemBatchBothWaysThroughTheSerialDriver) {
         EXPECT_EQ(xm_receive_with(env, m, nullptr, rx.path().c_str()), 0);
         EXPECT_EQ(linesim::wait_child(pid, 30000), 0);
     }
-    EXPECT_TRUE(rx.read("A.BIN") == a);
-    EXPECT_TRUE(rx.read("B.BIN") == b);
+    EXPECT_TRUE(rx.read("a.bin") == a);
+    EXPECT_TRUE(rx.read("b.bin") == b);
     {
         ComPeer p;
         ASSERT_EQ(com_open(1, 'N', 1, 8, 1152, 0, 0, 15, 0), 0);
         pid_t pid = linesim::spawn_on_fd({"rb", "-q", "-u"}, p.sv[1], back.path());
         close(p.sv[1]);
-        xfer_file_entry e2{"B.BIN", rx.file("B.BIN"), nullptr};
-        xfer_file_entry e1{"A.BIN", rx.file("A.BIN"), &e2};
+        xfer_file_entry e2{"B.BIN", rx.file("b.bin"), nullptr};
+        xfer_file_entry e1{"A.BIN", rx.file("a.bin"), &e2};
         NullStatus st;
         XmEnv env{xfer_line(), st, xfer_disk_files(), false};
         XmMode m{1, 1, 1};

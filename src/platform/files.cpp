@@ -150,11 +150,31 @@ std::string user_data_dir() {
 
 void set_installed_data_dir(const std::string& dir) { context().installed_data_dir = dir; }
 
+std::string executable_dir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::string installed_data_dir() {
     if (const std::string& d = context().installed_data_dir; !d.empty()) return d;
-#ifdef KX_SOURCE_DATA_DIR
-    if (is_dir(KX_SOURCE_DATA_DIR)) return KX_SOURCE_DATA_DIR;
+    const std::string exe = executable_dir();
+#ifdef KX_BUILD_TREE
+    // A program still in its build tree uses the source tree's data.
+    const std::string build = KX_BUILD_TREE;
+    if (!exe.empty() && exe.compare(0, build.size(), build) == 0 &&
+        (exe.size() == build.size() || exe[build.size()] == '/'))
+        if (is_dir(KX_SOURCE_DATA_DIR)) return KX_SOURCE_DATA_DIR;
 #endif
+    // An installed program: PREFIX/bin/korvex beside PREFIX/share/korvex,
+    // wherever the prefix was moved; else the prefix it was built for.
+    if (size_t slash = exe.rfind('/'); slash != std::string::npos) {
+        std::string beside = exe.substr(0, slash) + "/share/korvex";
+        if (is_dir(beside)) return beside;
+    }
 #ifdef KX_INSTALL_DATA_DIR
     return KX_INSTALL_DATA_DIR;
 #else

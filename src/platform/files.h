@@ -28,8 +28,10 @@ bool change_dir(const std::string& path);
 
 // $XDG_DATA_HOME/korvex, else ~/.local/share/korvex (not created).
 std::string user_data_dir();
-// The installed data directory: the build's copy of data/ when it exists,
-// else the install prefix's share/korvex.
+// The installed data directory: for a program in its build tree the source
+// tree's data/; else share/korvex beside the executable's bin/ (PREFIX/bin/
+// korvex finds PREFIX/share/korvex, wherever it was installed), else the
+// install prefix's share/korvex.
 std::string installed_data_dir();
 // Replaces the installed data directory (tests; "" restores the default).
 void set_installed_data_dir(const std::string& dir);

@@ -89,7 +89,9 @@ TEST(InitString, OnlyLinesThatCanHaveAModemGetIt) {
         EXPECT_EQ(com_line_has_modem(), c.gets_it);
         // A telnet line sends its option negotiation first; no AT either way.
         EXPECT_EQ(got.find("AT&FW1") != std::string::npos, c.gets_it) << got;
-        if (c.gets_it) EXPECT_EQ(got, "AT&FW1\r");
+        if (c.gets_it) {
+            EXPECT_EQ(got, "AT&FW1\r");
+        }
         com_close();
         com_set_port_spec(1, "memory");
     }

@@ -250,7 +250,7 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
         {"disk full", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles& f) { f.fail_write_after = 0; },
          -1, {"Transfer cancelled", "Disk full"}},
         {"unwritable", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}},
-         [](MemFiles& f) { f.fail_create.insert("rx/A.BIN"); }, -1, {"Transfer cancelled", "Cannot write in rx"}},
+         [](MemFiles& f) { f.fail_create.insert("rx/a.bin"); }, -1, {"Transfer cancelled", "Cannot write in rx"}},
         {"dead sender", {}, [](MemFiles&) {}, 1, {"Transfer cancelled", "No answer from the sender"}},
         {"dead mid-file", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles&) {}, 1,
          {"Transfer cancelled", "No answer from the sender"}},
@@ -268,7 +268,7 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
         EXPECT_EQ(xm_receive_with(env, mode, nullptr, "rx"), c.result);
         EXPECT_EQ(status.ends, 1);
         EXPECT_EQ(status.end_lines(), c.lines);
-        EXPECT_EQ(files.files.count("rx/A.BIN"), 0u);  // Ymodem keeps no partial file
+        EXPECT_EQ(files.files.count("rx/a.bin"), 0u);  // Ymodem keeps no partial file
     }
 }
 

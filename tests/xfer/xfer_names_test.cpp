@@ -66,9 +66,9 @@ TEST(XferNames, EveryProtocolAppliesTheRuleAfterItsOwn) {
         EXPECT_TRUE(harmless(k)) << k;
         EXPECT_TRUE(harmless(b)) << b;
     }
-    EXPECT_EQ(xm::stored_name("c:\\dir/\x1b[2Jx.txt"), "_[2JX.TXT");
-    EXPECT_EQ(kermit::kermit_local_name("\x1b[2Jx.txt"), "_[2JX.TXT");
-    EXPECT_EQ(kermit::kermit_local_name(".bashrc"), "X.BASHRC");  // its own rule first
+    EXPECT_EQ(xm::stored_name("c:\\dir/\x1b[2Jx.txt"), "_[2Jx.txt");
+    EXPECT_EQ(kermit::kermit_local_name("\x1b[2Jx.txt"), "_[2Jx.txt");
+    EXPECT_EQ(kermit::kermit_local_name(".bashrc"), "X.bashrc");  // its own rule first
     EXPECT_EQ(bplus_base_name("sub\\-rf"), "_rf");
     EXPECT_EQ(xm::stored_name(".."), "");
     EXPECT_EQ(bplus_base_name(".."), "");

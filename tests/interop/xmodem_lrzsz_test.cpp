@@ -109,14 +109,14 @@ TEST(YmodemLrzsz, NameThatCollidesWithAPlantedLinkReplacesTheLink) {
     const std::string data = pattern(5000, 7);
     tx.write("victim.txt", data);
     elsewhere.write("precious", "keep");
-    ASSERT_EQ(symlink(elsewhere.file("precious").c_str(), rx.file("VICTIM.TXT").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.file("precious").c_str(), rx.file("victim.txt").c_str()), 0);
     PeerRun r = run_with_peer({"sb", "-q", "victim.txt"}, tx.path(), {1, 1, 1}, nullptr, nullptr, rx.path().c_str());
     EXPECT_EQ(r.engine_result, 0);
     EXPECT_EQ(r.peer_exit, 0);
     EXPECT_EQ(elsewhere.read("precious"), "keep");
     char target[16];
-    EXPECT_LT(readlink(rx.file("VICTIM.TXT").c_str(), target, sizeof target), 0);  // no longer a link
-    EXPECT_TRUE(rx.read("VICTIM.TXT") == data);
+    EXPECT_LT(readlink(rx.file("victim.txt").c_str(), target, sizeof target), 0);  // no longer a link
+    EXPECT_TRUE(rx.read("victim.txt") == data);
 }
 
 TEST(YmodemLrzsz, SendBatchToRb) {

@@ -605,7 +605,7 @@ TEST(KermitPlanted, ReceiveNeverWritesThroughWhatIsPlanted) {
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PeerLine line;
         play_sender(line,
-                    {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "victim.txt"}, {'D', 2, "fresh"}, {'Z', 3, ""},
+                    {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "VICTIM.TXT"}, {'D', 2, "fresh"}, {'Z', 3, ""},
                      {'B', 4, ""}},
                     '1');
         ktest::Status status;

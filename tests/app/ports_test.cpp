@@ -1,6 +1,7 @@
 // The modem init string goes only to lines that can have a modem, and a
 // port that does not open says why.
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -110,12 +111,16 @@ TEST(OpenError, SaysWhatFailedAndWhy) {
         std::string spec;
         int result;
         std::string reason;
+        std::string also = "";  // another right answer, where the machine decides
     } cases[] = {
         {"/nonexistent/ttyKX9", 2, "/nonexistent/ttyKX9: No such file or directory"},
         {"/dev/null", 2, "/dev/null: not a serial device"},
         {"tcp:" + refused, 2, refused + ": Connection refused"},
         {"telnet:" + refused, 2, refused + ": Connection refused"},
-        {"tcp:nonexistent.invalid:23", 2, "nonexistent.invalid:23: Unknown host"},
+        // A machine with no resolver at all cannot tell that the name is
+        // unknown, only that it could not ask.
+        {"tcp:nonexistent.invalid:23", 2, "nonexistent.invalid:23: Unknown host",
+         std::string("nonexistent.invalid:23: ") + gai_strerror(EAI_AGAIN)},
         {"tcp:127.0.0.1", 2, "127.0.0.1: not HOST:PORT"},
         {"frob:x", 2, "frob:x: unknown port spec word \"frob\""},
         {"ttyUSB0", 2, "ttyUSB0: unknown port spec word \"ttyUSB0\""},
@@ -125,7 +130,7 @@ TEST(OpenError, SaysWhatFailedAndWhy) {
         com_close();
         com_set_port_spec(2, c.spec);
         EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), c.result) << c.spec;
-        EXPECT_EQ(com_open_error(), c.reason);
+        if (c.also.empty() || com_open_error() != c.also) EXPECT_EQ(com_open_error(), c.reason);
         EXPECT_FALSE(com_is_open());
     }
     close(holder);

@@ -130,7 +130,9 @@ TEST(OpenError, SaysWhatFailedAndWhy) {
         com_close();
         com_set_port_spec(2, c.spec);
         EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), c.result) << c.spec;
-        if (c.also.empty() || com_open_error() != c.also) EXPECT_EQ(com_open_error(), c.reason);
+        if (c.also.empty() || com_open_error() != c.also) {
+            EXPECT_EQ(com_open_error(), c.reason);
+        }
         EXPECT_FALSE(com_is_open());
     }
     close(holder);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 
+#include "rig/net.h"
 #include "app/ports.h"
 #include "rig/program.h"
 #include "rig/pty_peer.h"
@@ -25,18 +26,7 @@ namespace {
 
 constexpr const char* kMark = "<end>";
 
-int listen_loopback(int* port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 1);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
+int listen_loopback(int* port) { return rig::listen_loopback(port); }
 
 // What arrives on fd up to the mark (or until nothing comes for 5 s).
 std::string read_to_mark(int fd) {

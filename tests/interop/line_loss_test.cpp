@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "rig/net.h"
 #include "app/line_watch.h"
 #include "interop/kermit_peer.h"
 #include "linesim/linesim.h"
@@ -33,29 +34,9 @@
 
 namespace {
 
-bool wait_for(const std::function<bool()>& ok, int ms = 10000) {
-    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
-    while (!ok()) {
-        if (platform::millis() >= until) return false;
-        platform::idle_for(10);
-    }
-    return true;
-}
+bool wait_for(const std::function<bool()>& ok, int ms = 10000) { return rig::wait_for(ok, ms, 10); }
 
-int listen_loopback(int* port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 2);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
+int listen_loopback(int* port) { return rig::listen_loopback(port); }
 
 void put(int fd, const std::string& s) { ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
 

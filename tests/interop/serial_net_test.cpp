@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/rig.h"
@@ -23,29 +24,9 @@
 
 namespace {
 
-bool wait_for(const std::function<bool()>& ok, int ms = 10000) {
-    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
-    while (!ok()) {
-        if (platform::millis() >= until) return false;
-        platform::idle_for(5);
-    }
-    return true;
-}
+bool wait_for(const std::function<bool()>& ok, int ms = 10000) { return rig::wait_for(ok, ms); }
 
-int listen_loopback(int* port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 1);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
+int listen_loopback(int* port) { return rig::listen_loopback(port); }
 
 std::string every_byte_value() {
     std::string s;

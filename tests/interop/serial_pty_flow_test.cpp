@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/rig.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-bool wait_for(const std::function<bool()>& ok, int ms = 5000) {
-    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
-    while (!ok()) {
-        if (platform::millis() >= until) return false;
-        platform::idle_for(5);
-    }
-    return true;
-}
+bool wait_for(const std::function<bool()>& ok, int ms = 5000) { return rig::wait_for(ok, ms); }
 
 class PtyMaster : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/rig.h"
@@ -23,14 +24,7 @@
 
 namespace {
 
-bool wait_for(const std::function<bool()>& ok, int ms) {
-    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
-    while (!ok()) {
-        if (platform::millis() >= until) return false;
-        platform::idle_for(10);
-    }
-    return true;
-}
+bool wait_for(const std::function<bool()>& ok, int ms) { return rig::wait_for(ok, ms, 10); }
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -31,22 +32,9 @@ namespace {
 constexpr size_t kFloodBytes = 8u << 20;  // 2 M requests: 16 MB of replies if all went
 const std::string kRequest = "\x1b[6n";
 
-int listen_loopback(int* port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A small window, as a host far away that has stopped reading; on
-    // loopback the default buffers take megabytes first.
-    int small = 16384;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 1);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
+// A small window, as a host far away that has stopped reading; on loopback
+// the default buffers take megabytes first.
+int listen_loopback(int* port) { return rig::listen_loopback(port, 16384); }
 
 // Writes the flood to fd, never reading; stops early if the program stops
 // taking bytes for 20 s (which fails the test).

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/rig.h"
@@ -25,14 +26,7 @@ constexpr char BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 std::string cmd(char verb, char opt) { return std::string{IAC, verb, opt}; }
 
-bool wait_for(const std::function<bool()>& ok, int ms = 5000) {
-    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
-    while (!ok()) {
-        if (platform::millis() >= until) return false;
-        platform::idle_for(5);
-    }
-    return true;
-}
+bool wait_for(const std::function<bool()>& ok, int ms = 5000) { return rig::wait_for(ok, ms); }
 
 class Listener {
 public:

@@ -115,15 +115,7 @@ int VtInterp::put(uint8_t b) {
         put_glyph(g);
         return kTermNotText;
     }
-    if (vt102_) {
-        if (print_ctrl_) {
-            print(b);
-            return kTermNotText;
-        }
-        if (auto_print_) print(b);
-    }
-    put_glyph(b);
-    return kTermText;
+    return put_cell(b);
 }
 
 int VtInterp::put_cell(uint8_t cell) {

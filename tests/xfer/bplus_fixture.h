@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "end_recorder.h"
 #include "mem_files.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
@@ -14,7 +15,7 @@
 
 namespace bptest {
 
-struct Status : XferStatus {
+struct Status : RecordsEnd<XferStatus> {
     explicit Status(bphost::Wire& w) : wire(w) {}
     bphost::Wire& wire;
     std::vector<std::string> texts;
@@ -25,14 +26,6 @@ struct Status : XferStatus {
     void show_file_name(const char* t) override { file_name = t; }
     void show_file_size(long n) override { file_size = n; }
     void show_bytes(long n) override { bytes = n; }
-    XferEnd end;  // what the engine told of its end
-    int ends = 0;
-    void show_end(const XferEnd& e) override {
-        end = e;
-        ++ends;
-    }
-    // The " Done " box's lines for a failed end.
-    std::vector<std::string> end_lines() const { return xfer_end_lines(false, end); }
     void show_status(const char* t) override {
         if (texts.empty() || texts.back() != t) texts.emplace_back(t);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "end_recorder.h"
 #include "platform/clock.h"
 #include "xfer/kermit.h"
 
@@ -142,21 +143,13 @@ private:
     uint64_t busy_until = 0;  // when what was written has left the line
 };
 
-struct Status : KermitStatus {
+struct Status : RecordsEnd<KermitStatus> {
     std::vector<std::string> fields;  // "row:text"
     std::function<int()> cancel_fn;
     int alerts = 0;
     void kermit_field(int row, const char* text) override { fields.push_back(std::to_string(row) + ":" + text); }
     int kermit_cancel() override { return cancel_fn ? cancel_fn() : 0; }
     void alert() override { ++alerts; }
-    XferEnd end;  // what the engine told of its end
-    int ends = 0;
-    void show_end(const XferEnd& e) override {
-        end = e;
-        ++ends;
-    }
-    // The " Done " box's lines for a failed end.
-    std::vector<std::string> end_lines() const { return xfer_end_lines(false, end); }
     bool shown(const std::string& s) const {
         for (auto& f : fields)
             if (f == s) return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "end_recorder.h"
 #include "mem_files.h"
 #include "xfer/xmodem.h"
 
@@ -66,7 +67,7 @@ private:
     uint64_t waits_ = 0;
 };
 
-class FakeStatus : public XferStatus {
+class FakeStatus : public RecordsEnd<XferStatus> {
 public:
     explicit FakeStatus(FakeLine& line) : line_(line) {}
     std::vector<std::string> statuses;
@@ -82,14 +83,6 @@ public:
         if (statuses.empty() || statuses.back() != t) statuses.push_back(t);
     }
     int cancel_requested() override { return line_.now_ms() >= cancel_at; }
-    XferEnd end;  // what the engine told of its end
-    int ends = 0;
-    void show_end(const XferEnd& e) override {
-        end = e;
-        ++ends;
-    }
-    // The " Done " box's lines for a failed end.
-    std::vector<std::string> end_lines() const { return xfer_end_lines(false, end); }
     bool saw(const std::string& s) const;
 
 private:

@@ -15,20 +15,11 @@
 #include "app/context.h"
 #include "interop/vttest_peer.h"
 #include "rig/rig.h"
+#include "term/term_fixture.h"
 
 namespace {
 
-// A readable escape: ESC as "^[", other controls as ^X.
-std::string show(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == 27) out += "^[";
-        else if (c < 32) out += "^" + std::string(1, static_cast<char>(c + 64));
-        else if (c >= 127) out += "\\x" + std::to_string(c);
-        else out.push_back(static_cast<char>(c));
-    }
-    return out;
-}
+using termtest::show;
 
 void print_attrs() {
     for (int r = 1; r <= 24; ++r) {

@@ -5,6 +5,5 @@ struct MainState {
     bool start_host = false;  // "/m"
     bool start_chat = false;  // "/t"
     bool show_about = true;   // cleared by "/s"
-    bool main_screen_up = false;
 };
 MainState& main_state();

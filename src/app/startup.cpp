@@ -144,7 +144,6 @@ int korvex_main(int argc, char** argv) {
 
     // A telnet host that asks is told the live emulation.
     com_set_terminal_type(telnet_terminal_type(live().emulation));
-    m.main_screen_up = true;
     setup_set_main_screen_up(true);
     bool opened = open_live_port() == 0;
     if (!opened) {

@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libncurses-dev libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
-  tmux socat lrzsz ckermit gkermit vttest libvterm-dev
+  tmux socat lrzsz ckermit gkermit vttest libvterm-dev inetutils-telnetd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -12,6 +12,7 @@
 #include "serial/context.h"
 #include "serial/line.h"
 #include "serial/port_map.h"
+#include "settings/line_text.h"
 #include "settings/views.h"
 
 namespace {
@@ -184,6 +185,9 @@ int com_reopen(const LineView& l, int xon_xoff, int tx_timeout) {
         if (r >= 0) return r;
     }
     com_close();
+    // A telnet host that asks on this connection is told the emulation
+    // live now (it may have changed since the last connection).
+    com_set_terminal_type(telnet_terminal_type(l.emulation));
     return com_open(l.com_port, l.parity, l.stop_bits, l.data_bits, l.baud_code, l.rts_cts, xon_xoff,
                     tx_timeout, l.irq);
 }

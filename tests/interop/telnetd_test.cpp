@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -13,6 +12,8 @@
 #include "rig/telnet_server.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
+#include "settings/setup.h"
+#include "settings/views.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ protected:
         if (!rig::TelnetServer::available()) GTEST_SKIP() << "telnetd is not installed";
         rig::reset();
         platform::clock_use_real();
+        setup_defaults();
         com_close();
         ASSERT_TRUE(server_.start());
     }
@@ -31,10 +33,14 @@ protected:
         com_set_terminal_type("ANSI");
         server_.stop();
     }
-    void connect(const std::string& terminal_type) {
-        com_set_terminal_type(terminal_type);
+    // Opens COM2 to the server as the program does, with the emulation live.
+    void connect(int emulation) {
         com_set_port_spec(2, "telnet:127.0.0.1:" + std::to_string(server_.port()));
-        ASSERT_EQ(com_open(2, 'N', 1, 8, 1152, 0, 0, 15, 0), 0);
+        setup_block& l = live();
+        l.com_port = 2;
+        l.emulation = static_cast<int16_t>(emulation);
+        LineView v = line_view();
+        ASSERT_EQ(com_reopen(v, v.xon_xoff, v.tx_timeout), 0);
     }
     // A network line outlives a close of the port; DTR off ends it.
     void hang_up() {
@@ -62,17 +68,23 @@ protected:
 };
 
 TEST_F(Telnetd, TheLoginProgramReadsTheTypedNameFirst) {
-    connect("VT102");
+    connect(4);  // VT102
     log_in();
     EXPECT_EQ(server_.logins(), std::vector<std::string>{"guest"});
 }
 
 TEST_F(Telnetd, TheHostsShellSeesTheWindowSizeAndTerminalType) {
-    // telnetd hands the type to the host in lower case, as terminfo names it.
-    for (auto [type, term] : {std::pair{"VT102", "vt102"}, std::pair{"ANSI", "ansi"}}) {
-        SCOPED_TRACE(type);
+    // One after another on the same program: each connection tells the
+    // emulation live at the time. telnetd hands the type to the host in
+    // lower case, as terminfo names it.
+    struct Case {
+        int emulation;
+        const char* term;
+    } cases[] = {{4, "vt102"}, {0, "ansi"}, {2, "vt100"}, {3, "vt52"}, {1, "dumb"}};
+    for (const auto& [emulation, term] : cases) {
+        SCOPED_TRACE(term);
         got_.clear();
-        connect(type);
+        connect(emulation);
         log_in();
         ASSERT_NE(receive_until("$ ").find("$ "), std::string::npos) << got_;
         got_.clear();

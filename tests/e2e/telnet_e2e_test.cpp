@@ -1,0 +1,73 @@
+// The real program on a telnet line to a real telnet server: the login, what
+// the host's shell learns of the terminal, the host hanging up and the
+// reconnect key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_common.h"
+#include "e2e/tmux.h"
+#include "rig/net.h"
+#include "rig/telnet_server.h"
+#include "rig/tempdir.h"
+
+namespace {
+
+using e2e::korvex;
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(TelnetE2E, LoginShellHangUpAndReconnect) {
+    if (!rig::TelnetServer::available()) GTEST_SKIP() << "telnetd is not installed";
+    rig::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
+    rig::TelnetServer server;
+    ASSERT_TRUE(server.start());
+    e2e::Tmux tm(korvex() + " /s --com1=telnet:127.0.0.1:" + std::to_string(server.port()), dir.path(),
+                 "HOME=" + dir.path() + " ");
+    auto logins_reach = [&](size_t n) {
+        return rig::wait_for([&] { return server.logins().size() >= n; }, 10000, 20);
+    };
+
+    // The first thing the login program reads is the name the user typed.
+    ASSERT_TRUE(tm.wait_for("login:")) << tm.screen();
+    tm.text("guest");
+    tm.keys("Enter");
+    ASSERT_TRUE(logins_reach(1)) << tm.screen();
+    EXPECT_EQ(server.logins(), std::vector<std::string>{"guest"});
+    EXPECT_TRUE(tm.wait_for("login: guest")) << tm.screen();
+
+    // The host's shell sees the terminal area and the live emulation's type
+    // (TTY has no description of its own: a dumb terminal).
+    ASSERT_TRUE(tm.wait_for("$")) << tm.screen();
+    tm.text("echo S=`stty size` T=$TERM.");
+    tm.keys("Enter");
+    EXPECT_TRUE(tm.wait_for("S=24 80 T=dumb.")) << tm.screen();
+
+    // The host hangs up: the screen stays, the line shows offline.
+    tm.text("exit");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Disconnected")) << tm.screen();
+    EXPECT_NE(tm.screen().find("offline"), std::string::npos) << tm.screen();
+    EXPECT_NE(tm.screen().find("S=24 80 T=dumb."), std::string::npos) << tm.screen();
+
+    // Alt-R reaches the host again: a new session with its own login.
+    tm.keys("M-r");
+    ASSERT_TRUE(rig::wait_for([&] { return server.sessions() == 2; }, 10000, 20)) << tm.screen();
+    ASSERT_TRUE(tm.wait_gone("offline")) << tm.screen();
+    ASSERT_TRUE(rig::wait_for([&] { return count(tm.screen(), "login:") == 2; }, 10000, 20)) << tm.screen();
+    tm.text("again");
+    tm.keys("Enter");
+    ASSERT_TRUE(logins_reach(2)) << tm.screen();
+    EXPECT_EQ(server.logins(), (std::vector<std::string>{"guest", "again"}));
+
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
+}
+
+}  // namespace

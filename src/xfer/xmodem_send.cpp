@@ -222,6 +222,12 @@ private:
     int send_all(const xfer_file_entry* list) {
         int r = open_entry(list);
         if (r != kXmOk) return r;
+        // The protocol the user chose shows from the start; the receiver's
+        // start character then settles the check mode and block size.
+        env_.status.show_protocol(mode_.batch == 2   ? "Ymodem-G"
+                                  : mode_.batch == 1 ? "Ymodem"
+                                  : mode_.one_k      ? "Xmodem 1K"
+                                                     : "Xmodem");
         link_.status("Holding for start");
         if ((r = wait_start()) != kXmOk) return r;
         if ((r = first_block()) != kXmOk) return r;

@@ -81,6 +81,28 @@ TEST_F(Send, ReceiverChoosesChecksumOrCrc) {
     EXPECT_EQ(status.bytes, 256);
 }
 
+// While the send holds for the receiver's start, the window names the
+// protocol the user chose.
+TEST_F(Send, ProtocolShowsBeforeTheReceiverStarts) {
+    struct Case {
+        int one_k, batch;
+        const char* shown;
+    } cases[] = {{0, 0, "Xmodem"}, {1, 0, "Xmodem 1K"}, {1, 1, "Ymodem"}};
+    for (const auto& c : cases) {
+        FakeLine l;  // a receiver that never asks
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, c.one_k, c.batch};
+        fs.files["f"] = bytes_of(100);
+        xfer_file_entry ent{"f", "f", nullptr};
+        l.start();
+        EXPECT_EQ(xm_send_with(e, m, &ent), 1) << c.shown;
+        EXPECT_TRUE(s.saw("Holding for start")) << c.shown;
+        EXPECT_EQ(s.protocol, c.shown);
+    }
+}
+
 TEST_F(Send, YmodemBatchWithHeadersAndZeroHeader) {
     const std::string a = bytes_of(1000, 1), b = "";
     line.script = {{"", "C"},

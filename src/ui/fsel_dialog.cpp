@@ -319,7 +319,7 @@ FselResult fsel_file(int mode, std::string& out_name, const char* title, const c
     s.draw = [&](wn_window* w) { run.draw(w); };
     s.help = kHelp;
     s.help_topic = help_topic;
-    s.show_help = help_show;
+    s.show_help = help_show_topic;
     auto cancel = [&](wn_window*, int) {
         run.result = kFselCancelled;
         return DlgNext::Close;

@@ -266,12 +266,12 @@ fsel_file_entry* fsel_files(int mode, const char* title, const char* help_topic)
          }},
         {kCancel, [&](wn_window*, int) { run.done = 0; return DlgNext::Close; }},
         {kDlgEsc, [&](wn_window*, int) { run.done = 0; return DlgNext::Close; }},
-        // The help viewer draws its index in the marked-cursor style itself.
+        // The help topic's list is drawn in the ordinary style.
         {kHelp,
          [&](wn_window* w, int) {
              dlg_mark_cursor() = false;
              wn_titlea(w, title, attr_normal());
-             help_show(help_topic);
+             help_show_topic(help_topic);
              wn_titlea(w, title, attr_hot());
              dlg_mark_cursor() = true;
              return DlgNext::Stay;

@@ -84,7 +84,7 @@ bool find_dat_elsewhere() {
     return true;
 }
 
-void show_help_hook(const char* topic) { help_show(topic); }
+void show_help_hook(const char* topic) { help_show_topic(topic); }
 
 }  // namespace
 
@@ -164,6 +164,19 @@ void help_show(const char* title) {
     };
     s.closing = [](wn_window*) { dlg_mark_cursor() = false; };
     dlg_run_dialog(hs().index, s);
+}
+
+void help_show_topic(const char* title) {
+    if (!title || !*title) {
+        help_show(nullptr);
+        return;
+    }
+    int n = help_find(title);
+    if (n < 0) {
+        msg_error(kHelpNone);
+        return;
+    }
+    if (find_dat_elsewhere()) help_topic(n);
 }
 
 void help_topic(int n) {

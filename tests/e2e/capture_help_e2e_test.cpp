@@ -58,14 +58,15 @@ TEST(CaptureHelpE2E, HelpFromTheMenuAndFromAHelpButton) {
     tm.keys("Escape");
     tm.keys("Escape");
 
+    // In a dialog Alt-H is its Help button's key: the dialog's topic shows
+    // at once; Esc leads back to the dialog.
     ASSERT_NO_FATAL_FAILURE(e2e::open_line_settings(tm));
-    // The Help button opens the index on the dialog's topic; Enter reads it.
     tm.keys("M-h");
-    ASSERT_TRUE(tm.wait_for("Connecting")) << tm.screen();
-    tm.keys("Enter");
     ASSERT_TRUE(tm.wait_for("Sets how characters travel")) << tm.screen();
+    EXPECT_EQ(tm.screen().find("Connecting"), std::string::npos) << "not the index" << tm.screen();
     tm.keys("Escape");
-    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Sets how characters travel")) << tm.screen();
+    EXPECT_NE(tm.screen().find("Baud Rate"), std::string::npos) << tm.screen();
     tm.keys("Escape");
     tm.keys("M-q");
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();

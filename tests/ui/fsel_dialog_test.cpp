@@ -241,18 +241,17 @@ TEST_F(FselDialog, KermitSendTakesAPatternAsTheName) {
     EXPECT_FALSE(fsel_state().wildcards_are_names);  // for one call only
 }
 
-TEST_F(FselDialog, HelpButtonOpensTheIndexOnTheTopic) {
+TEST_F(FselDialog, HelpButtonShowsItsTopic) {
     std::string src = std::string(KX_SOURCE_DIR) + "/data/";
     dirs().help_dir = src;
     ASSERT_EQ(help_init(), 1);
     dirs().help_dir = t_.file("data");
-    int n = help_find("Print File");
-    ASSERT_GE(n, 0);
+    ASSERT_GE(help_find("Print File"), 0);
     bool seen = false;
     rig::press(rig::alt('h'));
     later(10, [&] {
-        // The index window: its cursor line (focused) shows the topic.
-        seen = screen_has("  Print File  ");
+        // The topic's own text, not the index: one Esc leads back.
+        seen = screen_has("File > Print File... sends a file to the printer");
         rig::press(esc());
         later(10, [&] { rig::press(esc()); });
     });

@@ -100,8 +100,19 @@ struct LineValues {
     }
 };
 
-// Save: the selections become the live and the saved values.
-DlgNext save(dlg_dialog* d) {
+// The port takes the live values (kept open where it can be, so nothing
+// received is lost; a line that has gone is opened anew) and row 0 shows
+// them.
+void apply_to_port() {
+    const LineView l = line_view();
+    int rc = com_reopen(l, l.xon_xoff, l.tx_timeout);
+    row0_line_settings();
+    if (rc >= 2) cfg_port_error();
+}
+
+// Save: the selections become the live and the saved values and the line
+// takes them at once, as Ok does; they are what a later Cancel keeps.
+DlgNext save(dlg_dialog* d, LineValues* kept) {
     if (!take_selections(d)) return DlgNext::Stay;
     const setup_block& l = live();
     setup_block& rec = setup_record();
@@ -110,19 +121,16 @@ DlgNext save(dlg_dialog* d) {
     rec.parity = l.parity;
     rec.stop_bits = l.stop_bits;
     setup_save();
+    apply_to_port();
+    *kept = LineValues::of_live();
     d->focus = kOk;
     return DlgNext::Stay;
 }
 
-// Ok, or Enter on a radio group: the port takes the selections (kept open
-// where it can be, so nothing received is lost; a line that has gone is
-// opened anew).
+// Ok, or Enter on a radio group: the port takes the selections.
 DlgNext accept(dlg_dialog* d) {
     if (!take_selections(d)) return DlgNext::Stay;
-    const LineView l = line_view();
-    int rc = com_reopen(l, l.xon_xoff, l.tx_timeout);
-    row0_line_settings();
-    if (rc >= 2) cfg_port_error();
+    apply_to_port();
     return DlgNext::Close;
 }
 
@@ -143,7 +151,7 @@ void cfg_port_error() {
 
 void cfg_line_settings() {
     dlg_dialog* d = cfg_line_dialog();
-    const LineValues old = LineValues::of_live();
+    LineValues old = LineValues::of_live();
     select_live(d);
     auto cancel = [&](wn_window*, int) {
         old.restore();
@@ -158,7 +166,7 @@ void cfg_line_settings() {
     s.draw = draw_labels;
     s.help = kHelp;
     s.help_topic = "Line Settings";
-    s.actions = {{kSave, [d](wn_window*, int) { return save(d); }},
+    s.actions = {{kSave, [d, &old](wn_window*, int) { return save(d, &old); }},
                  {kCancel, cancel},
                  {kDlgEsc, cancel}};
     s.otherwise = [d](wn_window*, int) { return accept(d); };

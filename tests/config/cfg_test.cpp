@@ -122,29 +122,45 @@ TEST_F(Cfg, EnterInAGroupActsAsOk) {
     EXPECT_EQ(far().params().baud, 38400);
 }
 
-TEST_F(Cfg, SaveKeepsTheOldSpeedUntilOk) {
+// Save puts the line and row 0 on the new values at once; Cancel or Esc
+// afterwards keeps what was saved and drops only later choices.
+TEST_F(Cfg, SaveAppliesAtOnceAndCancelKeepsWhatWasSaved) {
+    std::string row0_after_save;
     keys({up(), rig::alt('s')});  // 19200 -> 9600, Save
-    later(500, [this] {
+    later(500, [&] {
         saved_size = tmp.read("kxsetup.dat").size();
         speed_after_save = far().params().baud;
-        rig::press(enter());  // the focus went to Ok
+        focus_after_save = cfg_line_dialog()->focus;
+        row0_after_save = rig::row_text(0, 57, 23);
+        keys({tab(), up(), esc()});  // data bits 8 -> 7, then Esc
     });
     cfg_line_settings();
     EXPECT_EQ(saved_size, kSetupSize);
-    EXPECT_EQ(speed_after_save, 19200);
+    EXPECT_EQ(speed_after_save, 9600);
+    EXPECT_EQ(focus_after_save, 4);
+    EXPECT_NE(row0_after_save.find("9600-8-N-1"), std::string::npos) << row0_after_save;
     EXPECT_EQ(setup_record().baud_code, 96);
+    EXPECT_EQ(live().baud_code, 96);
+    EXPECT_EQ(live().data_bits, 8);
     EXPECT_EQ(far().params().baud, 9600);
-    EXPECT_EQ(cfg_line_dialog()->focus, 4);
+    EXPECT_EQ(far().params().data_bits, 8);
+    EXPECT_NE(rig::row_text(0, 57, 23).find("9600-8-N-1"), std::string::npos);
+    EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 0), 4);
+    EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 1), 1);
 }
 
 TEST_F(Cfg, CancelRestoresTheLiveValuesAndTheGroups) {
-    keys({up(), tab(), up(), rig::alt('s')});
-    later(500, [] { rig::press(esc()); });
+    // 7 data bits, Even parity, Ok refused (8 bits with parity first): the
+    // live values hold the choices until Esc puts the old ones back.
+    watch_for("Invalid Line Format", {enter()});
+    keys({up(), tab(), tab(), up(), rig::alt('o')});
+    later(1000, [] { rig::press(esc()); });
     cfg_line_settings();
+    EXPECT_EQ(seen, 1);
     EXPECT_EQ(live().baud_code, 192);
-    EXPECT_EQ(live().data_bits, 8);
+    EXPECT_EQ(live().parity, 'N');
     EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 0), 5);
-    EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 1), 1);
+    EXPECT_EQ(dlg_radio_selected(cfg_line_dialog(), 2), 2);
 }
 
 TEST_F(Cfg, ModemSetupOkCopiesFieldsAndPort) {

@@ -83,6 +83,17 @@ bool keyboard_pass() {
     return true;
 }
 
+// While the terminal is too small to show the screen the user types blind:
+// keys go nowhere (not to the host, not to menus the user cannot see),
+// except Alt-Q, which quits as it always does.
+bool small_terminal_keys() {
+    platform::Console& con = platform::console();
+    if (!con.key_waiting()) return false;
+    platform::Key k = con.read_key();
+    if (k.ch == 0 && k.scan == platform::alt_letter_scan('q')) menu_hotkey(k.scan);
+    return true;
+}
+
 // A single press of the left button on a menu title opens the bar there.
 void mouse_pass() {
     platform::Console& con = platform::console();
@@ -201,13 +212,17 @@ bool main_pass() {
     com_drain_replies();
     mouse_pass();
     alt_pass();
+    const bool small = platform::console().too_small();
+    if (small) m.mouse_menu = m.menu_requested = false;
     if (m.mouse_menu || m.menu_requested) {
         menu_run(m.menu_title, m.mouse_menu ? MenuOpen::Mouse : MenuOpen::Bar);
         m.menu_requested = false;
         m.mouse_menu = false;
     }
     // Keys typed after a lone Alt wait until its release has opened the bar.
-    bool busy = platform::console().alt_release_pending() ? true : keyboard_pass();
+    bool busy = small                                    ? small_terminal_keys()
+                : platform::console().alt_release_pending() ? true
+                                                            : keyboard_pass();
     if (term_rx_waiting() > 0) {
         main_receive_pass();
         busy = true;

@@ -3,6 +3,7 @@
 // applying and saving the line.
 #include <gtest/gtest.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -88,6 +89,34 @@ TEST(UiE2E, ResizeDuringADialogRedrawsIt) {
     EXPECT_TRUE(tm.wait_gone("Baud Rate")) << tm.screen();
     tm.keys("M-q");
     EXPECT_TRUE(tm.wait_exit());
+}
+
+// Below 80x25 the user types blind: nothing reaches the host and no menu
+// opens until the terminal is large again; Alt-Q still quits.
+TEST(UiE2E, KeysWaitWhileTheTerminalIsTooSmall) {
+    rig::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
+    rig::PtyPeer peer;
+    e2e::Tmux tm(korvex() + " /s --com1=" + peer.slave_path(), dir.path(), "HOME=" + dir.path() + " ");
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    peer.receive(500);  // the modem init string a pty gets
+
+    tm.resize(60, 20);
+    ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();
+    tm.text("blind");
+    tm.keys("Enter");
+    tm.keys("M-f");
+    usleep(300000);  // let the program take the keys while it is small
+    tm.resize(80, 25);
+    ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    EXPECT_EQ(tm.screen().find("Receive File"), std::string::npos) << "no menu opened" << tm.screen();
+    tm.text("seen");
+    EXPECT_EQ(peer.receive(5000, "seen"), "seen");
+
+    tm.resize(60, 20);
+    ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
 }  // namespace

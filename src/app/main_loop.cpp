@@ -161,7 +161,11 @@ void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
     TermScreen& screen = terminal.term_screen;
     const uint8_t b = u.value;
     if (b == kBS && !u.cell && screen.cursor().col == 0) return;
-    lb_addc(b);
+    // A TAB is kept as the blanks it moved over, so the line buffer and the
+    // capture hold what the screen shows.
+    const bool tab = b == kTAB && !u.cell;
+    const CursorPos before = screen.cursor();
+    if (!tab) lb_addc(b);
     bool text;
     switch (emulation) {
         case 0:
@@ -175,6 +179,14 @@ void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
         default:  // TTY, FAX and anything unknown
             tty_receive(screen, b);
             text = true;
+    }
+    if (tab) {
+        const CursorPos after = screen.cursor();
+        for (int col = before.col; after.row == before.row && col < after.col; ++col) {
+            lb_addc(' ');
+            if (cap_is_on()) cap_putc(' ');
+        }
+        return;
     }
     if (text && cap_is_on()) cap_putc(b);
 }

@@ -93,6 +93,35 @@ TEST(ReceivePass, FeedsTheLineBufferAndCapture) {
     EXPECT_STREQ(lb_line_text(199, &len), "cd");
 }
 
+// A received TAB is kept in the line buffer and the capture as the blanks
+// it moved the cursor over, in every emulation.
+TEST(ReceivePass, TabIsKeptAsTheBlanksItMovedOver) {
+    struct Case {
+        int emulation, from_col;
+        const char* host;
+        const char* kept;
+    } cases[] = {
+        {1, 0, "a\tb\r\n", "a       b"},  {0, 0, "a\tb\r\n", "a       b"},
+        {2, 0, "a\tb\r\n", "a       b"},  {4, 0, "\tx\r\n", "        x"},
+        {1, 0, "\tx\r\n", "        x"},  {0, 0, "ab\t\tc\r\n", "ab              c"},
+        {1, 75, "\tz\r\n", "    z"},     // TTY's last tab: column 79
+        {0, 79, "\tz\r\n", "z"},         // nowhere to go: nothing kept
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        vt_reset_live();
+        ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+        scr_set_cursor(5, c.from_col);
+        p.host_sends(c.host);
+        cap_close();
+        SCOPED_TRACE(std::string(c.host) + " in emulation " + std::to_string(c.emulation));
+        EXPECT_EQ(p.dir().read("cap.txt"), std::string(c.kept) + "\r\n");
+        int len = 0;
+        EXPECT_EQ(std::string(lb_line_text(198, &len)), c.kept);
+    }
+}
+
 // A UTF-8 host in VT102: the example split into two reads at every byte
 // boundary draws the same cells; ANSI keeps the bytes as CP437.
 TEST(ReceivePass, Utf8HostSplitAtEveryByte) {

@@ -32,15 +32,16 @@ TEST(CaptureHelpE2E, CaptureHoldsWhatTheUserSaw) {
     tm.keys("Enter");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
 
-    peer.send("Login: \x1b[1mguest\x1b[0m\r\nshell\x08ll ok\r\n");
+    peer.send("Login: \x1b[1mguest\x1b[0m\r\nname\tsize\r\nshell\x08ll ok\r\n");
     ASSERT_TRUE(tm.wait_for("shelll ok")) << tm.screen();  // BS moves back, nothing erased
     tm.keys("M-f");
     ASSERT_TRUE(tm.wait_for("Capture Text")) << tm.screen();
     tm.text("c");
     peer.send("after capture\r\n");
     ASSERT_TRUE(tm.wait_for("after capture")) << tm.screen();
-    // TTY shows the sequences as text; the ESC itself, a control, is not kept.
-    EXPECT_EQ(dir.read("session.log"), "Login: [1mguest[0m\r\nshelll ok\r\n");
+    // TTY shows the sequences as text; the ESC itself, a control, is not
+    // kept; a TAB is kept as the blanks it moved over.
+    EXPECT_EQ(dir.read("session.log"), "Login: [1mguest[0m\r\nname    size\r\nshelll ok\r\n");
     tm.keys("M-q");
     EXPECT_TRUE(tm.wait_exit());
 }

@@ -3,6 +3,8 @@
 // reconnect key.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,22 @@
 namespace {
 
 using e2e::korvex;
+
+// The saved setup's emulation (a 16-bit field at byte 286 of kxsetup.dat).
+void save_emulation(const rig::TempDir& dir, int emulation) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        if (e.path().filename() != "kxsetup.dat") continue;
+        FILE* f = std::fopen(e.path().c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const unsigned char v[2] = {static_cast<unsigned char>(emulation), 0};
+        std::fseek(f, 286, SEEK_SET);
+        std::fwrite(v, 1, 2, f);
+        std::fclose(f);
+        return;
+    }
+    FAIL() << "no kxsetup.dat under " << dir.path();
+}
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -66,6 +84,35 @@ TEST(TelnetE2E, LoginShellHangUpAndReconnect) {
     ASSERT_TRUE(logins_reach(2)) << tm.screen();
     EXPECT_EQ(server.logins(), (std::vector<std::string>{"guest", "again"}));
 
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
+}
+
+// A modern host in VT102: the shell says TERM=vt102, and a UTF-8 file shown
+// with cat draws as the PC characters it names (a square where the screen
+// has none).
+TEST(TelnetE2E, Utf8FileCatInVt102) {
+    if (!rig::TelnetServer::available()) GTEST_SKIP() << "telnetd is not installed";
+    rig::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
+    ASSERT_NO_FATAL_FAILURE(save_emulation(dir, 4));
+    dir.write("utf8.txt", "h\xc3\xa9llo \xe2\x94\x80\xe2\x94\x80 \xce\xb1\xc3\x9f \xe2\x82\xac end\n");
+    rig::TelnetServer server;
+    ASSERT_TRUE(server.start());
+    e2e::Tmux tm(korvex() + " /s --com1=telnet:127.0.0.1:" + std::to_string(server.port()), dir.path(),
+                 "HOME=" + dir.path() + " ");
+    ASSERT_TRUE(tm.wait_for("VT102")) << tm.screen();
+    ASSERT_TRUE(tm.wait_for("login:")) << tm.screen();
+    tm.text("guest");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("$")) << tm.screen();
+    tm.text("echo T=$TERM.; cat " + dir.file("utf8.txt"));
+    tm.keys("Enter");
+    EXPECT_TRUE(tm.wait_for("T=vt102.")) << tm.screen();
+    // The console shows each cell's PC character as Unicode: these are the
+    // cells é, two of box drawing 196, alpha 224, sharp s 225, the square.
+    EXPECT_TRUE(tm.wait_for("h\xc3\xa9llo \xe2\x94\x80\xe2\x94\x80 \xce\xb1\xc3\x9f \xe2\x96\xa0 end"))
+        << tm.screen();
     tm.keys("M-q");
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }

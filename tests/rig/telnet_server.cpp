@@ -111,6 +111,9 @@ void TelnetServer::spawn(int sock) {
         dup2(sock, 0);
         dup2(sock, 1);
         dup2(sock, 2);
+        // Nothing else of the test's reaches the server (a line it holds
+        // open would never see its end).
+        close_range(3, ~0U, 0);
         execve(kTelnetd, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
         _exit(127);
     }

@@ -202,6 +202,7 @@ struct ModemRun {
         live().irq = static_cast<int16_t>(candidate);
         if (r != kSave) return DlgNext::Close;
         save_modem_record();
+        old = ModemValues::of_live();  // what a later Cancel keeps
         d->focus = kOk;
         return DlgNext::Stay;
     }

@@ -212,18 +212,24 @@ TEST_F(Cfg, IrqSetupCancelStillChangesTheCandidate) {
 }
 
 TEST_F(Cfg, ModemSetupSaveStoresAndKeepsTheDialogOpen) {
-    keys({tab(), rig::key(sc::End)});
-    rig::type("W");
-    keys({rig::alt('s')});
-    later(500, [this] {
-        focus_after_save = cfg_modem_dialog()->focus;
-        rig::press(enter());
-    });
-    cfg_modem_setup();
-    EXPECT_EQ(focus_after_save, 6);
-    EXPECT_STREQ(setup_record().dial_prefix, "ATDTW");
-    EXPECT_STREQ(live().dial_prefix, "ATDTW");
-    EXPECT_EQ(tmp.read("kxsetup.dat").size(), kSetupSize);
+    // Ok after the Save closes; Esc after it keeps what was saved too.
+    for (Key after : {enter(), esc()}) {
+        setup_defaults();
+        cfg_modem_dialog()->focus = 0;
+        keys({tab(), rig::key(sc::End)});
+        rig::type("W");
+        keys({rig::alt('s')});
+        later(500, [this, after] {
+            focus_after_save = cfg_modem_dialog()->focus;
+            rig::press(after);
+        });
+        cfg_modem_setup();
+        EXPECT_EQ(focus_after_save, 6);
+        EXPECT_STREQ(setup_record().dial_prefix, "ATDTW");
+        EXPECT_STREQ(live().dial_prefix, "ATDTW");
+        EXPECT_STREQ(dlg_edit_text(cfg_modem_dialog(), 1), "ATDTW");
+        EXPECT_EQ(tmp.read("kxsetup.dat").size(), kSetupSize);
+    }
 }
 
 TEST_F(Cfg, ModemPortInitializationSetsPortAndSaves) {

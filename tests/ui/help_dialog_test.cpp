@@ -5,6 +5,7 @@
 #include "settings/dirs.h"
 #include "platform/files.h"
 #include "rig/tempdir.h"
+#include "ui/help_hook.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -87,6 +88,31 @@ TEST_F(HelpDialog, IndexIsPositionedOnTheTopic) {
         help_show(c.title);
     }
     EXPECT_EQ(wn_open_count(), 0);
+}
+
+// A dialog's Help button: the topic's text at once, one window; a title the
+// index lacks says so.
+TEST_F(HelpDialog, HelpButtonShowsTheTopicItself) {
+    write_topics(3, t_);
+    ASSERT_EQ(help_init(), 1);
+    struct Case {
+        const char* title;
+        const char* shows;
+    } cases[] = {{"Topic 2", "Heading 2"}, {"Nowhere", "No help available"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        bool seen = false;
+        int windows = 0;
+        later(10, [&] {
+            seen = screen_has(c.shows);
+            windows = wn_open_count();
+            rig::press(esc());
+        });
+        show_help_topic(c.title);  // what the Help buttons call
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(wn_open_count(), 0);
+    }
 }
 
 TEST_F(HelpDialog, TitlesMatchExactly) {

@@ -41,10 +41,7 @@ void ed_new_file() { not_yet("Editor: New File"); }
 void ed_line_buffer() { not_yet("Editor: Line Buffer"); }
 void line_buffer_view() { lb_view(); }
 void clear_screen() { terminal_clear_screen(); }
-void cfg_terminal_options() { not_yet("Terminal Options"); }
 void host_setup() { not_yet("Host Mode Setup"); }
-void cfg_colors() { not_yet("Color"); }
-void cfg_hardware() { not_yet("Hardware"); }
 void cfg_network_numbers() { not_yet("Network Numbers"); }
 void cfg_account_info() { not_yet("Account Information"); }
 void cfg_macro_keys_1() { not_yet("Macro Keys Set 1"); }

@@ -122,7 +122,7 @@ int korvex_main(int argc, char** argv) {
     platform::screen().fill({' ', 0x07});
     platform::screen().set_cursor(0, 0);
     scr_init();
-    scr_set_monochrome(live().monitor_type == 3);
+    scr_set_monochrome(display_monitor_type() == kMonitorMono);
     row0_draw();
     wn_window* term = wn_popup(1000, 1, 0, 80, 24, 7, 7);
     set_terminal_window(term);

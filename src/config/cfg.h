@@ -1,14 +1,21 @@
-// Line Settings, Modem Setup, IRQ Setup and the first-run Modem Port
-// Initialization dialogs. Each edits the live settings; " Save " also
-// writes them to the setup record and the setup file.
+// The configuration dialogs: Line Settings, Modem Setup, IRQ Setup, the
+// first-run Modem Port Initialization, Terminal Options, VT100/102 Setup,
+// Color Setup and Hardware Setup. Each edits the live settings; " Save "
+// also writes them to the setup record and the setup file.
 //
 // Called by start-up:
 //   void cfg_modem_port_init();   // first run, after the terminal window opens
 // Menu commands:
 //   void cfg_line_settings();
 //   void cfg_modem_setup();
+//   void cfg_terminal_options();
+//   void cfg_colors();
+//   void cfg_hardware();
 #pragma once
 
+#include <cstdint>
+
+#include "term/vt.h"
 #include "ui/dlg.h"
 
 void cfg_line_settings();
@@ -20,6 +27,26 @@ void cfg_modem_port_init();
 // selects the port's item (1..4).
 void cfg_apply_modem(const char* init, const char* dial_prefix, const char* hangup,
                      const char* answer, int port);
+
+void cfg_terminal_options();
+// Run from Terminal Options' " Edit " with VT100 or VT102 chosen.
+void cfg_vt100_setup();
+void cfg_colors();
+void cfg_hardware();
+// Sets the live VT values and the VT100/102 Setup controls from them.
+void cfg_apply_vt(const VtSettings& s, const char* answerback);
+// The Color Setup candidates and lists from the live colours.
+void cfg_apply_colors();
+// Tab stops as typed: words split at blanks and commas, at most ten read
+// (the rest ignored), each a number above the one before (the first above
+// 1) and at most 80; a word that is not a number fails. On success the
+// stops (the slots after them 0, either pointer may be null) and their
+// count.
+bool cfg_parse_tab_stops(const char* text, int16_t* stops10, int* count);
+// The screen drawn again in the live monitor type and colours: the
+// attribute roles, the console's presentation, row 0, the terminal's
+// underline rule.
+void cfg_repaint();
 
 // Builds the long-lived dialogs (menu_build runs it).
 void cfg_build();
@@ -39,3 +66,6 @@ bool cfg_line_format_valid(int data_bits, char parity);
 // The dialogs, for tests.
 dlg_dialog* cfg_line_dialog();
 dlg_dialog* cfg_modem_dialog();
+dlg_dialog* cfg_terminal_dialog();
+dlg_dialog* cfg_vt_dialog();
+dlg_dialog* cfg_color_dialog();

@@ -77,6 +77,9 @@ void cfg_apply_modem(const char* init, const char* dial_prefix, const char* hang
 void cfg_build() {
     cfg_line_dialog();
     cfg_modem_dialog();
+    cfg_terminal_dialog();
+    cfg_vt_dialog();
+    cfg_color_dialog();
 }
 
 void cfg_apply_setup() {
@@ -88,6 +91,14 @@ void cfg_apply_setup() {
     d = cfg_modem_dialog();
     d->row = l.dialog_pos[kPosModemSetup][0];
     d->col = l.dialog_pos[kPosModemSetup][1];
+    cfg_apply_vt(vt_settings_from(l), l.answerback);
+    cfg_apply_colors();
+    d = cfg_terminal_dialog();
+    d->row = l.dialog_pos[kPosTerminalOptions][0];
+    d->col = l.dialog_pos[kPosTerminalOptions][1];
+    d = cfg_vt_dialog();
+    d->row = l.dialog_pos[kPosVtSetup][0];
+    d->col = l.dialog_pos[kPosVtSetup][1];
 }
 
 void cfg_irq_setup(int* candidate) {

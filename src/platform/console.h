@@ -52,6 +52,16 @@ public:
     virtual void bell() { ++bells_; }
     // True while the terminal is too small for the 80x25 screen.
     virtual bool too_small() const { return false; }
+    // Whether colours are shown at all (not under NO_COLOR, not on a
+    // terminal without them): the stand-in for a colour adapter.
+    virtual bool shows_color() const { return color_; }
+    // Monochrome presentation: the attributes as a monochrome monitor shows
+    // them (light background reversed, foreground 1 underlined, intensity
+    // bright), whatever colours the terminal has.
+    virtual void set_monochrome(bool on) { monochrome_ = on; }
+    bool monochrome() const { return monochrome_; }
+    // Tests: a console that shows no colour.
+    void set_shows_color(bool on) { color_ = on; }
 
     // The BIOS keyboard: a key is waiting, read it, the shift flags.
     // The flags report Alt down while the next event is an Alt key, and for
@@ -95,6 +105,8 @@ protected:
     bool alt_tap_seen_ = false;
     bool scroll_lock_ = false;
     int bells_ = 0;
+    bool color_ = true;
+    bool monochrome_ = false;
 };
 
 // The active back end; a headless one until set_console installs another.

@@ -90,9 +90,12 @@ public:
         if (active_) beep();
     }
     bool too_small() const override { return too_small_; }
+    bool shows_color() const override { return flags_.color; }
+    void set_monochrome(bool on) override;
 
 private:
     void init_colors();
+    void build_styles();
     void read_size();
     void handle_resize();
     void handle_continue();
@@ -175,7 +178,7 @@ bool CursesConsole::start() {
     flags_.cursor_style = !ss.empty();
     cursor_style_reset_ = cap("Se");
     if (cursor_style_reset_.empty() && flags_.cursor_style) cursor_style_reset_ = "\033[0 q";
-    for (int a = 0; a < 256; ++a) styles_[a] = style_of_attr(static_cast<uint8_t>(a), flags_);
+    build_styles();
     decoder_ = InputDecoder(DecodeOptions{flags_.utf8});
 
     // Input straight from the descriptor, every byte as it comes.
@@ -222,8 +225,27 @@ bool CursesConsole::start() {
     return true;
 }
 
+void CursesConsole::set_monochrome(bool on) {
+    if (on == monochrome_) return;
+    monochrome_ = on;
+    if (!active_) return;
+    build_styles();
+    screen().mark_all_dirty();
+}
+
+void CursesConsole::build_styles() {
+    for (int a = 0; a < 256; ++a)
+        styles_[a] = style_of_attr(static_cast<uint8_t>(a), flags_, monochrome_);
+}
+
+// NO_COLOR (set and not empty) asks for no colour at all.
+bool no_color_asked() {
+    const char* v = std::getenv("NO_COLOR");
+    return v != nullptr && *v != '\0';
+}
+
 void CursesConsole::init_colors() {
-    flags_.color = has_colors();
+    flags_.color = has_colors() && !no_color_asked();
     if (!flags_.color) return;
     start_color();
     flags_.colors16 = COLORS >= 16 && COLOR_PAIRS >= pair_count(true);

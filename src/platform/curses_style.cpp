@@ -21,23 +21,45 @@ short pair_for(int fg, int bg, bool colors16) {
     return static_cast<short>(idx);
 }
 
-CellStyle style_of_attr(uint8_t attr, const TermFlags& f) {
+namespace {
+
+// A monochrome monitor: a light background is reverse video, foreground 1
+// on black the underline, the intensity bit bright.
+CellStyle monochrome_style(uint8_t attr, const TermFlags& f) {
+    CellStyle s;
+    const int fg = attr & 0x07;
+    const int bg = (attr >> 4) & 0x07;
+    if (attr & 0x80) s.attrs |= f.blink ? A_BLINK : 0;
+    if (bg != 0) s.attrs |= A_REVERSE;
+    else if (fg == 1) s.attrs |= A_UNDERLINE;
+    if (attr & 0x08) s.attrs |= A_BOLD;
+    return s;
+}
+
+// Eight colours: a bright foreground on a background of its own base colour
+// would vanish, so it takes a colour that stands out there (black on the
+// light backgrounds, white on the dark ones; dark grey on black is grey).
+int eight_color_fg(int fg, int bg, bool bright) {
+    if (!bright || fg != bg) return fg;
+    constexpr bool kLight[8] = {false, false, true, true, false, false, true, true};
+    return kLight[bg] ? 0 : 7;
+}
+
+}  // namespace
+
+CellStyle style_of_attr(uint8_t attr, const TermFlags& f, bool monochrome) {
+    if (!f.color || monochrome) return monochrome_style(attr, f);
     CellStyle s;
     int fg = attr & 0x07;
     int bg = (attr >> 4) & 0x07;
     bool bright = (attr & 0x08) != 0;
     if (attr & 0x80) s.attrs |= f.blink ? A_BLINK : 0;
-    if (!f.color) {
-        // Monochrome: a light background is reverse video.
-        if (bg != 0) s.attrs |= A_REVERSE;
-        if (bright) s.attrs |= A_BOLD;
-        return s;
-    }
     if (f.colors16) {
         s.pair = pair_for(fg | (bright ? 8 : 0), bg, true);
     } else {
-        s.pair = pair_for(fg, bg, false);
-        if (bright && f.bold_is_bright) s.attrs |= A_BOLD;
+        const bool grey_on_black = bright && fg == 0 && bg == 0;
+        s.pair = pair_for(eight_color_fg(fg, bg, bright), bg, false);
+        if (bright && f.bold_is_bright && !grey_on_black) s.attrs |= A_BOLD;
     }
     return s;
 }

@@ -31,6 +31,10 @@ struct CellStyle {
     unsigned attrs = 0;  // A_BOLD, A_BLINK, A_REVERSE
     short pair = 0;
 };
-CellStyle style_of_attr(uint8_t attr, const TermFlags& f);
+// How a PC attribute is shown: in colour (16 colours, or 8 with bold for
+// intensity and a contrasting colour where intensity alone told the
+// foreground from the background), or, on a terminal without colours or in
+// monochrome presentation, as a monochrome monitor shows it.
+CellStyle style_of_attr(uint8_t attr, const TermFlags& f, bool monochrome = false);
 
 }  // namespace platform

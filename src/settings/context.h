@@ -15,6 +15,10 @@ public:
     bool main_screen_up = false;  // save failures are reported from then on
     bool setup_repaired = false;  // the last load put values back in range
     SetupUiHooks hooks;
+    // The Xon/Xoff and RTS/CTS boxes of Terminal Options (the switches);
+    // live.xon_xoff and live.rts_cts are the flow control the port is given.
+    uint8_t xon_xoff_box = 0;
+    uint8_t rts_cts_box = 0;
     Dirs dirs;
 };
 

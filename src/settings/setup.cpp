@@ -39,6 +39,8 @@ void setup_apply() {
     c.live = c.record;
     c.live.tx_timeout = tx;
     c.record.tx_timeout = tx;
+    c.xon_xoff_box = c.record.xon_xoff != 0;
+    c.rts_cts_box = c.record.rts_cts != 0;
     if (c.hooks.applied) c.hooks.applied();
 }
 

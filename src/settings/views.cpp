@@ -1,5 +1,6 @@
 #include "settings/views.h"
 
+#include "settings/context.h"
 #include "settings/setup.h"
 
 ScreenPos remembered_pos(DialogPos which) {
@@ -26,4 +27,35 @@ void set_line_format(char parity, int data_bits, int stop_bits) {
     l.parity = static_cast<uint8_t>(parity);
     l.data_bits = static_cast<int16_t>(data_bits);
     l.stop_bits = static_cast<int16_t>(stop_bits);
+}
+
+namespace {
+
+// Where each switch lives: six are the live copy's own bytes; the two flow
+// control boxes are apart from the flow control the port was given.
+uint8_t* switch_byte(TermSwitch s) {
+    settings::Context& c = settings::context();
+    setup_block& l = c.live;
+    switch (s) {
+        case TermSwitch::LocalEcho: return &l.local_echo;
+        case TermSwitch::CrToCrLf: return &l.cr_to_crlf;
+        case TermSwitch::XonXoff: return &c.xon_xoff_box;
+        case TermSwitch::LineWrap: return &l.line_wrap;
+        case TermSwitch::RtsCts: return &c.rts_cts_box;
+        case TermSwitch::DestructiveBs: return &l.destructive_bs;
+        case TermSwitch::RedialOnBusy: return &l.redial_on_busy;
+        case TermSwitch::Autobaud: return &l.autobaud;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool term_switch(TermSwitch s) {
+    const uint8_t* b = switch_byte(s);
+    return b && *b != 0;
+}
+
+void set_term_switch(TermSwitch s, bool on) {
+    if (uint8_t* b = switch_byte(s)) *b = on ? 1 : 0;
 }

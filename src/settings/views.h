@@ -1,6 +1,6 @@
 // Narrow views of the live settings for the modules that read a part of
 // them: where a dialog is remembered, the display, the printer port, the
-// line. Only start-up and the dialogs that edit the settings see the whole
+// line, the terminal switches. Only start-up and the dialogs that edit the settings see the whole
 // record (settings/setup.h).
 #pragma once
 
@@ -46,3 +46,15 @@ LineView line_view();
 // Changes the character format of the live settings (a transfer runs at
 // 8-N-1 and puts the user's back afterwards).
 void set_line_format(char parity, int data_bits, int stop_bits);
+
+// The eight switches of Terminal Options. They are read by the terminal,
+// the dialer and the scripts at the moment they matter; the scripts'
+// LOCALECHO, XONXOFF and RTSCTS set them. The Xon/Xoff and RTS/CTS switches
+// are the boxes' states: the port takes a flow control only when it is
+// given one (LineView's rts_cts and xon_xoff, Enter on the box).
+enum class TermSwitch : int {
+    LocalEcho, CrToCrLf, XonXoff, LineWrap, RtsCts, DestructiveBs, RedialOnBusy, Autobaud
+};
+inline constexpr int kTermSwitchCount = 8;
+bool term_switch(TermSwitch s);
+void set_term_switch(TermSwitch s, bool on);

@@ -29,6 +29,7 @@ public:
     PrinterEcho printer_echo;
     uint8_t last_rx = 0;  // the last byte the receive pass took
     Utf8Decoder decoder;  // the receive pass's, for a UTF-8 host
+    bool chat_mode = false;  // chat mode is on (chat_flag.h)
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

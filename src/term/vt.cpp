@@ -445,6 +445,8 @@ void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answ
     vt_program().reset(printer_port, vt102, s, answerback);
 }
 
+void vt_set_printer_port(int port) { vt_program().set_printer_port(port); }
+
 void vt_reset_live() {
     const setup_block& l = live();
     char answerback[VtInterp::kAnswerbackSize];

@@ -40,6 +40,8 @@ public:
     int next_byte();
     void reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
     int key(uint8_t scan);
+    // The printer port the VT102 printer modes print on (0..2).
+    void set_printer_port(int port) { printer_port_ = port; }
 
     // Modes, for the main loop and tests.
     bool ansi() const { return ansi_; }
@@ -134,6 +136,8 @@ VtInterp& vt_program();
 int vt_put(uint8_t b);
 int vt_next_byte();
 void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
+// The printer port changed (Hardware Setup): the printer modes use it at once.
+void vt_set_printer_port(int port);
 // vt_reset from the live settings (printer port, vt102, VT fields, answerback).
 void vt_reset_live();
 // One sequence after ESC in ANSI or VT52 syntax, read and acted on.

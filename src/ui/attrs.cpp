@@ -1,5 +1,6 @@
 #include "ui/attrs.h"
 
+#include "platform/console.h"
 #include "settings/views.h"
 #include "ui/context.h"
 
@@ -36,7 +37,15 @@ void dlg_attrs_compute(int monitor_type, int fg, int bg, int hilite) {
     ui::context().attrs = display_attrs_for(monitor_type, fg, bg, hilite);
 }
 
+int display_monitor_type() {
+    const int type = live_monitor_type();
+    if (type == kMonitorMono || type == kMonitorLcd) return type;
+    return platform::console().shows_color() ? type : kMonitorMono;
+}
+
 void dlg_attrs_update() {
     DisplayView v = display_view();
-    dlg_attrs_compute(v.monitor_type, v.fg, v.bg, v.hilite);
+    const int type = display_monitor_type();
+    dlg_attrs_compute(type, v.fg, v.bg, v.hilite);
+    platform::console().set_monochrome(type == kMonitorMono);
 }

@@ -28,10 +28,16 @@ inline constexpr int kMonitorColor = 2;
 inline constexpr int kMonitorMono = 3;
 inline constexpr int kMonitorLcd = 4;
 
+// The monitor type the screen is drawn for: the live one, except that a
+// colour monitor on a console that shows no colour is drawn as monochrome.
+int display_monitor_type();
+
 // The roles for a monitor type and colours.
 DisplayAttrs display_attrs_for(int monitor_type, int fg, int bg, int hilite);
-// Recomputes the roles from live().monitor_type, color_fg, color_bg and
-// color_hilite. Call whenever the monitor type or the colours change.
+// Recomputes the roles from display_monitor_type() and the live color_fg,
+// color_bg and color_hilite, and puts the console in monochrome
+// presentation for a monochrome monitor. Call whenever the monitor type or
+// the colours change.
 void dlg_attrs_update();
 // The same from explicit values (tests, the colour dialog's preview).
 void dlg_attrs_compute(int monitor_type, int fg, int bg, int hilite);

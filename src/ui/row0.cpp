@@ -39,3 +39,11 @@ void row0_draw() {
     menu_draw_bar();
     row0_line_settings();
 }
+
+void row0_repaint() {
+    auto& s = platform::screen();
+    char status[kStatusWidth + 1] = {};
+    for (int i = 0; i < kStatusWidth; ++i) status[i] = static_cast<char>(s.at(0, kStatusCol + i).ch);
+    row0_draw();
+    put_text(kStatusCol, status, attr_bar(), kStatusWidth);
+}

@@ -1,6 +1,8 @@
 #include "ui/wn.h"
 #include "ui/context.h"
 
+#include "platform/console.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -201,6 +203,14 @@ void wn_clr(wn_window* w) {
     if (w->sync) wn_fixcsr(w);
 }
 
+void wn_repaint(wn_window* w, uint8_t attr, uint8_t border_attr) {
+    if (!w) return;
+    w->attr = attr;
+    w->border_attr = border_attr;
+    draw_border(*w);
+    clear_inside(*w);
+}
+
 void wn_delrow(wn_window* w, int row) {
     if (!w || row < 0 || row >= w->height) return;
     bios_scroll(w->top() + row, w->left(), w->top() + w->height - 1, w->left() + w->width - 1, 1,
@@ -325,3 +335,4 @@ void bios_scroll(int top, int left, int bottom, int right, int lines, uint8_t at
 
 int bios_get_mode() { return kit().mode; }
 void bios_set_mode(int mode) { kit().mode = mode; }
+int bios_equipment_video() { return platform::console().shows_color() ? 2 : 3; }

@@ -66,6 +66,10 @@ void wn_fixcsr(wn_window* w);
 bool wn_move(wn_window* w, int row, int col);
 // Clears the inside with the output attribute and homes the logical cursor.
 void wn_clr(wn_window* w);
+// Draws the border and clears the inside again in new attributes (the
+// colours changed while the window was open); the title and text are the
+// owner's to draw again.
+void wn_repaint(wn_window* w, uint8_t attr, uint8_t border_attr);
 // Deletes an inside row: the rows below move up, the last is cleared.
 void wn_delrow(wn_window* w, int row);
 void wn_natrib(wn_window* w, uint8_t attr);
@@ -109,4 +113,8 @@ void bios_show_cursor();  // scan lines 6 to 12
 // filling the uncovered rows with blanks in attr; 0 clears the rectangle.
 void bios_scroll(int top, int left, int bottom, int right, int lines, uint8_t attr);
 int bios_get_mode();
+// The video bits (4 and 5) of the BIOS equipment word: 3 when the console
+// shows no colour (NO_COLOR, a terminal without colours), else 2 (80x25
+// colour).
+int bios_equipment_video();
 void bios_set_mode(int mode);

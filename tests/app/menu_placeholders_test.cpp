@@ -21,8 +21,7 @@ struct Case {
 
 const Case kCases[] = {
     {&MenuTree::editor, "Old File", "Editor: Old File is not available yet"},
-    {&MenuTree::setup, "Terminal Options...", "Terminal Options is not available yet"},
-    {&MenuTree::setup, "Color...", "Color is not available yet"},
+    {&MenuTree::setup, "Host Mode Setup...", "Host Mode Setup is not available yet"},
     {&MenuTree::services, "Account Information...", "Account Information is not available yet"},
     {&MenuTree::macros, "Set 2...", "Macro Keys Set 2 is not available yet"},
     {&MenuTree::connect, "Dial...", "Dial is not available yet"},

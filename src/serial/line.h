@@ -29,6 +29,8 @@ public:
     // the ring and a stopped peer stay as they are, queued replies go.
     void reconfigure(bool rts_cts, bool xon_xoff, int tx_timeout);
     Device* device() const { return dev_; }
+    bool rts_cts() const { return rts_cts_.load(); }
+    bool xon_xoff() const { return xon_xoff_.load(); }
 
     // The receive algorithm, for a run of bytes as one FIFO drain: each byte
     // updates peer_xoff and is stored; above the high-water mark the peer

@@ -25,7 +25,9 @@ DisplayAttrs display_attrs_for(int monitor_type, int fg, int bg, int hilite) {
     hilite &= 15;
     a.normal = b(bg * 16 + fg);
     a.focus = b(fg * 16 + bg + 8);
-    a.hot = b(bg * 16 + hilite + 8);
+    // Bright: the intensity bit, which a highlight of 8..15 has already
+    // (adding 8 would carry into the background).
+    a.hot = b(bg * 16 + (hilite | 8));
     a.disabled = b(bg * 16 + fg + 8);
     a.disabled_focus = b(fg * 16 + bg);
     a.bar = b(fg * 16 + bg);

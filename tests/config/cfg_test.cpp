@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../ui/ui_fixture.h"
+#include "cfg_fixture.h"
 #include "settings/dirs.h"
 #include "app/menu_tree.h"
 #include "settings/setup.h"
@@ -17,53 +17,10 @@ namespace {
 using platform::Key;
 namespace sc = platform::scan;
 
-class Cfg : public uitest::UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        dirs().help_dir = tmp.path();
-        menu_build();
-        setup_defaults();  // applies: dialogs follow the live values
-        live().monitor_type = 2;
-        for (int p = 1; p <= 4; ++p) {
-            com_set_port_spec(p, "memory");
-            serial::memory_far(p).reset();
-        }
-        far().install_idle_hook();
-        // The far end's idle hook runs the virtual clock; keep the fixture's
-        // dry-input guard by scheduling through the same hook.
-        platform::set_idle_hook([this](uint64_t d) { idle(d); });
-        // The dialogs live for the whole run and keep their focus.
-        cfg_line_dialog()->focus = 0;
-        cfg_modem_dialog()->focus = 0;
-        const setup_block& l = live();
-        ASSERT_EQ(com_open(l.com_port, 'N', 1, 8, l.baud_code, 0, 0, 3, 0), 0);
-    }
-    void TearDown() override {
-        com_close();
-        UiTest::TearDown();
-    }
-    static serial::MemoryFar& far(int port = 1) { return serial::memory_far(port); }
-    // Text of the whole screen at the first idle of a modal box.
-    void watch_for(const std::string& text, std::vector<Key> answer) {
-        platform::set_idle_hook([this, text, answer](uint64_t d) {
-            if (rig::find_row(text) >= 0) {
-                ++seen;
-                for (auto k : answer) rig::press(k);
-                return;
-            }
-            idle(d);
-        });
-    }
-    rig::TempDir tmp;
-    int seen = 0;
-    size_t saved_size = 0;
-    int speed_after_save = 0;
-    int focus_after_save = -1;
-};
+using cfgtest::Cfg;
+using cfgtest::down;
+using cfgtest::up;
 
-Key down() { return rig::key(sc::Down); }
-Key up() { return rig::key(sc::Up); }
 
 TEST_F(Cfg, LineFormats) {
     EXPECT_TRUE(cfg_line_format_valid(7, 'N'));

@@ -57,6 +57,10 @@ void Tmux::resize(int cols, int rows) {
 
 std::string Tmux::screen() { return run("tmux -L " + name_ + " capture-pane -p -t " + name_); }
 
+std::string Tmux::screen_escapes() {
+    return run("tmux -L " + name_ + " capture-pane -p -e -t " + name_);
+}
+
 namespace {
 
 // Polls cond every 50 ms until it holds or timeout_ms has passed.

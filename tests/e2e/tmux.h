@@ -14,6 +14,7 @@ public:
     void keys(const std::string& tmux_keys);  // tmux send-keys syntax (e.g. "F12", "M-q")
     void text(const std::string& literal);    // send-keys -l
     std::string screen();                     // capture-pane -p
+    std::string screen_escapes();             // capture-pane -p -e: with the SGR attributes
     void resize(int cols, int rows);
     // Polls the pane until it contains text; false after timeout_ms.
     bool wait_for(const std::string& text, int timeout_ms = 5000);

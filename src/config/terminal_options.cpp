@@ -1,5 +1,7 @@
 // The Terminal Options dialog: the eight terminal and dialer switches and
 // the choice of emulation.
+#include <cstdio>
+
 #include "config/cfg.h"
 #include "config/context.h"
 #include "settings/line_text.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,7 +39,8 @@ void expect_terminal_setup(e2e::Tmux& tm, rig::PtyPeer& host, const std::string&
     host.send("\033[c");
     EXPECT_NE(host.receive(3000, "\033[?6c").find("\033[?6c"), std::string::npos) << "DA reply";
     host.send("\033[6n");
-    EXPECT_NE(host.receive(3000, "R").find("R"), std::string::npos) << "CPR reply";
+    const std::string cpr = host.receive(3000, "R");
+    EXPECT_TRUE(std::regex_search(cpr, std::regex("\033\\[[0-9]+;[0-9]+R"))) << "CPR reply";
     tm.text(typed);
     EXPECT_TRUE(tm.wait_for(typed)) << tm.screen();
     EXPECT_NE(host.receive(2000, typed).find(typed), std::string::npos);

@@ -99,7 +99,7 @@ void report(int fd, const std::string& s) {
 
 class PtyChild {
 public:
-    explicit PtyChild(const char* term = "xterm-256color") {
+    explicit PtyChild(const char* term = "xterm-256color", const char* no_color = nullptr) {
         int rep[2];
         EXPECT_EQ(pipe(rep), 0);
         winsize ws{};
@@ -108,6 +108,8 @@ public:
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
             close(rep[0]);
+            if (no_color) setenv("NO_COLOR", no_color, 1);
+            else unsetenv("NO_COLOR");
             child_main(rep[1], term);
         }
         close(rep[1]);
@@ -322,6 +324,21 @@ TEST(CursesConsole, FewerColoursAndMonochrome) {
         EXPECT_TRUE(vt.cell(0, 0).attrs.bold);
         EXPECT_FALSE(vt.cell(5, 5).attrs.reverse);
         EXPECT_TRUE(vt.cell(24, 79).attrs.reverse);
+        child.send("q");
+        EXPECT_TRUE(child.wait_for("stopped"));
+        child.finish();
+    }
+    // NO_COLOR on a colour terminal: no colour at all, the monochrome rules;
+    // set but empty it asks for nothing.
+    for (const char* value : {"1", ""}) {
+        SCOPED_TRACE(value);
+        const bool none = *value != '\0';
+        PtyChild child("xterm-256color", value);
+        ASSERT_TRUE(child.wait_for("shown"));
+        Vt vt(child.output());
+        EXPECT_EQ(vt.cell(0, 0).attrs.reverse, none);
+        EXPECT_EQ(indexed(vt.cell(1, 0).bg), none ? -1 : 1);
+        EXPECT_EQ(vt.cell(24, 79).attrs.reverse, none);
         child.send("q");
         EXPECT_TRUE(child.wait_for("stopped"));
         child.finish();

@@ -24,6 +24,7 @@ public:
     int xoff_held() override;
     void xoff_clear() override;
     int baud_code() override;
+    uint64_t slack_ms() override;
     void wait(uint64_t deadline_ms) override;
     uint64_t now_ms() override;
     uint32_t ticks() override;

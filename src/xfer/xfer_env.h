@@ -28,6 +28,10 @@ struct XferLine {
     virtual int xoff_held() = 0;
     virtual void xoff_clear() = 0;
     virtual int baud_code() = 0;  // live baud rate / 100
+    // How long (ms) the line may hold bytes back beyond their time on the
+    // wire: 0 on a serial port or a pty, a network's delay variation on a
+    // connection. The engines' waits for silence allow for it.
+    virtual uint64_t slack_ms() { return 0; }
     // Waits until a byte has arrived, a key was pressed or the monotonic
     // deadline (ms) has passed; may return early.
     virtual void wait(uint64_t deadline_ms) = 0;

@@ -20,6 +20,18 @@ void ComLine::rts_on() { com_rts_on(); }
 int ComLine::xoff_held() { return com_xoff_held(); }
 void ComLine::xoff_clear() { com_xoff_clear(); }
 int ComLine::baud_code() { return line_view().baud_code; }
+// A connection (TCP, telnet, or the built-in modem's call over one) delivers
+// in bursts whose timing the line settings' speed does not tell.
+uint64_t ComLine::slack_ms() {
+    switch (com_line_kind()) {
+        case serial::LineKind::tcp:
+        case serial::LineKind::telnet:
+        case serial::LineKind::modem:
+            return 200;
+        default:
+            return 0;
+    }
+}
 // The reader thread wakes the idle wait after storing bytes, so this returns
 // on each arrival (not at once while older bytes wait: a block still short
 // of its length must not spin).

@@ -52,6 +52,8 @@ namespace xm {
 inline constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15,
                          CAN = 0x18, BS = 0x08, CTRL_Z = 0x1a;
 inline constexpr int kMaxBlock = 1024 + 5;  // STX, number, complement, data, CRC
+// A block's size on the wire.
+constexpr int wire_size(bool one_k, bool crc) { return 3 + (one_k ? 1024 : 128) + (crc ? 2 : 1); }
 
 // Waits in BIOS ticks (18.2 a second).
 inline constexpr int kByteWait = 182;
@@ -64,6 +66,16 @@ uint8_t checksum(const uint8_t* data, size_t len);
 
 // The wait for the rest of a block of n bytes at a speed code (baud / 100).
 int block_wait_ticks(int n, int baud_code);
+
+// How long a purge waits for silence: the time a block of n bytes takes at
+// the speed code plus kQuietMarginMs and the line's own slack (how long it
+// may hold bytes back), never less than kQuietChars character times and
+// never more than the kQuietTime ticks. A sender that is still putting out
+// the rest of a bad block is never taken for silent, and the next block it
+// sends after our answer is not purged with it.
+inline constexpr uint64_t kQuietMarginMs = 50;
+inline constexpr int kQuietChars = 4;
+uint64_t quiet_ms(int n, int baud_code, uint64_t slack_ms = 0);
 
 // Fills out with SOH/STX, number, complement, data (padded with zeros to
 // len) and the check; returns the block's size on the wire.

@@ -28,10 +28,11 @@ int Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
     }
 }
 
-int Link::purge() {
+int Link::purge(int n) {
     XferLine& line = env_.line;
+    const uint64_t quiet = quiet_ms(n, line.baud_code(), line.slack_ms());
     const uint64_t limit = line.now_ms() + ticks_to_ms(kPurgeLimit);
-    uint64_t quiet_until = line.now_ms() + ticks_to_ms(kQuietTime);
+    uint64_t quiet_until = line.now_ms() + quiet;
     uint8_t scratch[512];
     for (;;) {
         if (env_.status.cancel_requested()) return 2;
@@ -39,7 +40,7 @@ int Link::purge() {
         if (line.rx_count() > 0) {
             while (line.read(scratch, sizeof scratch) > 0) {
             }
-            quiet_until = now + ticks_to_ms(kQuietTime);
+            quiet_until = now + quiet;
         } else if (now >= quiet_until) {
             return 1;
         }

@@ -1,6 +1,6 @@
 // The engine's waits on the line: one byte within a time, a whole block,
 // the purge, the cancel sequence. Times are BIOS ticks turned into the
-// line's milliseconds.
+// line's monotonic milliseconds; the purge's quiet time follows the speed.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,10 @@ public:
     // How long n bytes take to go out at the live speed: the line accepts a
     // block at once, long before a slow line has sent it.
     uint64_t send_time_ms(int n);
-    // Reads and discards until the line has been quiet for the quiet time:
-    // 1 done, 2 cancelled or the purge limit passed first.
-    int purge();
+    // Reads and discards until the line has been quiet for as long as a
+    // block of n bytes takes (quiet_ms at the live speed and the line's
+    // slack): 1 done, 2 cancelled or the purge limit passed first.
+    int purge(int n);
     // Waits until n bytes have arrived (within the block wait) and takes them
     // at once: 0 done, 1 time-out (the receive ring is emptied), 2 cancelled.
     int get_block(uint8_t* buf, int n);

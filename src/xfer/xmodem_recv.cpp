@@ -199,7 +199,9 @@ private:
             if (error) {
                 link_.status(error);
                 if (mode_.batch == 2) return kXmRemoteCan;
-                if (!can_pending_ && link_.purge() == 2) return kXmCancelled;
+                // Silence for the largest block the sender may be sending.
+                if (!can_pending_ && link_.purge(wire_size(one_k_, crc_)) == 2)
+                    return kXmCancelled;
             }
         }
     }

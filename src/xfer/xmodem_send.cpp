@@ -98,7 +98,7 @@ private:
                 return kXmOk;
             }
             ++tries;
-            if (link_.purge() == 2) return kXmCancelled;
+            if (link_.purge(wire_size(mode_.one_k != 0, true)) == 2) return kXmCancelled;
         }
         return kXmFailed;
     }
@@ -235,7 +235,7 @@ private:
         int tries = 0;
         bool first = true, can_pending = false;
         for (;;) {
-            if (tries != 0 && link_.purge() == 2) return kXmCancelled;
+            if (tries != 0 && link_.purge(cur_->size) == 2) return kXmCancelled;
             if (first && cur_->status) link_.status(cur_->status);
             link_.send(cur_->bytes, cur_->size);
             // The answer cannot come before the block is out.

@@ -189,6 +189,58 @@ TEST_F(Recv, BadBlocksArePurgedAndRefused) {
     }
 }
 
+// After a bad block the NAK goes out once the line has been quiet for the
+// purge's quiet time at the line's speed (counted again from each stray
+// byte), and the block sent at once in answer is taken.
+TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
+    struct Case {
+        int code;
+        int one_k;
+        uint64_t slack;
+        std::vector<uint64_t> strays;  // ms after the bad block
+    } cases[] = {{1152, 0, 0, {}},       {1152, 1, 0, {}},     {96, 1, 0, {}},
+                 {24, 0, 0, {}},         {1152, 1, 200, {}},   {1152, 1, 0, {40, 120}},
+                 {96, 0, 0, {100, 150}}};
+    for (const auto& c : cases) {
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, c.one_k, 0};
+        l.baud = c.code;
+        l.slack = c.slack;
+        const int len = c.one_k ? 1024 : 128;
+        const std::string b1 = blk(1, kA, len), b2 = blk(2, kB, len);
+        std::string wrong = b2;
+        wrong[40] ^= 0x20;
+        uint64_t bad_at = 0, nak_at = 0;
+        int acks = 0;
+        l.on_send = [&](FakeLine& fl, const std::string& sent) {
+            if (sent == ch(ACK) && ++acks == 1) {
+                bad_at = fl.clock;
+                for (uint64_t t : c.strays) fl.deliver_at(fl.clock + t, "\x7f");
+            }
+            if (sent == ch(NAK)) nak_at = fl.clock;
+        };
+        l.script = {{"C", b1}, {ch(ACK), wrong}, {ch(NAK), b2}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
+        l.start();
+        const std::string label = std::to_string(c.code) + (c.one_k ? " 1K" : "") + " slack " +
+                                  std::to_string(c.slack) + " strays " +
+                                  std::to_string(c.strays.size());
+        EXPECT_EQ(xm_receive_with(e, m, "f", ""), 0) << label;
+        EXPECT_EQ(l.mismatch, "") << label;
+        const uint64_t last = c.strays.empty() ? 0 : c.strays.back();
+        EXPECT_EQ(nak_at - bad_at,
+                  last + xm::quiet_ms(xm::wire_size(c.one_k != 0, true), c.code, c.slack))
+            << label;
+        auto padded = [len](std::string d) {
+            d.resize(static_cast<size_t>(len), '\0');
+            return d;
+        };
+        EXPECT_EQ(fs.files["f"], padded(kA) + padded(kB)) << label;
+    }
+}
+
 TEST_F(Recv, ErrorsDuringTheStartRepeatTheStartRequest) {
     line.script = {{"C", "junk"}, {"C", blk(1, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
     EXPECT_EQ(run(1, 0, 0), 0);

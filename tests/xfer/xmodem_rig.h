@@ -34,6 +34,7 @@ public:
     std::string mismatch;   // first divergence from the script
     uint64_t clock = 0;
     int baud = 1152;
+    uint64_t slack = 0;
     int rts_offs = 0, rts_ons = 0;
     bool rts_low = false;
     int writes_while_rts_low = 0;  // counted by the file store's on_write
@@ -55,6 +56,7 @@ public:
     int xoff_held() override { return 0; }
     void xoff_clear() override {}
     int baud_code() override { return baud; }
+    uint64_t slack_ms() override { return slack; }
     void wait(uint64_t deadline_ms) override;
     uint64_t now_ms() override { return clock; }
     uint32_t ticks() override { return static_cast<uint32_t>(clock * 182 / 10000); }

@@ -244,6 +244,41 @@ TEST_F(Send, CanDuringTheStartWait) {
     EXPECT_EQ(run(0, 0, {{"f", "x"}}), 3);
 }
 
+// A refused block goes out again once the line has been quiet for the
+// purge's quiet time of that block at the line's speed.
+TEST(SendPurge, ResendsAfterTheQuietTimeOfTheBlock) {
+    struct Case {
+        int code, one_k;
+        long size;
+    } cases[] = {{1152, 1, 1024}, {1152, 0, 128}, {96, 1, 1024}, {24, 1, 1024}};
+    for (const auto& c : cases) {
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m{1, c.one_k, 0};
+        l.baud = c.code;
+        const std::string data = bytes_of(static_cast<int>(c.size), 3);
+        fs.files["f"] = data;
+        const std::string b1 = blk(1, data, static_cast<int>(c.size));
+        uint64_t nak_at = 0, again_at = 0;
+        int sends = 0;
+        l.on_send = [&](FakeLine& fl, const std::string& sent) {
+            if (sent != b1) return;
+            if (++sends == 1) nak_at = fl.clock;  // the NAK arrives at once
+            else again_at = fl.clock;
+        };
+        l.script = {{"", "C"}, {b1, ch(NAK)}, {b1, ch(ACK)}, {ch(EOT), ch(ACK)}};
+        l.start();
+        xfer_file_entry one{"f", "f", nullptr};
+        const std::string label = std::to_string(c.code) + " " + std::to_string(c.size);
+        EXPECT_EQ(xm_send_with(e, m, &one), 0) << label;
+        EXPECT_EQ(l.mismatch, "") << label;
+        EXPECT_EQ(sends, 2) << label;
+        EXPECT_EQ(again_at - nak_at, xm::quiet_ms(static_cast<int>(b1.size()), c.code)) << label;
+    }
+}
+
 TEST_F(Send, GarbageBeforeTheStartIsPurged) {
     const std::string a = bytes_of(10);
     line.script = {{"", "zz"}, {"", ""}};

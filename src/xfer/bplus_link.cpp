@@ -4,22 +4,22 @@
 #include <algorithm>
 
 #include "xfer/bplus.h"
+#include "xfer/xfer_quiet.h"
 
 namespace {
 
 constexpr int kTimeout = -1;
 constexpr int kCancel = -3;
-constexpr uint64_t kNoDeadline = UINT64_MAX;
 
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
 
-// Next byte within the character time-out; polls the cancel buttons first
-// when asked.
-int get_byte(Bplus& s, bool poll_cancel, bool no_limit = false) {
-    uint64_t deadline =
-        no_limit ? kNoDeadline : s.line.now_ms() + static_cast<uint64_t>(s.char_timeout_ms);
+// Next byte within timeout_ms (the character time-out when 0); polls the
+// cancel buttons first when asked.
+int get_byte(Bplus& s, bool poll_cancel, uint64_t timeout_ms = 0) {
+    if (timeout_ms == 0) timeout_ms = static_cast<uint64_t>(s.char_timeout_ms);
+    const uint64_t deadline = s.line.now_ms() + timeout_ms;
     for (;;) {
         if (poll_cancel && s.status.cancel_requested()) return kCancel;
         if (s.line.rx_count() > 0) {
@@ -32,6 +32,15 @@ int get_byte(Bplus& s, bool poll_cancel, bool no_limit = false) {
         }
         s.line.wait(deadline);
     }
+}
+
+// Inside a packet, or once stray bytes came where one was awaited, the host
+// is sending: a silence as long as the rest of the largest packet would take
+// (plus the margin) means it has stopped and waits for our answer, which
+// then goes out at once instead of after the character time-out.
+uint64_t rest_wait_ms(Bplus& s) {
+    return std::min(static_cast<uint64_t>(s.char_timeout_ms),
+                    xfer_quiet_ms(bplus_frame_max(), s.line.baud_code(), s.line.slack_ms()));
 }
 
 void transmit(Bplus& s, const BplusSlot& slot) {
@@ -65,10 +74,10 @@ int unquote(const Bplus& s, int c) {
 
 // One data or check byte, unquoted; kTimeout when it did not come.
 int get_unquoted(Bplus& s, bool* was_etx) {
-    int c = get_byte(s, false);
+    int c = get_byte(s, false, rest_wait_ms(s));
     if (c < 0) return c;
     if (c == kBpDle) {
-        c = get_byte(s, false);
+        c = get_byte(s, false, rest_wait_ms(s));
         if (c < 0) return c;
         return unquote(s, c);
     }
@@ -79,7 +88,7 @@ int get_unquoted(Bplus& s, bool* was_etx) {
 // The packet from the sequence digit on, into rx_*. 0 good, -1 bad check,
 // time-out, or a data part longer than any buffer.
 int read_body(Bplus& s) {
-    int c = get_byte(s, false);
+    int c = get_byte(s, false, rest_wait_ms(s));
     if (!is_digit(c)) return -1;
     int seq = c - '0';
     uint8_t sum = bplus_checksum_add(0, static_cast<uint8_t>(c));
@@ -120,15 +129,18 @@ int read_body(Bplus& s) {
 }
 
 // Waits for DLE "B". 1 found, 0 ENQ (the host asks for the last
-// acknowledgement), kTimeout, kCancel.
+// acknowledgement), kTimeout, kCancel. After stray bytes (the rest of a
+// packet whose lead-in was damaged; flow control aside) a silence of the
+// rest wait is a time-out.
 int await_lead_in(Bplus& s) {
-    bool after_dle = false;
+    bool after_dle = false, stray = false;
     for (;;) {
-        int c = get_byte(s, true);
+        int c = get_byte(s, true, stray ? rest_wait_ms(s) : 0);
         if (c < 0) return c;
         if (c == kBpEnq) return 0;
         if (after_dle && c == 'B') return 1;
         after_dle = c == kBpDle;
+        if (c != kBpXon && c != kBpXoff) stray = true;
     }
 }
 

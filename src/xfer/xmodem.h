@@ -8,6 +8,7 @@
 #include <string>
 
 #include "xfer/xfer_env.h"
+#include "xfer/xfer_quiet.h"
 
 struct XmMode;
 // Mode variables set by the front end before each run (the program's, kept
@@ -58,7 +59,6 @@ constexpr int wire_size(bool one_k, bool crc) { return 3 + (one_k ? 1024 : 128) 
 // Waits in BIOS ticks (18.2 a second).
 inline constexpr int kByteWait = 182;
 inline constexpr int kShortWait = 45;
-inline constexpr int kQuietTime = 45;
 inline constexpr int kPurgeLimit = 1820;
 
 uint16_t crc16(const uint8_t* data, size_t len);
@@ -67,15 +67,10 @@ uint8_t checksum(const uint8_t* data, size_t len);
 // The wait for the rest of a block of n bytes at a speed code (baud / 100).
 int block_wait_ticks(int n, int baud_code);
 
-// How long a purge waits for silence: the time a block of n bytes takes at
-// the speed code plus kQuietMarginMs and the line's own slack (how long it
-// may hold bytes back), never less than kQuietChars character times and
-// never more than the kQuietTime ticks. A sender that is still putting out
-// the rest of a bad block is never taken for silent, and the next block it
-// sends after our answer is not purged with it.
-inline constexpr uint64_t kQuietMarginMs = 50;
-inline constexpr int kQuietChars = 4;
-uint64_t quiet_ms(int n, int baud_code, uint64_t slack_ms = 0);
+// A purge waits for silence as xfer_quiet_ms says, for the rest of what
+// the other side may still be sending (up to a whole block when the error
+// was seen early): a sender still putting out a bad block is not taken for
+// silent, and the block it sends in answer to our NAK is not purged.
 
 // Fills out with SOH/STX, number, complement, data (padded with zeros to
 // len) and the check; returns the block's size on the wire.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/clock.h"
 #include "xfer/xmodem.h"
 
 namespace xm {
@@ -44,16 +43,6 @@ int block_wait_ticks(int n, int baud_code) {
     // 32-bit integer arithmetic, as the timing table has it.
     int32_t extra = static_cast<int32_t>(n) * 19829 / (static_cast<int32_t>(baud_code) * 1000);
     return kByteWait + extra;
-}
-
-uint64_t quiet_ms(int n, int baud_code, uint64_t slack_ms) {
-    if (baud_code <= 0) baud_code = 1;
-    const auto code = static_cast<uint64_t>(baud_code);
-    // A character is 10 bits: 100 / code ms each.
-    const uint64_t block = (static_cast<uint64_t>(std::max(n, 0)) * 100 + code - 1) / code;
-    const uint64_t least = (kQuietChars * 100 + code - 1) / code;
-    const uint64_t most = platform::ms_from_ticks(kQuietTime);
-    return std::min(most, std::max(least, block + kQuietMarginMs + slack_ms));
 }
 
 int build_block(uint8_t* out, uint8_t number, const uint8_t* data, int data_len, int len,

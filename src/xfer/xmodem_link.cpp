@@ -30,7 +30,7 @@ int Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
 
 int Link::purge(int n) {
     XferLine& line = env_.line;
-    const uint64_t quiet = quiet_ms(n, line.baud_code(), line.slack_ms());
+    const uint64_t quiet = xfer_quiet_ms(n, line.baud_code(), line.slack_ms());
     const uint64_t limit = line.now_ms() + ticks_to_ms(kPurgeLimit);
     uint64_t quiet_until = line.now_ms() + quiet;
     uint8_t scratch[512];

@@ -19,9 +19,10 @@ public:
     // How long n bytes take to go out at the live speed: the line accepts a
     // block at once, long before a slow line has sent it.
     uint64_t send_time_ms(int n);
-    // Reads and discards until the line has been quiet for as long as a
-    // block of n bytes takes (quiet_ms at the live speed and the line's
-    // slack): 1 done, 2 cancelled or the purge limit passed first.
+    // Reads and discards until the line has been quiet for xfer_quiet_ms of n
+    // bytes (the most the other side may still be sending) at the live
+    // speed and the line's slack: 1 done, 2 cancelled or the purge limit
+    // passed first.
     int purge(int n);
     // Waits until n bytes have arrived (within the block wait) and takes them
     // at once: 0 done, 1 time-out (the receive ring is emptied), 2 cancelled.

@@ -102,6 +102,7 @@ private:
                                                    : static_cast<uint8_t>(start_));
 
             const char* error = nullptr;
+            bool whole_block = false;  // the error was found in a block read to its end
             for (;;) {  // read blocks; Ymodem-G streams without answering
                 env_.status.show_bytes(received_);
                 uint8_t b = 0;
@@ -141,6 +142,7 @@ private:
                     link_.status("Timeout on data");
                     break;
                 }
+                whole_block = true;
                 int check = check_block(block_, len, crc_);
                 if (check == 1) {
                     error = "Block number error";
@@ -199,9 +201,11 @@ private:
             if (error) {
                 link_.status(error);
                 if (mode_.batch == 2) return kXmRemoteCan;
-                // Silence for the largest block the sender may be sending.
-                if (!can_pending_ && link_.purge(wire_size(one_k_, crc_)) == 2)
-                    return kXmCancelled;
+                // After a block read to its end the sender waits for our
+                // answer and only the margin is needed; after a stray first
+                // byte, silence for the largest block it may be sending.
+                const int coming = whole_block ? 0 : wire_size(one_k_, crc_);
+                if (!can_pending_ && link_.purge(coming) == 2) return kXmCancelled;
             }
         }
     }

@@ -138,6 +138,36 @@ TEST(BplusFaults, LostAcknowledgementsOfADownloadAreAnsweredAgain) {
     EXPECT_EQ(enqs, 3);
 }
 
+// A packet whose end or lead-in was damaged is answered with NAK as soon as
+// the host has fallen silent, long before the host's own time-out would ask
+// with ENQ (or ours would end the wait).
+TEST(BplusFaults, DamagedPacketIsRefusedOnceTheHostFallsSilent) {
+    auto data = bptest::pattern(512 * 6, 3);
+    for (bool lead_in : {false, true}) {
+        for (int nth : {3, 6}) {  // data packets (a bad lead-in before them ends the run)
+            Session t;
+            // Raw ETX and the "B" after a raw DLE only ever end or start a packet.
+            t.wire.fault_to_pc = [lead_in, nth, seen = 0, prev = 0](uint64_t, uint8_t& b) mutable {
+                bool hit = lead_in ? prev == 0x10 && b == 'B' : b == 0x03;
+                prev = prev == 0x10 ? 0 : b;
+                if (hit && ++seen == nth) b ^= 0x40;
+                return true;
+            };
+            bptest::MemDir dir;
+            BplusDirFiles files(dir.mem, dir.path());
+            int r = 99;
+            t.run(files, [&](Host& h) { return download_script(h, data, &r); });
+            const std::string label = std::string(lead_in ? "lead-in " : "end ") + std::to_string(nth);
+            EXPECT_EQ(r, bphost::kOk) << label;
+            EXPECT_TRUE(dir.read("F.BIN") == as_string(data)) << label;
+            int naks = 0, enqs = 0;
+            for (auto& l : t.host.log) naks += l == "nak", enqs += l == "enq";
+            EXPECT_EQ(naks, 1) << label;
+            EXPECT_EQ(enqs, 0) << label;
+        }
+    }
+}
+
 TEST(BplusFaults, SilentHostEndsADownloadWithoutHanging) {
     Session t;
     bptest::MemDir dir;

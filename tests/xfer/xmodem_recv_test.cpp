@@ -191,16 +191,19 @@ TEST_F(Recv, BadBlocksArePurgedAndRefused) {
 
 // After a bad block the NAK goes out once the line has been quiet for the
 // purge's quiet time at the line's speed (counted again from each stray
-// byte), and the block sent at once in answer is taken.
+// byte), and the block sent at once in answer is taken. A block read to its
+// end needs only the margin; a bad first byte, silence for a whole block.
 TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
     struct Case {
         int code;
         int one_k;
+        bool bad_first;  // else a bad CRC
         uint64_t slack;
         std::vector<uint64_t> strays;  // ms after the bad block
-    } cases[] = {{1152, 0, 0, {}},       {1152, 1, 0, {}},     {96, 1, 0, {}},
-                 {24, 0, 0, {}},         {1152, 1, 200, {}},   {1152, 1, 0, {40, 120}},
-                 {96, 0, 0, {100, 150}}};
+    } cases[] = {{1152, 0, false, 0, {}},  {1152, 1, false, 0, {}},   {96, 1, false, 0, {}},
+                 {3, 0, false, 0, {}},     {1152, 1, false, 200, {}}, {1152, 1, false, 0, {30, 70}},
+                 {1152, 0, true, 0, {}},   {1152, 1, true, 0, {}},    {96, 1, true, 0, {}},
+                 {24, 1, true, 0, {}},     {1152, 1, true, 200, {}},  {96, 0, true, 0, {100, 150}}};
     for (const auto& c : cases) {
         FakeLine l;
         FakeStatus s{l};
@@ -212,7 +215,7 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
         const int len = c.one_k ? 1024 : 128;
         const std::string b1 = blk(1, kA, len), b2 = blk(2, kB, len);
         std::string wrong = b2;
-        wrong[40] ^= 0x20;
+        wrong[c.bad_first ? 0 : 40] ^= 0x7e;
         uint64_t bad_at = 0, nak_at = 0;
         int acks = 0;
         l.on_send = [&](FakeLine& fl, const std::string& sent) {
@@ -224,15 +227,16 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
         };
         l.script = {{"C", b1}, {ch(ACK), wrong}, {ch(NAK), b2}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
         l.start();
-        const std::string label = std::to_string(c.code) + (c.one_k ? " 1K" : "") + " slack " +
+        const std::string label = std::to_string(c.code) + (c.one_k ? " 1K" : "") +
+                                  (c.bad_first ? " bad first byte" : " bad CRC") + " slack " +
                                   std::to_string(c.slack) + " strays " +
                                   std::to_string(c.strays.size());
         EXPECT_EQ(xm_receive_with(e, m, "f", ""), 0) << label;
         EXPECT_EQ(l.mismatch, "") << label;
+        EXPECT_TRUE(s.saw(c.bad_first ? "Invalid character" : "Transmission error")) << label;
         const uint64_t last = c.strays.empty() ? 0 : c.strays.back();
-        EXPECT_EQ(nak_at - bad_at,
-                  last + xm::quiet_ms(xm::wire_size(c.one_k != 0, true), c.code, c.slack))
-            << label;
+        const int coming = c.bad_first ? xm::wire_size(c.one_k != 0, true) : 0;
+        EXPECT_EQ(nak_at - bad_at, last + xfer_quiet_ms(coming, c.code, c.slack)) << label;
         auto padded = [len](std::string d) {
             d.resize(static_cast<size_t>(len), '\0');
             return d;

@@ -275,7 +275,7 @@ TEST(SendPurge, ResendsAfterTheQuietTimeOfTheBlock) {
         EXPECT_EQ(xm_send_with(e, m, &one), 0) << label;
         EXPECT_EQ(l.mismatch, "") << label;
         EXPECT_EQ(sends, 2) << label;
-        EXPECT_EQ(again_at - nak_at, xm::quiet_ms(static_cast<int>(b1.size()), c.code)) << label;
+        EXPECT_EQ(again_at - nak_at, xfer_quiet_ms(static_cast<int>(b1.size()), c.code)) << label;
     }
 }
 

@@ -5,7 +5,8 @@
 // (engine and test host together). With the line simulator: a 32 KiB file
 // over a 57600-baud line, with and without a 50 ms one-way delay, windows of
 // one and two; efficiency there is file bytes over what the line could carry
-// in the time taken.
+// in the time taken. BM_BplusNoisyDownload: 256 KiB at 115200 through one
+// bit error in 2000 bytes, one run per noise seed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -166,6 +167,48 @@ void BM_BplusLinesim(benchmark::State& state) {
         state.counters["seconds"] = secs;
     }
 }
+
+// A 256 KiB download at 115200 with one bit error in 2000 bytes from the
+// host to the PC (the test host's own reading is not hardened against
+// noise, so the PC's answers travel clean); range(0) is the noise seed.
+void BM_BplusNoisyDownload(benchmark::State& state) {
+    constexpr int kBaud = 115200;
+    constexpr size_t kSize = 256 * 1024;
+    std::vector<uint8_t> data(file_data().begin(), file_data().begin() + kSize);
+    for (auto _ : state) {
+        linesim::Pty pc_pty, host_pty;
+        linesim::Config cfg;
+        cfg.baud = kBaud;
+        cfg.seed = static_cast<uint64_t>(state.range(0));
+        cfg.b_to_a.bit_error = 1.0 / 2000;
+        linesim::Relay relay(pc_pty.end(), host_pty.end(), cfg);
+        relay.start();
+        int pc_fd = open(pc_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+        int host_fd = open(host_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+        rig::FdLine line(pc_fd, kBaud / 100);
+        bphost::Wire w;
+        bphost::HostOptions o;
+        o.params = {1, 1, 8, 1};
+        o.timeout_ms = 20000;
+        bphost::Host h(w, o);
+        auto task = down(h, true, &data);
+        uint64_t t0 = linesim::now_us();
+        std::thread host([&] { w.drive_over_fd(host_fd, task, 600000); });
+        XferStatus status;
+        MemFiles mem;
+        Bplus s(line, status, mem);
+        bplus_run(s, false);
+        host.join();
+        double secs = static_cast<double>(linesim::now_us() - t0) / 1e6;
+        relay.stop();
+        close(pc_fd);
+        close(host_fd);
+        bool ok = task.done() && task.result() && *task.result() && mem.out == data;
+        if (!ok) state.SkipWithError("transfer failed");
+        state.counters["efficiency"] = static_cast<double>(kSize) / (secs * kBaud / 10.0);
+        state.counters["seconds"] = secs;
+    }
+}
 #endif
 
 }  // namespace
@@ -173,6 +216,11 @@ void BM_BplusLinesim(benchmark::State& state) {
 #ifdef KX_HAVE_LINESIM
 BENCHMARK(BM_BplusLinesim)
     ->ArgsProduct({{0, 1}, {0, 50}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_BplusNoisyDownload)
+    ->DenseRange(1, 6)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

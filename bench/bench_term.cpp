@@ -1,15 +1,29 @@
 // The interpreters' receive speed into cells (presentation excluded), on
 // three deterministic streams, beside libvterm's screen layer on the same
-// bytes when it is installed.
+// bytes when it is installed; and the same streams through the program's
+// own byte source: the receive ring, the receive pass (line buffer, capture
+// check, the emulation) and the byte source's transmit timer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+#include <algorithm>
 
+#include "app/main_loop.h"
+#include "app/ports.h"
+#include "platform/console.h"
 #include "platform/screen.h"
+#include "serial/com.h"
+#include "serial/memory_line.h"
+#include "serial/port_map.h"
+#include "settings/setup.h"
+#include "term/scr.h"
 #include "term/ansi.h"
 #include "term/term_screen.h"
 #include "term/vt.h"
+#include "support/term_streams.h"
 
 #ifdef KX_HAVE_VTERM
 #include <vterm.h>
@@ -17,94 +31,15 @@
 
 namespace {
 
-// A small deterministic generator (xorshift) so every run sees the same bytes.
-struct Rand {
-    uint32_t s = 2463534242u;
-    uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-};
-
 constexpr size_t kStreamSize = 1 << 20;
 
-// Lines of ordinary text, 20 to 79 characters, CR LF.
-std::string plain_text() {
-    Rand r;
-    std::string s;
-    while (s.size() < kStreamSize) {
-        int n = 20 + r.below(60);
-        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(' ' + r.below(95)));
-        s += "\r\n";
-    }
-    return s;
-}
-
-// ANSI art: colour changes every few cells, cursor positioning, CP437 blocks.
-std::string ansi_art() {
-    Rand r;
-    const char blocks[] = "\xdb\xdc\xdf\xb0\xb1\xb2\xdd\xde";
-    std::string s;
-    while (s.size() < kStreamSize) {
-        s += "\x1b[" + std::to_string(1 + r.below(24)) + ";" + std::to_string(1 + r.below(60)) + "H";
-        for (int run = 0; run < 6; ++run) {
-            s += "\x1b[" + std::string(r.below(2) ? "1;" : "0;") + std::to_string(30 + r.below(8)) +
-                 ";" + std::to_string(40 + r.below(8)) + "m";
-            int n = 1 + r.below(6);
-            for (int i = 0; i < n; ++i) s.push_back(blocks[r.below(8)]);
-        }
-        if (r.below(8) == 0) s += "\x1b[" + std::to_string(1 + r.below(9)) + "C";
-    }
-    return s;
-}
-
-// A full-screen editor on a VT102: status line in reverse, scrolling with a
-// region, insert and delete lines, line redraws, insert-mode typing.
-std::string vt102_editor() {
-    Rand r;
-    std::string s = "\x1b[1;23r\x1b[H\x1b[2J";
-    auto line = [&r] {
-        std::string t;
-        int n = 10 + r.below(60);
-        for (int i = 0; i < n; ++i) t.push_back(static_cast<char>('a' + r.below(26)));
-        return t;
-    };
-    while (s.size() < kStreamSize) {
-        switch (r.below(6)) {
-            case 0:  // scroll down one line at the bottom
-                s += "\x1b[23;1H\n" + line();
-                break;
-            case 1:  // scroll back at the top
-                s += "\x1b[1;1H\x1bM" + line();
-                break;
-            case 2:  // open and delete lines
-                s += "\x1b[" + std::to_string(1 + r.below(22)) + ";1H\x1b[" +
-                     std::to_string(1 + r.below(3)) + (r.below(2) ? "L" : "M");
-                break;
-            case 3:  // redraw a line
-                s += "\x1b[" + std::to_string(1 + r.below(23)) + ";1H\x1b[K" + line();
-                break;
-            case 4:  // type in insert mode, delete characters
-                s += "\x1b[" + std::to_string(1 + r.below(23)) + ";" + std::to_string(1 + r.below(40)) +
-                     "H\x1b[4h" + line().substr(0, 5) + "\x1b[4l\x1b[2P";
-                break;
-            default:  // the status line
-                s += "\x1b" "7\x1b[24;1H\x1b[7m-- INSERT -- " + line().substr(0, 20) + "\x1b[m\x1b[K\x1b" "8";
-                break;
-        }
-    }
-    return s;
-}
-
 const std::string& stream(int which) {
-    static const std::string streams[3] = {plain_text(), ansi_art(), vt102_editor()};
+    static const std::string streams[3] = {bench::plain_text(kStreamSize), bench::ansi_art(kStreamSize),
+                                           bench::vt102_editor(kStreamSize)};
     return streams[which];
 }
 
-const char* kNames[3] = {"plain", "ansi_art", "vt102_editor"};
+const char* const* kNames = bench::kTermStreamNames;
 
 // A cell screen of the benchmark's own and a terminal screen on it: colour,
 // terminal area 1..24, cursor at row 1 column 0.
@@ -178,6 +113,61 @@ void BM_Vt(benchmark::State& state) {
 BENCHMARK(BM_Tty);
 BENCHMARK(BM_Ansi)->Arg(0)->Arg(1);
 BENCHMARK(BM_Vt)->Arg(0)->Arg(2);
+
+// The stream cut into pieces that fit below the ring's high-water mark,
+// each ending before an ESC (or anywhere in text without one), so that no
+// sequence waits for the next piece.
+std::vector<std::string_view> ring_pieces(const std::string& s) {
+    constexpr size_t kPiece = 3000;
+    std::vector<std::string_view> out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t end = std::min(s.size(), pos + kPiece);
+        if (end < s.size()) {
+            const size_t esc = s.rfind('\x1b', end);
+            if (esc != std::string::npos && esc > pos) end = esc;
+        }
+        out.emplace_back(s.data() + pos, end - pos);
+        pos = end;
+    }
+    return out;
+}
+
+// The receive pass on the program's own byte source: a piece goes into the
+// ring of an in-memory line (the reader thread's work, on another core in
+// the program, left out of the time) and main_receive_pass drains it into
+// the line buffer and the cells, the interpreters pulling the rest of each
+// sequence through the program's byte source with its transmit timer.
+// Arguments: the stream, then the emulation (0 ANSI, 4 VT102).
+void BM_ReceivePass(benchmark::State& state) {
+    const std::string& s = stream(static_cast<int>(state.range(0)));
+    const auto emulation = static_cast<int16_t>(state.range(1));
+    state.SetLabel(std::string(kNames[state.range(0)]) + (emulation == 0 ? " ANSI" : " VT102"));
+    platform::set_console(platform::make_headless_console());
+    setup_defaults();
+    live().emulation = emulation;
+    live().vt102 = emulation == 4 ? 1 : 0;
+    com_close();
+    com_set_port_spec(1, "memory");
+    serial::memory_far(1).reset();
+    open_live_port();
+    scr_init();
+    vt_reset_live();
+    const std::vector<std::string_view> pieces = ring_pieces(s);
+    auto& far = serial::memory_far(1);
+    for (auto _ : state) {
+        for (std::string_view piece : pieces) {
+            state.PauseTiming();
+            far.send(piece);
+            state.ResumeTiming();
+            main_receive_pass();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+    com_close();
+}
+BENCHMARK(BM_ReceivePass)->Args({0, 0})->Args({1, 0})->Args({2, 4})->Unit(benchmark::kMillisecond);
 
 #ifdef KX_HAVE_VTERM
 // libvterm with its screen layer (cells), 8-bit input so CP437 bytes are

@@ -24,10 +24,16 @@ constexpr uint32_t ticks_from_ms_of_day(uint64_t ms) {
 constexpr uint64_t ms_from_ticks(uint64_t ticks) { return ticks * kMsPerDay / kTicksPerDay; }
 
 // Which clock runs; the virtual one's time. The line reader thread reads it.
+// The real time of day is the monotonic clock plus day_offset, which is
+// taken from the local time at most once a second (until_ms), so reading
+// the tick clock costs one monotonic clock read, not a local-time
+// conversion.
 struct ClockState {
     std::atomic<bool> is_virtual{false};
     std::atomic<uint64_t> virtual_ms{0};       // monotonic virtual time
     std::atomic<uint64_t> virtual_day_base{0}; // ms of day at virtual time 0
+    std::atomic<uint64_t> day_offset{0};       // ms of day at monotonic time 0, mod a day
+    std::atomic<uint64_t> day_offset_until{0}; // monotonic ms of the next look (0: none yet)
 };
 
 // Virtual clock: time moves only through clock_advance (called by idle_until in

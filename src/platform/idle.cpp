@@ -21,10 +21,16 @@ constexpr uint64_t kFrameMs = 16;
 
 IdleState& st() { return context().idle; }
 
+// Drained first, then the flag cleared: a wake that comes between the two
+// writes nothing, and the caller, which looks again at what it waits for,
+// sees what that wake announced (the exchange orders it after the waker's
+// stores).
 void drain_wake_pipe(IdleState& s) {
+    if (!s.wake_pending.load(std::memory_order_acquire)) return;
     char buf[64];
     while (s.wake_pipe[0] >= 0 && read(s.wake_pipe[0], buf, sizeof buf) > 0) {
     }
+    s.wake_pending.exchange(false, std::memory_order_acq_rel);
 }
 
 bool screen_dirty(const Screen& s) {
@@ -61,6 +67,7 @@ uint64_t idle_count() { return st().count; }
 
 void wake() {
     IdleState& s = st();
+    if (s.wake_pending.exchange(true, std::memory_order_acq_rel)) return;
     if (s.wake_pipe[1] >= 0) {
         char c = 1;
         [[maybe_unused]] ssize_t n = write(s.wake_pipe[1], &c, 1);

@@ -43,6 +43,9 @@ struct IdleState {
     std::atomic<uint64_t> count{0};
     uint64_t last_present = 0;
     int wake_pipe[2] = {-1, -1};
+    // A wake is in the pipe and not yet taken: later wakes write nothing,
+    // so a burst of received runs costs the main thread one wake-up.
+    std::atomic<bool> wake_pending{false};
 };
 
 // Number of idle_until calls so far (tests use it to prove a loop waits).

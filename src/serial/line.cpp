@@ -70,24 +70,22 @@ void Line::detach() {
     ring_.reset();
 }
 
+// The run is stored at once; the flow-control bytes in it count even when
+// the ring has no room for them. The waiting count after the store is the
+// highest the run reached, so the peer is stopped exactly when some byte of
+// the run left more than the high-water mark waiting.
 void Line::receive(const uint8_t* p, size_t n) {
-    bool above = false;
+    if (n == 0) return;
     for (size_t i = 0; i < n; ++i) {
-        uint8_t b = p[i];
-        // Flow-control bytes count even when the ring has no room for them.
-        if (b == kXon) peer_xoff_.store(false);
-        else if (b == kXoff) peer_xoff_.store(true);
-        ring_.store(b);
-        if (ring_.count() > kHighWater) {
-            above = true;
-            if (xon_xoff_.load() && !xoff_sent_.load()) {
-                std::lock_guard lock(tx_mu_);
-                xoff_sent_.store(true);
-                if (dev_) dev_->write_urgent(kXoff);
-            }
-        }
+        if (p[i] == kXon) peer_xoff_.store(false);
+        else if (p[i] == kXoff) peer_xoff_.store(true);
     }
-    if (!above) return;
+    if (ring_.store_run(p, n) <= kHighWater) return;
+    if (xon_xoff_.load() && !xoff_sent_.load()) {
+        std::lock_guard lock(tx_mu_);
+        xoff_sent_.store(true);
+        if (dev_) dev_->write_urgent(kXoff);
+    }
     if (rts_cts_.load()) {
         // Dropped again for every run above the mark, so a program that
         // raised RTS meanwhile is stopped again.
@@ -117,8 +115,12 @@ void Line::release() {
     }
 }
 
+// The reader stopped with the ring full; it is woken once the ring has
+// kReadAgainRoom bytes of room, so it reads again in one large run rather
+// than a few bytes after every read of the program.
 void Line::unblock_receive() {
-    if (rx_blocked_.load() && rx_blocked_.exchange(false)) {
+    if (!rx_blocked_.load() || ring_.count() > kRingSize - 1 - kReadAgainRoom) return;
+    if (rx_blocked_.exchange(false)) {
         std::lock_guard lock(tx_mu_);
         if (dev_) dev_->kick();
     }

@@ -79,7 +79,8 @@ public:
     void set_break(bool on);
 
     // Receive side: the ring is full and reading has stopped; the program
-    // kicks the device when it makes room.
+    // kicks the device when it has made kReadAgainRoom bytes of room.
+    static constexpr int kReadAgainRoom = 2048;
     void set_rx_blocked(bool on) { rx_blocked_.store(on); }
 
     // For tests and the benchmark.

@@ -4,9 +4,11 @@
 // bytes already stored are never overwritten.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace serial {
 
@@ -39,6 +41,25 @@ public:
         return true;
     }
 
+    // Receive side: stores up to n bytes as one run (one publication of
+    // rx_head); the bytes past the ring's room are dropped and counted.
+    // Returns the bytes waiting after the store as the receive side sees
+    // them (the program may have taken some meanwhile).
+    int store_run(const uint8_t* p, size_t n) {
+        const uint16_t h = head_.load(std::memory_order_relaxed);
+        const uint16_t t = tail_.load(std::memory_order_acquire);
+        int waiting = static_cast<int>(h) - static_cast<int>(t);
+        if (waiting < 0) waiting += kRingSize;
+        const size_t room = static_cast<size_t>(kRingSize - 1 - waiting);
+        const size_t take = n < room ? n : room;
+        if (take < n) dropped_.fetch_add(n - take, std::memory_order_relaxed);
+        const size_t first = std::min(take, static_cast<size_t>(kRingSize - h));
+        std::memcpy(buf_ + h, p, first);
+        std::memcpy(buf_, p + first, take - first);
+        head_.store(static_cast<uint16_t>((h + take) % kRingSize), std::memory_order_release);
+        return waiting + static_cast<int>(take);
+    }
+
     // Program side: takes the next byte; -1 when empty.
     int take() {
         uint16_t t = tail_.load(std::memory_order_relaxed);
@@ -50,14 +71,16 @@ public:
 
     // Program side: copies up to max waiting bytes in order.
     int read(uint8_t* out, int max) {
-        uint16_t t = tail_.load(std::memory_order_relaxed);
-        uint16_t h = head_.load(std::memory_order_acquire);
-        int n = 0;
-        while (n < max && t != h) {
-            out[n++] = buf_[t];
-            t = static_cast<uint16_t>((t + 1) % kRingSize);
-        }
-        tail_.store(t, std::memory_order_release);
+        const uint16_t t = tail_.load(std::memory_order_relaxed);
+        const uint16_t h = head_.load(std::memory_order_acquire);
+        int waiting = static_cast<int>(h) - static_cast<int>(t);
+        if (waiting < 0) waiting += kRingSize;
+        const int n = std::min(max, waiting);
+        if (n <= 0) return 0;
+        const int first = std::min(n, kRingSize - static_cast<int>(t));
+        std::memcpy(out, buf_ + t, static_cast<size_t>(first));
+        std::memcpy(out + first, buf_, static_cast<size_t>(n - first));
+        tail_.store(static_cast<uint16_t>((t + n) % kRingSize), std::memory_order_release);
         return n;
     }
 

@@ -45,14 +45,21 @@ void term_rx_flush() {
     com_flush_rx();
 }
 
+// The bytes already received are taken without looking at the clock: the
+// transmit timer starts only when the block and the ring are empty, so a
+// burst costs one clock read per wait, not one per byte of a sequence.
 int term_rx_next_byte() {
-    com_timer_start();
+    bool timing = false;
     for (;;) {
         // A byte taken is returned even when the timer ran out meanwhile:
         // dropping it would lose data the host did send.
         for (int c; (c = term_rx_getc()) >= 0;) {
             c &= 0x7F;
             if (c != 0) return c;
+        }
+        if (!timing) {
+            com_timer_start();
+            timing = true;
         }
         if (com_timer_expired()) return -1;
         platform::idle_for(kPollMs);

@@ -135,7 +135,7 @@ std::vector<std::string_view> ring_pieces(const std::string& s) {
 
 // The receive pass on the program's own byte source: a piece goes into the
 // ring of an in-memory line (the reader thread's work, on another core in
-// the program, left out of the time) and main_receive_pass drains it into
+// the program; a copy, kept in the time) and main_receive_pass drains it into
 // the line buffer and the cells, the interpreters pulling the rest of each
 // sequence through the program's byte source with its transmit timer.
 // Arguments: the stream, then the emulation (0 ANSI, 4 VT102).
@@ -157,9 +157,7 @@ void BM_ReceivePass(benchmark::State& state) {
     auto& far = serial::memory_far(1);
     for (auto _ : state) {
         for (std::string_view piece : pieces) {
-            state.PauseTiming();
             far.send(piece);
-            state.ResumeTiming();
             main_receive_pass();
         }
         benchmark::ClobberMemory();

@@ -191,6 +191,33 @@ void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
     if (text && cap_is_on()) cap_putc(b);
 }
 
+// The leading bytes of p[0..n) that the emulation shows as plain text
+// (with high_bytes false, only bytes below 0x80), shown, stored in the line
+// buffer and captured as the byte-wise pass would; 0 when the first byte
+// needs that pass.
+int receive_text_run(term::Context& terminal, int emulation, const uint8_t* p, int n, bool high_bytes) {
+    int run;
+    switch (emulation) {
+        case 0:
+            run = terminal.ansi.text_run(p, n, high_bytes);
+            break;
+        case 2:
+        case 3:
+        case 4:
+            run = terminal.vt.text_run(p, n, high_bytes);
+            break;
+        default:  // TTY and FAX show every byte from 14 up
+            run = 0;
+            while (run < n && p[run] >= 14 && (high_bytes || p[run] < 0x80)) ++run;
+            if (run > 0) terminal.term_screen.put_run(p, run);
+    }
+    if (run == 0) return 0;
+    lb_add_text(p, run);
+    if (cap_is_on())
+        for (int i = 0; i < run; ++i) cap_putc(p[i]);
+    return run;
+}
+
 }  // namespace
 
 void main_receive_pass() {
@@ -204,7 +231,23 @@ void main_receive_pass() {
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
-    while ((next = term_rx_getc()) >= 0) {
+    for (;;) {
+        // Plain text goes by runs; the other bytes (and the rest of the
+        // sequences they start) one by one. Outside CP437 a run holds only
+        // bytes below 0x80 between whole characters, which decode to
+        // themselves.
+        if (charset == HostCharset::Cp437 || !terminal.decoder.inside()) {
+            const RxSpan span = term_rx_span();
+            if (span.n == 0) break;
+            const int run =
+                receive_text_run(terminal, emulation, span.p, span.n, charset == HostCharset::Cp437);
+            if (run > 0) {
+                terminal.last_rx = span.p[run - 1];
+                term_rx_take(run);
+                continue;
+            }
+        }
+        if ((next = term_rx_getc()) < 0) break;
         const auto b = static_cast<uint8_t>(next);
         terminal.last_rx = b;
         if (charset == HostCharset::Cp437) {

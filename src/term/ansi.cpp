@@ -50,6 +50,13 @@ int AnsiInterp::put(uint8_t b) {
     return kTermText;
 }
 
+int AnsiInterp::text_run(const uint8_t* p, int n, bool high_bytes) {
+    int i = 0;
+    while (i < n && p[i] >= 14 && p[i] != kEsc && (high_bytes || p[i] < 0x80)) ++i;
+    if (i > 0) screen_.put_run(p, i);
+    return i;
+}
+
 // After ESC "[": parameters, then a final character.
 AnsiInterp::SeqEnd AnsiInterp::control_sequence() {
     int digits = 0;

@@ -22,6 +22,10 @@ public:
     AnsiInterp(TermScreen& screen, TermIo& io) : screen_(screen), io_(io) {}
 
     int put(uint8_t b);
+    // The leading bytes of p[0..n) that put() shows as text (14 and above,
+    // ESC excepted; without high_bytes only those below 0x80), shown at
+    // once; returns how many.
+    int text_run(const uint8_t* p, int n, bool high_bytes = true);
     // Next byte of a sequence: top bit cleared, NULs skipped, -1 on time-out.
     int next_byte();
 

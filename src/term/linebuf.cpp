@@ -47,6 +47,29 @@ void lb_addc(uint8_t c) {
     }
 }
 
+void lb_add_text(const uint8_t* p, int n) {
+    LineBuffer& b = lb();
+    if (!b.lines) lb_init();
+    if (prn_echo_enabled()) {
+        for (int i = 0; i < n; ++i) lb_addc(p[i]);
+        return;
+    }
+    lb_line* line = &b.lines[b.current];
+    int length = line->length;  // kept in a local: the text stores may alias it
+    for (int i = 0; i < n; ++i) {
+        const uint8_t c = p[i];
+        if (c < 32 || c > 127) continue;
+        line->text[length++] = static_cast<char>(c);
+        if (length >= kLbWidth) {
+            line->length = static_cast<int16_t>(length);
+            new_line(b);
+            line = &b.lines[b.current];
+            length = 0;
+        }
+    }
+    line->length = static_cast<int16_t>(length);
+}
+
 const char* lb_line_text(int v, int* length) {
     LineBuffer& b = lb();
     if (!b.lines) lb_init();

@@ -27,6 +27,8 @@ struct LineBuffer {
 
 void lb_init();
 void lb_addc(uint8_t b);
+// lb_addc of each byte of a run that holds no CR and no BS.
+void lb_add_text(const uint8_t* p, int n);
 // View index v: 0 the oldest line, 199 the line being filled. The text is
 // NUL-terminated; an index outside 0..199 gives an empty line.
 const char* lb_line_text(int v, int* length);

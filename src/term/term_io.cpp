@@ -28,6 +28,20 @@ int term_rx_getc() {
     return b.buf[b.pos++];
 }
 
+RxSpan term_rx_span() {
+    RxBlock& b = rx();
+    if (b.pos >= b.n) {
+        b.pos = 0;
+        b.n = std::max(com_read(b.buf, RxBlock::kSize), 0);
+    }
+    return {b.buf + b.pos, b.n - b.pos};
+}
+
+void term_rx_take(int n) {
+    RxBlock& b = rx();
+    b.pos = std::min(b.n, b.pos + std::max(n, 0));
+}
+
 void term_rx_put_back(const uint8_t* bytes, int n) {
     RxBlock& b = rx();
     const int held = b.n - b.pos;

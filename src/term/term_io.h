@@ -50,6 +50,14 @@ struct RxBlock {
 // block first, so no byte of a sequence is skipped or taken twice.
 //   while ((b = term_rx_getc()) >= 0) { lb_addc(b); ... vt_put(b) ... }
 int term_rx_getc();     // next received byte, -1 when none waits (no wait)
+// The bytes the block holds, read from the ring first when it is empty
+// (no wait); the caller takes the first `n` of them with term_rx_take.
+struct RxSpan {
+    const uint8_t* p;
+    int n;
+};
+RxSpan term_rx_span();
+void term_rx_take(int n);
 int term_rx_waiting();  // bytes in the block and in the ring
 void term_rx_flush();   // drops the block (with com_flush_rx)
 // Puts bytes read from the ring by someone else (a file transfer's engine)

@@ -44,6 +44,44 @@ public:
         if (c >= 14) put_printable(c);
         else control(c);
     }
+    // A run of printable bytes (each 14 or above) shown as putc shows them
+    // one by one, a row's stretch at a time.
+    void put_run(const uint8_t* p, int n) {
+        while (n > 0) {
+            const CursorPos pos = write_pos();
+            const int fit = std::min(n, kLastCol - pos.col + 1);
+            put_cells(pos, p, fit, 0xFF);
+            wrap_row_ = -1;
+            if (pos.col + fit <= kLastCol) cells_.set_cursor(pos.row, pos.col + fit);
+            else cells_.set_cursor(line_feed_row(pos.row, attr_), 0);
+            p += fit;
+            n -= fit;
+        }
+    }
+    // A run shown as put_deferred shows its bytes one by one, each byte
+    // and-ed with mask first.
+    void put_deferred_run(const uint8_t* p, int n, bool autowrap, uint8_t mask) {
+        while (n > 0) {
+            if (wrap_pending() && autowrap) wrap_now();
+            const CursorPos pos = write_pos();
+            const int fit = std::min(n, kLastCol - pos.col + 1);
+            put_cells(pos, p, fit, mask);
+            p += fit;
+            n -= fit;
+            if (pos.col + fit <= kLastCol) {
+                cells_.set_cursor(pos.row, pos.col + fit);
+                wrap_row_ = -1;
+                continue;
+            }
+            cells_.set_cursor(pos.row, kLastCol);
+            wrap_row_ = autowrap ? pos.row : -1;
+            if (!autowrap && n > 0) {
+                // Without wrap the rest lands on the last column: the last byte stays.
+                write_cell(pos.row, kLastCol, static_cast<uint8_t>(p[n - 1] & mask));
+                n = 0;
+            }
+        }
+    }
     void puts(const char* text);      // every byte shown, controls too
     void put_raw(uint8_t c);          // shown at the cursor, which stays
     void put_text(const char* text);  // putc of every byte
@@ -150,6 +188,14 @@ private:
     void write_cell(int r, int c, uint8_t ch) {
         cells_.cells[r][c] = platform::Cell{ch, attr_};
         cells_.row_dirty[r] = true;
+    }
+    // n bytes (and-ed with mask) into the cells from pos along its row; the
+    // caller keeps pos.col + n within the row.
+    void put_cells(CursorPos pos, const uint8_t* p, int n, uint8_t mask) {
+        platform::Cell* row = &cells_.cells[pos.row][pos.col];
+        const uint8_t attr = attr_;  // a local: the cell stores may alias the member
+        for (int i = 0; i < n; ++i) row[i] = platform::Cell{static_cast<uint8_t>(p[i] & mask), attr};
+        cells_.row_dirty[pos.row] = true;
     }
     // The hot path: one printable byte into its cell.
     void put_printable(uint8_t ch) {

@@ -118,6 +118,21 @@ int VtInterp::put(uint8_t b) {
     return put_cell(b);
 }
 
+int VtInterp::text_run(const uint8_t* p, int n, bool high_bytes) {
+    // Printing and insert mode take each byte through put().
+    if (vt102_ && (print_ctrl_ || auto_print_ || insert_)) return 0;
+    const uint8_t top = ansi_ && graphics_in_use() ? 95 : 127;  // the first byte not plain
+    int i = 0;
+    while (i < n) {
+        if (!high_bytes && p[i] >= 0x80) break;
+        const uint8_t b = p[i] & 0x7F;
+        if (b < 32 || b >= top) break;
+        ++i;
+    }
+    if (i > 0) screen_.put_deferred_run(p, i, wrap_ || !ansi_, 0x7F);
+    return i;
+}
+
 int VtInterp::put_cell(uint8_t cell) {
     if (vt102_) {
         if (print_ctrl_) {

@@ -37,6 +37,11 @@ public:
     // A character the host's set decoded to a CP437 cell (0x80 and up): the
     // printable path as is, without the 7-bit view of received bytes.
     int put_cell(uint8_t cell);
+    // The leading bytes of p[0..n) that put() would show as plain text in
+    // the current state, shown at once; returns how many (each of them is
+    // text for capture). Stops at the first byte that needs put(), and
+    // without high_bytes at the first byte from 0x80 up.
+    int text_run(const uint8_t* p, int n, bool high_bytes = true);
     int next_byte();
     void reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
     int key(uint8_t scan);

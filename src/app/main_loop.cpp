@@ -191,6 +191,17 @@ void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
     if (text && cap_is_on()) cap_putc(b);
 }
 
+// One received byte, through the host's character set.
+void receive_byte(term::Context& terminal, int emulation, HostCharset charset, uint8_t b) {
+    terminal.last_rx = b;
+    if (charset == HostCharset::Cp437) {
+        receive_unit(terminal, emulation, {b, false});
+        return;
+    }
+    const Decoded d = host_decode(terminal.decoder, charset, b);
+    for (int i = 0; i < d.count; ++i) receive_unit(terminal, emulation, d.unit[i]);
+}
+
 // The leading bytes of p[0..n) that the emulation shows as plain text
 // (with high_bytes false, only bytes below 0x80), shown, stored in the line
 // buffer and captured as the byte-wise pass would; 0 when the first byte
@@ -248,17 +259,12 @@ void main_receive_pass() {
             }
         }
         if ((next = term_rx_getc()) < 0) break;
-        const auto b = static_cast<uint8_t>(next);
-        terminal.last_rx = b;
-        if (charset == HostCharset::Cp437) {
-            receive_unit(terminal, emulation, {b, false});
-            continue;
-        }
-        const Decoded d = host_decode(terminal.decoder, charset, b);
-        for (int i = 0; i < d.count; ++i) receive_unit(terminal, emulation, d.unit[i]);
+        receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
     con.mouse_show();
 }
+
+void main_receive_byte(uint8_t b) { receive_byte(term::context(), live().emulation, host_charset_live(), b); }
 
 bool main_pass() {
     MenuLatch& m = menu_latch();

@@ -15,5 +15,9 @@ bool main_pass();
 // BS with the destructive option, everything else as TTY output).
 void tty_receive(TermScreen& screen, uint8_t b);
 
-// The receive half of a pass: drains the ring through the live emulation.
+// The receive half of a pass: drains the ring through the live emulation,
+// plain text by runs.
 void main_receive_pass();
+// One received byte as the pass takes a byte outside a run (the rest of a
+// sequence it starts comes from the byte source).
+void main_receive_byte(uint8_t b);

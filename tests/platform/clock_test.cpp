@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "platform/clock.h"
 #include "platform/idle.h"
 
@@ -29,6 +31,38 @@ TEST(Clock, VirtualMidnightWraps) {
     EXPECT_EQ(platform::millis_of_day(), 500u);
     EXPECT_EQ(platform::bios_ticks(), 9u);  // 500 ms into the day
     platform::clock_use_real();
+}
+
+// The real day clock runs on the monotonic clock but tells the local time.
+TEST(Clock, RealTimeOfDayIsTheLocalTime) {
+    platform::clock_use_real();
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const uint64_t expected = (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
+    const uint64_t got = platform::millis_of_day();
+    const uint64_t apart = (got + platform::kMsPerDay - expected) % platform::kMsPerDay;
+    EXPECT_TRUE(apart < 3000 || apart > platform::kMsPerDay - 3000) << got << " against " << expected;
+    // Read again and again, the tick count never goes back (but at midnight).
+    uint32_t last = platform::bios_ticks();
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t now = platform::bios_ticks();
+        EXPECT_TRUE(now >= last || last - now > platform::kTicksPerDay / 2) << last << " then " << now;
+        last = now;
+    }
+}
+
+// A wake given while one is pending writes nothing more, and none is lost:
+// each wait after a wake returns.
+TEST(Idle, EveryWakeEndsAWait) {
+    platform::clock_use_real();
+    for (int round = 0; round < 3; ++round) {
+        platform::wake();
+        if (round == 1) platform::wake();
+        const uint64_t deadline = platform::millis() + 60000;
+        platform::idle_until(deadline);
+        EXPECT_LT(platform::millis(), deadline) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "line_fixture.h"
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +15,32 @@ TEST_F(Flow, XoffOnlyAboveHighWaterAndOnlyOnce) {
     send_n(500);
     EXPECT_EQ(far().take_sent(), "") << "no second XOFF before a release";
     EXPECT_TRUE(far().rts()) << "RTS untouched without rts_cts";
+}
+
+// The receive side stores what the device delivered as one run: the peer
+// is stopped when some byte of the run left more than 3072 waiting, once,
+// and what exceeds the ring's room is dropped.
+TEST_F(Flow, OneRunAcrossTheMarkStopsThePeerOnce) {
+    struct Case {
+        int before, run;  // bytes waiting, then one run of
+        bool stopped;
+        uint64_t dropped;
+    } cases[] = {{0, 3072, false, 0}, {0, 3073, true, 0}, {3000, 73, true, 0}, {3000, 72, false, 0},
+                 {0, 5000, true, 5000 - 4095}, {4000, 200, true, 105}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(open({.rts_cts = 1, .xon_xoff = 1}), 0);
+        send_n(c.before);
+        const uint64_t dropped0 = serial::com_line().dropped();
+        const bool stopped_before = !far().take_sent().empty();
+        send_n(c.run);
+        const std::string sent = far().take_sent();
+        EXPECT_EQ(sent, c.stopped && !stopped_before ? "\x13" : "") << c.before << "+" << c.run;
+        EXPECT_EQ(far().rts(), !c.stopped) << c.before << "+" << c.run;
+        EXPECT_EQ(serial::com_line().dropped() - dropped0, c.dropped) << c.before << "+" << c.run;
+        EXPECT_EQ(com_rx_count(), std::min(c.before + c.run, 4095));
+        com_close();
+        far().take_sent();  // the XON of the close
+    }
 }
 
 TEST_F(Flow, RtsDropsAboveHighWaterWithoutXoffWhenSoftwareFlowOff) {

@@ -51,7 +51,13 @@ def start_pane(sock, command, cwd, env=""):
         time.sleep(0.1)
     else:
         sys.exit(f"tmux: {r.stderr.strip()}")
-    return int(tmux(sock, "display-message", "-p", "-t", sock, "#{pane_pid}").strip())
+    for attempt in range(50):
+        r = subprocess.run(["tmux", "-L", sock, "display-message", "-p", "-t", sock, "#{pane_pid}"],
+                           capture_output=True, text=True)
+        if r.returncode == 0 and r.stdout.strip():
+            return int(r.stdout.strip())
+        time.sleep(0.1)
+    sys.exit(f"tmux: the pane of {command} went away: {r.stderr.strip()}")
 
 
 def stop_server(sock):
@@ -75,12 +81,20 @@ def server_pid(sock):
     return int(tmux(sock, "display-message", "-p", "-t", sock, "#{pid}").strip())
 
 
-def main_thread_wakes(pid):
-    with open(f"/proc/{pid}/task/{pid}/status") as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches"):
-                return int(line.split()[1])
+def thread_wakes(pid, tid):
+    try:
+        with open(f"/proc/{pid}/task/{tid}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
     return 0
+
+
+def wakes(pid):
+    """The main thread's wake-ups (sleeps ended), and those of all threads."""
+    return thread_wakes(pid, pid), sum(thread_wakes(pid, t) for t in os.listdir(f"/proc/{pid}/task"))
 
 
 def new_line():
@@ -191,7 +205,7 @@ def paced(binary, work, data, chunks, bps=11520):
         stop_server(sock)
         sys.exit(f"{binary}: no main screen")
     time.sleep(0.5)
-    c0, w0 = cpu_seconds(pid), main_thread_wakes(pid)
+    c0, (w0, a0) = cpu_seconds(pid), wakes(pid)
     t0 = time.monotonic()
     pos = n = 0
     while pos < len(data):
@@ -205,13 +219,13 @@ def paced(binary, work, data, chunks, bps=11520):
         n += 1
     time.sleep(0.5)
     elapsed = time.monotonic() - t0
-    c1, w1 = cpu_seconds(pid), main_thread_wakes(pid)
+    c1, (w1, a1) = cpu_seconds(pid), wakes(pid)
     stop.set()
     stop_server(sock)
     os.close(master)
     os.close(slave)
     mib = len(data) / (1 << 20)
-    return (c1 - c0) / mib, (w1 - w0) / n, len(data) / elapsed
+    return (c1 - c0) / mib, (w1 - w0) / n, (a1 - a0) / n, len(data) / elapsed
 
 
 def main():
@@ -221,7 +235,7 @@ def main():
     ap.add_argument("--paced-kib", type=int, default=256)
     ap.add_argument("--streams", default=os.path.join(root, "build", "bench", "term_streams"))
     args = ap.parse_args()
-    binaries = [k.split("=", 1) for k in args.korvex] or [["korvex", os.path.join(root, "build", "korvex")]]
+    binaries = [[l, os.path.abspath(b)] for l, b in (k.split("=", 1) for k in args.korvex)] or [["korvex", os.path.join(root, "build", "korvex")]]
     size = int(args.mib * (1 << 20))
     streams = {name: subprocess.run([args.streams, name, str(size)], capture_output=True, check=True).stdout
                for name, _ in STREAMS}
@@ -249,12 +263,12 @@ def main():
     kib = args.paced_kib * 1024
     text = streams["plain"][:kib]
     print(f"\n## Paced at 115200 bit/s, {args.paced_kib} KiB of text (ANSI)\n")
-    print("| delivery | binary | CPU s per MiB | main-thread wakes per chunk | delivered B/s |")
-    print("|---|---|---|---|---|")
+    print("| delivery | binary | CPU s per MiB | main-thread wakes per chunk | all threads' wakes per chunk | delivered B/s |")
+    print("|---|---|---|---|---|---|")
     for mode, chunks in (("chunks of 14-16", [14, 15, 16]), ("byte at a time", [1])):
         for label, binary in binaries:
-            cpu, wakes, rate = paced(binary, works[(label, 0)], text, chunks)
-            print(f"| {mode} | {label} | {cpu:.3f} | {wakes:.2f} | {rate:.0f} |", flush=True)
+            cpu, main_wakes, all_wakes, rate = paced(binary, works[(label, 0)], text, chunks)
+            print(f"| {mode} | {label} | {cpu:.3f} | {main_wakes:.2f} | {all_wakes:.2f} | {rate:.0f} |", flush=True)
     for work in works.values():
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -292,8 +292,21 @@ bool main_pass() {
     return busy || m.alt_latch;
 }
 
+// A stream counts as flowing until the line has been quiet this long (two
+// frames), so its bytes are taken up at the frame rate (see
+// idle_until_batched) and only the first bytes after a pause wake the loop.
+constexpr uint64_t kStreamQuietMs = 32;
+
 void main_loop() {
+    uint64_t last_received = 0;  // monotonic ms of the last pass with received bytes
+    bool seen = false;
     for (;;) {
-        if (!main_pass()) platform::idle_until(platform::kForever);
+        if (term_rx_waiting() > 0) {
+            last_received = platform::millis();
+            seen = true;
+        }
+        if (main_pass()) continue;
+        const bool streaming = seen && platform::millis() - last_received < kStreamQuietMs;
+        platform::idle_until_batched(platform::kForever, streaming);
     }
 }

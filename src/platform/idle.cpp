@@ -48,8 +48,15 @@ void present_if_due(IdleState& st, uint64_t now) {
     }
 }
 
-// queued_keys_end: a key already in the queue ends the wait at once.
-void idle_wait(uint64_t deadline_ms, bool queued_keys_end);
+// How long after a batched wait ends the reader stores what it held back:
+// the pass after that wait takes what came before the hold, and the next
+// batched wait (the main loop keeps batching a while after a stream) is
+// not woken by it, so a stream costs each thread one wake-up a frame.
+constexpr uint64_t kHoldLagMs = 2;
+
+// queued_keys_end: a key already in the queue ends the wait at once;
+// batch: a batched wait while receiving.
+void idle_wait(uint64_t deadline_ms, bool queued_keys_end, bool batch = false);
 
 }  // namespace
 
@@ -75,11 +82,27 @@ void wake() {
 }
 
 void idle_until(uint64_t deadline_ms) { idle_wait(deadline_ms, true); }
+
+// Without receiving nothing streams in: the first bytes wake the wait at once.
+void idle_until_batched(uint64_t deadline_ms, bool receiving) { idle_wait(deadline_ms, true, receiving); }
+
+void wake_received() {
+    IdleState& s = st();
+    if (s.batching.load() && millis() < s.batch_until.load()) return;
+    wake();
+}
+
+uint64_t received_hold_until() {
+    IdleState& s = st();
+    if (!s.batching.load()) return 0;
+    const uint64_t until = s.batch_until.load();
+    return millis() < until ? until + kHoldLagMs : 0;
+}
 void idle_until_input(uint64_t deadline_ms) { idle_wait(deadline_ms, false); }
 
 namespace {
 
-void idle_wait(uint64_t deadline_ms, bool queued_keys_end) {
+void idle_wait(uint64_t deadline_ms, bool queued_keys_end, bool batch) {
     IdleState& s = st();
     ++s.count;
     if (clock_is_virtual()) {
@@ -110,11 +133,19 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end) {
         int until_frame = static_cast<int>(kFrameMs - std::min(kFrameMs, now - s.last_present));
         timeout = timeout < 0 ? until_frame : std::min(timeout, until_frame);
     }
+    if (batch) {
+        // The wait looks at the ring by itself one frame on; received bytes
+        // do not wake it before then.
+        timeout = timeout < 0 ? static_cast<int>(kFrameMs) : std::min(timeout, static_cast<int>(kFrameMs));
+        s.batch_until.store(now + static_cast<uint64_t>(timeout));
+        s.batching.store(true);
+    }
     pollfd fds[2];
     int n = 0;
     if (s.wake_pipe[0] >= 0) fds[n++] = {s.wake_pipe[0], POLLIN, 0};
     if (con.input_fd() >= 0) fds[n++] = {con.input_fd(), POLLIN, 0};
     poll(fds, static_cast<nfds_t>(n), timeout);
+    if (batch) s.batching.store(false);
     drain_wake_pipe(s);
     con.pump();
     present_if_due(s, millis());

@@ -21,8 +21,23 @@ inline void idle_for(uint64_t ms);
 void idle_until_input(uint64_t deadline_ms);
 
 // Thread-safe: makes a current or the next idle_until return at once.
-// The line reader thread calls it after storing received bytes.
 void wake();
+
+// The terminal's own wait (the main loop between passes). With receiving
+// (the passes before it took received bytes) it also ends by itself one
+// frame later, and until then received bytes do not wake it: a stream is
+// taken up at the frame rate, at most one wake-up a frame, instead of at
+// every run the line delivers. The first bytes after a quiet frame wake it
+// at once. Every other wait (transfers, scripts, dialogs) is woken at once.
+void idle_until_batched(uint64_t deadline_ms, bool receiving);
+// Thread-safe, for the line reader after storing received bytes: wake(),
+// unless the main thread is in a batched wait that ends by itself soon.
+void wake_received();
+// Thread-safe: while the main thread is in such a wait, the monotonic time
+// until which the reader may leave further bytes in the device (just after
+// the wait ends: the next batched wait takes them up); 0 when they are
+// wanted at once.
+uint64_t received_hold_until();
 
 // Virtual mode (tests): idle_until calls the hook instead of sleeping. The
 // hook delivers whatever a test scheduled up to the deadline and advances the
@@ -46,6 +61,9 @@ struct IdleState {
     // A wake is in the pipe and not yet taken: later wakes write nothing,
     // so a burst of received runs costs the main thread one wake-up.
     std::atomic<bool> wake_pending{false};
+    // A batched wait runs and looks at the ring by itself at batch_until.
+    std::atomic<bool> batching{false};
+    std::atomic<uint64_t> batch_until{0};
 };
 
 // Number of idle_until calls so far (tests use it to prove a loop waits).

@@ -29,8 +29,12 @@ std::string effective_spec(int port) {
 serial::Device* current_device() { return st().slots[static_cast<size_t>(st().port_index)].dev.get(); }
 
 // The receive interrupt: read what the device has, run the receive
-// algorithm, wake the program. With the ring full it stops reading, so the
+// algorithm, wake the program (at the frame rate while the terminal takes a
+// stream up, at once for every other wait). With the ring full it stops reading, so the
 // kernel (or TCP) holds the rest, until the program makes room.
+// Bytes waiting from which the program is woken at once, whatever its wait.
+constexpr int kWakeAtOnce = 1024;
+
 void reader_main(serial::Device* dev, serial::Line* line) {
     uint8_t buf[serial::kRingSize];
     for (;;) {
@@ -43,7 +47,18 @@ void reader_main(serial::Device* dev, serial::Line* line) {
         int n = dev->read(buf, room > 0 ? room : 0);
         if (n > 0) {
             line->receive(buf, static_cast<size_t>(n));
-            platform::wake();
+            // A flood is handed over at once.
+            if (line->rx_count() >= kWakeAtOnce) {
+                platform::wake();
+                continue;
+            }
+            platform::wake_received();
+            // The terminal takes a slower stream up once a frame: what comes
+            // meanwhile waits in the device and is read in one run.
+            if (const uint64_t until = platform::received_hold_until()) {
+                const uint64_t now = platform::millis();
+                if (until > now) dev->hold(until - now);
+            }
         } else if (n == -1) {
             platform::wake();  // carrier has gone; let the program see it
             return;

@@ -62,6 +62,9 @@ public:
     virtual void stop_read() {}
     // Makes a blocked read() return 0 (the ring has room again).
     virtual void kick() {}
+    // Reader thread only: leaves received bytes in the device (its kernel
+    // buffer) for up to ms, returning early on kick() or stop_read().
+    virtual void hold(uint64_t /*ms*/) {}
 
     // Never blocks: bytes taken, 0 when the transmitter cannot take any now.
     // Bytes written to a line that is gone are taken and lost.

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/idle.h"
@@ -56,6 +57,15 @@ void FdDevice::poke() {
 void FdDevice::stop_read() {
     stop_ = true;
     poke();
+}
+
+// Only the self-pipe is watched, so bytes arriving meanwhile wake nothing;
+// a kick, a stop or a wanted write ends the hold (the read after it sees
+// which).
+void FdDevice::hold(uint64_t ms) {
+    if (stop_ || want_write_ || pipe_[0] < 0) return;
+    pollfd pfd{pipe_[0], POLLIN, 0};
+    poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(ms, 1000)));
 }
 
 void FdDevice::want_writable() {

@@ -17,6 +17,7 @@ public:
     int read(uint8_t* buf, int max) override;
     void stop_read() override;
     void kick() override { poke(); }
+    void hold(uint64_t ms) override;
     int write(const uint8_t* p, int n) override;
     void want_writable() override;
     void write_urgent(uint8_t b) override;

@@ -76,9 +76,12 @@ void Line::detach() {
 // the run left more than the high-water mark waiting.
 void Line::receive(const uint8_t* p, size_t n) {
     if (n == 0) return;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == kXon) peer_xoff_.store(false);
-        else if (p[i] == kXoff) peer_xoff_.store(true);
+    // Most runs hold neither byte: two quick scans instead of a test per byte.
+    if (std::memchr(p, kXon, n) || std::memchr(p, kXoff, n)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (p[i] == kXon) peer_xoff_.store(false);
+            else if (p[i] == kXoff) peer_xoff_.store(true);
+        }
     }
     if (ring_.store_run(p, n) <= kHighWater) return;
     if (xon_xoff_.load() && !xoff_sent_.load()) {

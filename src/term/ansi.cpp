@@ -15,7 +15,8 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 int AnsiInterp::next_byte() {
     for (;;) {
-        int c = io_.next_byte ? io_.next_byte() : -1;
+        int c = waiting_.next(io_);
+        if (c < 0) c = io_.next_byte ? io_.next_byte() : -1;
         if (c < 0) return -1;
         c &= 0x7F;
         if (c != 0) return c;
@@ -25,20 +26,10 @@ int AnsiInterp::next_byte() {
 int AnsiInterp::put(uint8_t b) {
     count_ = 1;
     if (b == kEsc) {
-        for (;;) {
-            for (int& p : params_) p = 0;
-            count_ = 1;
-            int c = next_byte();
-            if (c < 0) return kTermTimedOut;
-            if (c != '[') {
-                // A lone ESC: the character after it is shown.
-                screen_.putc(static_cast<uint8_t>(c));
-                return kTermNotText;
-            }
-            SeqEnd end = control_sequence();
-            if (end == SeqEnd::TimedOut) return kTermTimedOut;
-            if (end == SeqEnd::Done) return kTermNotText;
-        }
+        waiting_.begin(io_);
+        const int r = escape();
+        waiting_.end(io_);
+        return r;
     }
     if (b == 9) {
         const CursorPos p = screen_.cursor();
@@ -48,6 +39,25 @@ int AnsiInterp::put(uint8_t b) {
     }
     screen_.putc(b);
     return kTermText;
+}
+
+// After ESC: a lone ESC, or control sequences (an ESC inside one starts
+// the next).
+int AnsiInterp::escape() {
+    for (;;) {
+        for (int& p : params_) p = 0;
+        count_ = 1;
+        int c = next_byte();
+        if (c < 0) return kTermTimedOut;
+        if (c != '[') {
+            // A lone ESC: the character after it is shown.
+            screen_.putc(static_cast<uint8_t>(c));
+            return kTermNotText;
+        }
+        SeqEnd end = control_sequence();
+        if (end == SeqEnd::TimedOut) return kTermTimedOut;
+        if (end == SeqEnd::Done) return kTermNotText;
+    }
 }
 
 int AnsiInterp::text_run(const uint8_t* p, int n, bool high_bytes) {

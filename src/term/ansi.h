@@ -33,6 +33,7 @@ public:
 
 private:
     enum class SeqEnd { Done, NewEsc, TimedOut };
+    int escape();
     SeqEnd control_sequence();
     void act(uint8_t final);
     void sgr();
@@ -46,6 +47,7 @@ private:
 
     TermScreen& screen_;
     TermIo& io_;
+    WaitingBytes waiting_;
     int params_[kSlots] = {};
     int count_ = 1;
     bool bold_ = false;

@@ -81,13 +81,15 @@ int term_rx_next_byte() {
 }
 
 TermIo make_program_io() {
-    return TermIo{
-        term_rx_next_byte,
-        [](const char* text) { com_reply(text); },
-        platform::printer_write,
-        platform::printer_status,
-        platform::printer_end_job,
-    };
+    TermIo io;
+    io.next_byte = term_rx_next_byte;
+    io.waiting = term_rx_span;
+    io.take = term_rx_take;
+    io.reply = [](const char* text) { com_reply(text); };
+    io.print = platform::printer_write;
+    io.printer_status = platform::printer_status;
+    io.print_done = platform::printer_end_job;
+    return io;
 }
 
 TermIo& term_program_io() { return term::context().io; }

@@ -15,10 +15,23 @@
 inline constexpr uint8_t kPrnFailed =
     platform::kPrinterTimeOut | platform::kPrinterIoError | platform::kPrinterOutOfPaper;
 
+// Bytes already received, in order.
+struct RxSpan {
+    const uint8_t* p = nullptr;
+    int n = 0;
+};
+
 struct TermIo {
     // Next received byte (0..255), or -1 when none arrived within the
     // time-out. The interpreters clear the top bit and skip NULs.
     std::function<int()> next_byte;
+    // Optional: the bytes received and waiting, which next_byte would give
+    // next (no wait), and how many of them were taken. An interpreter reads
+    // a sequence from them without a call per byte, hands the count back
+    // when the sequence ends or they run out, and then goes on with
+    // next_byte.
+    std::function<RxSpan()> waiting;
+    std::function<void(int n)> take;
     // Sends a reply or a key sequence on the line.
     std::function<void(const char* text)> reply;
     // Prints one byte on a printer port (0 LPT1 .. 2 LPT3); returns the
@@ -29,6 +42,33 @@ struct TermIo {
     // A print job ended (a print screen done, printer controller or auto
     // print switched off): a spooling destination may hand it on.
     std::function<void(int port)> print_done;
+};
+
+// An interpreter's reading of the waiting bytes (TermIo::waiting) during
+// one sequence.
+class WaitingBytes {
+public:
+    void begin(const TermIo& io) {
+        span_ = io.waiting ? io.waiting() : RxSpan{};
+        used_ = 0;
+    }
+    // The next waiting byte as received, or -1 once they are used up (what
+    // was taken is then handed back).
+    int next(const TermIo& io) {
+        if (used_ < span_.n) return span_.p[used_++];
+        end(io);
+        return -1;
+    }
+    // Hands back what was taken; next() gives -1 until the next begin().
+    void end(const TermIo& io) {
+        if (used_ > 0 && io.take) io.take(used_);
+        span_ = {};
+        used_ = 0;
+    }
+
+private:
+    RxSpan span_;
+    int used_ = 0;
 };
 
 // The program's instance (in the program context): the receive ring with
@@ -52,10 +92,6 @@ struct RxBlock {
 int term_rx_getc();     // next received byte, -1 when none waits (no wait)
 // The bytes the block holds, read from the ring first when it is empty
 // (no wait); the caller takes the first `n` of them with term_rx_take.
-struct RxSpan {
-    const uint8_t* p;
-    int n;
-};
 RxSpan term_rx_span();
 void term_rx_take(int n);
 int term_rx_waiting();  // bytes in the block and in the ring

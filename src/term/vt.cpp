@@ -40,7 +40,8 @@ VtSettings vt_settings_from(const setup_block& s) {
 
 int VtInterp::next_byte() {
     for (;;) {
-        int c = io_.next_byte ? io_.next_byte() : -1;
+        int c = waiting_.next(io_);
+        if (c < 0) c = io_.next_byte ? io_.next_byte() : -1;
         if (c < 0) return -1;
         c &= 0x7F;
         if (c != 0) return c;
@@ -88,6 +89,7 @@ int VtInterp::put(uint8_t b) {
     b &= 0x7F;
     if (b == kEsc) {
         SeqEnd end;
+        waiting_.begin(io_);
         do {
             if (ansi_) {
                 end = vt_read_escape(source_, *this);
@@ -95,9 +97,9 @@ int VtInterp::put(uint8_t b) {
                 vt52_begin();
                 end = vt52_read_escape(source_, *this);
             }
-            if (end == SeqEnd::TimedOut) return kTermTimedOut;
         } while (end == SeqEnd::NewEsc);
-        return kTermNotText;
+        waiting_.end(io_);
+        return end == SeqEnd::TimedOut ? kTermTimedOut : kTermNotText;
     }
     if (b < 32) {
         if ((b == 13 || b == 12 || b == 10) && vt102_ && (print_ctrl_ || auto_print_)) print(b);

@@ -108,6 +108,7 @@ private:
     TermScreen& screen_;
     TermIo& io_;
     std::function<int()> source_ = [this] { return next_byte(); };
+    WaitingBytes waiting_;
 
     bool ansi_ = true, vt102_ = false, lnm_ = false, wrap_ = true, origin_ = false;
     bool cursor_keys_ = false, keypad_app_ = false;

@@ -132,4 +132,20 @@ TEST(ReceiveRuns, LeaveWhatTakingEachByteLeaves) {
     }
 }
 
+// A sequence that starts at the end of one block read from the ring and
+// ends in the next is read whole, in order, whatever the split.
+TEST(ReceiveRuns, ASequenceAcrossTwoBlocksIsReadWhole) {
+    for (int emulation : {0, 4}) {
+        for (int lead = RxBlock::kSize - 8; lead <= RxBlock::kSize + 1; ++lead) {
+            rig::Program p;
+            live().emulation = static_cast<int16_t>(emulation);
+            live().vt102 = emulation == 4 ? 1 : 0;
+            vt_reset_live();
+            p.host_sends(std::string(static_cast<size_t>(lead), 'a') + "\x1b[10;20HZ\x1b[1;1H");
+            EXPECT_EQ(rig::row_text(10, 19, 1), "Z") << "emulation " << emulation << ", lead " << lead;
+            EXPECT_EQ(term_screen().cursor().col, 0) << "emulation " << emulation << ", lead " << lead;
+        }
+    }
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ public:
     // Makes a blocked read() return 0 (the ring has room again).
     virtual void kick() {}
     // Reader thread only: leaves received bytes in the device (its kernel
-    // buffer) for up to ms, returning early on kick() or stop_read().
+    // buffer) for up to ms, returning early on kick() or stop_read(), and
+    // at once when bytes are already waiting there.
     virtual void hold(uint64_t /*ms*/) {}
 
     // Never blocks: bytes taken, 0 when the transmitter cannot take any now.

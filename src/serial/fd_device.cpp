@@ -59,11 +59,14 @@ void FdDevice::stop_read() {
     poke();
 }
 
-// Only the self-pipe is watched, so bytes arriving meanwhile wake nothing;
-// a kick, a stop or a wanted write ends the hold (the read after it sees
-// which).
+// Bytes already waiting in the descriptor mean a flood, which is read on
+// at once. Otherwise only the self-pipe is watched, so bytes arriving
+// meanwhile wake nothing; a kick, a stop or a wanted write ends the hold
+// (the read after it sees which).
 void FdDevice::hold(uint64_t ms) {
-    if (stop_ || want_write_ || pipe_[0] < 0) return;
+    if (stop_ || want_write_ || pipe_[0] < 0 || fd_ < 0) return;
+    pollfd now{fd_, POLLIN, 0};
+    if (poll(&now, 1, 0) != 0) return;
     pollfd pfd{pipe_[0], POLLIN, 0};
     poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(ms, 1000)));
 }

@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingDevice dev;
     auto line = std::make_unique<serial::Line>();
     line->attach(&dev, (data[0] & 1) != 0, (data[0] & 2) != 0, 3);
+    // The ring holds 4096 bytes with flow control, 65536 without.
+    const size_t capacity = (data[0] & 3) != 0 ? serial::kRingSize : serial::kWideRingSize;
     std::deque<uint8_t> model;
     size_t i = 1;
     while (i < size) {
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (size_t k = 0; k < n; ++k) {
                     uint8_t b = data[i + k % len];
                     line->receive(&b, 1);
-                    if (model.size() < serial::kRingSize - 1) model.push_back(b);
+                    if (model.size() < capacity - 1) model.push_back(b);
                 }
                 i += len;
                 break;

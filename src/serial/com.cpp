@@ -36,12 +36,12 @@ serial::Device* current_device() { return st().slots[static_cast<size_t>(st().po
 constexpr int kWakeAtOnce = 1024;
 
 void reader_main(serial::Device* dev, serial::Line* line) {
-    uint8_t buf[serial::kRingSize];
+    uint8_t buf[serial::kWideRingSize];
     for (;;) {
-        int room = serial::kRingSize - 1 - line->rx_count();
+        int room = line->rx_room();
         if (room <= 0) {
             line->set_rx_blocked(true);
-            room = serial::kRingSize - 1 - line->rx_count();
+            room = line->rx_room();
             if (room > 0) line->set_rx_blocked(false);
         }
         int n = dev->read(buf, room > 0 ? room : 0);

@@ -43,6 +43,7 @@ void Line::attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout) {
     dev_ = dev;
     replies_.clear();
     gone_ = false;
+    ring_.set_size(rts_cts || xon_xoff ? kRingSize : kWideRingSize);
     rts_cts_ = rts_cts;
     xon_xoff_ = xon_xoff;
     tx_timeout_ = tx_timeout;
@@ -118,11 +119,11 @@ void Line::release() {
     }
 }
 
-// The reader stopped with the ring full; it is woken once the ring has
-// kReadAgainRoom bytes of room, so it reads again in one large run rather
-// than a few bytes after every read of the program.
+// The reader stopped with the ring full; it is woken once half the ring is
+// free, so it reads again in one large run rather than a few bytes after
+// every read of the program.
 void Line::unblock_receive() {
-    if (!rx_blocked_.load() || ring_.count() > kRingSize - 1 - kReadAgainRoom) return;
+    if (!rx_blocked_.load() || ring_.count() >= ring_.size() / 2) return;
     if (rx_blocked_.exchange(false)) {
         std::lock_guard lock(tx_mu_);
         if (dev_) dev_->kick();

@@ -22,7 +22,8 @@ namespace serial {
 class Line {
 public:
     // Program side, while no receive side runs: takes a device and the
-    // flow-control settings.
+    // flow-control settings; the ring holds 4096 bytes with flow control,
+    // 65536 without (kept until the next attach).
     void attach(Device* dev, bool rts_cts, bool xon_xoff, int tx_timeout);
     void detach();  // forgets the device and empties the ring
     // Program side, attached: new flow-control settings for the same device;
@@ -39,6 +40,8 @@ public:
 
     // Program side.
     int rx_count() const { return ring_.count(); }
+    // Receive side: bytes the ring can take now.
+    int rx_room() const { return ring_.size() - 1 - ring_.count(); }
     int getc();
     int read(uint8_t* buf, int max);
     void flush_rx() { ring_.flush(); }
@@ -79,8 +82,7 @@ public:
     void set_break(bool on);
 
     // Receive side: the ring is full and reading has stopped; the program
-    // kicks the device when it has made kReadAgainRoom bytes of room.
-    static constexpr int kReadAgainRoom = 2048;
+    // kicks the device once half the ring is free again.
     void set_rx_blocked(bool on) { rx_blocked_.store(on); }
 
     // For tests and the benchmark.

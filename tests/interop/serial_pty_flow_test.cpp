@@ -79,15 +79,16 @@ TEST_F(PtyMaster, XoffAtTheMarkAndXonAfterDraining) {
 }
 
 // The peer ignores flow control. The reader stops reading while the ring is
-// full, so on a pty (or TCP) nothing is lost: the writer waits.
+// full (65535 bytes waiting on a line without flow control), so on a pty
+// (or TCP) nothing is lost: the writer waits.
 TEST_F(PtyMaster, FloodFarAboveTheRingIsHeldBackNotLost) {
     ASSERT_EQ(com_open(1, 'N', 1, 8, 1152, 0, 0, 3, 0), 0);
     std::string flood;
     for (int i = 0; i < 300000; ++i) flood.push_back(static_cast<char>(i * 31 % 256));
     std::thread writer([&] { write_master(flood); });
-    ASSERT_TRUE(wait_for([] { return com_rx_count() == 4095; }));
+    ASSERT_TRUE(wait_for([] { return com_rx_count() == 65535; }));
     platform::idle_for(50);
-    EXPECT_EQ(com_rx_count(), 4095);
+    EXPECT_EQ(com_rx_count(), 65535);
     std::string got;
     ASSERT_TRUE(wait_for([&] {
         uint8_t buf[1000];

@@ -144,21 +144,30 @@ TEST_F(Flow, ReceivedXonXoffReachTheProgram) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "a\x13" "b\x11");
 }
 
-// A peer that ignores flow control: new bytes are dropped once 4095 wait,
-// the stored ones stay intact and in order.
+// A peer that ignores flow control: new bytes are dropped once the ring is
+// full (4095 waiting with flow control, 65535 without), the stored ones
+// stay intact and in order.
 TEST_F(Flow, FloodFarAboveRingSizeDropsNewBytes) {
-    ASSERT_EQ(open({.xon_xoff = 0}), 0);
+    struct Case {
+        LineOptions options;
+        int capacity;
+    } cases[] = {{{.xon_xoff = 1}, 4095}, {{.rts_cts = 1, .xon_xoff = 0}, 4095}, {{.xon_xoff = 0}, 65535}};
     std::string flood;
     for (int i = 0; i < 100000; ++i) flood.push_back(static_cast<char>('0' + i % 10));
-    uint64_t dropped0 = serial::com_line().dropped();
-    far().send(flood);
-    EXPECT_EQ(com_rx_count(), 4095);
-    EXPECT_EQ(serial::com_line().dropped() - dropped0, 100000u - 4095u);
-    std::string got(4095, '\0');
-    ASSERT_EQ(com_read(reinterpret_cast<uint8_t*>(got.data()), 4095), 4095);
-    EXPECT_EQ(got, flood.substr(0, 4095));
-    far().send("z");
-    EXPECT_EQ(com_getc(), 'z');
+    for (const Case& c : cases) {
+        ASSERT_EQ(open(c.options), 0);
+        uint64_t dropped0 = serial::com_line().dropped();
+        far().send(flood);
+        EXPECT_EQ(com_rx_count(), c.capacity);
+        EXPECT_EQ(serial::com_line().dropped() - dropped0, 100000u - static_cast<uint64_t>(c.capacity));
+        std::string got(static_cast<size_t>(c.capacity), '\0');
+        ASSERT_EQ(com_read(reinterpret_cast<uint8_t*>(got.data()), c.capacity), c.capacity);
+        EXPECT_EQ(got, flood.substr(0, static_cast<size_t>(c.capacity)));
+        far().send("z");
+        EXPECT_EQ(com_getc(), 'z');
+        com_close();
+        far().take_sent();
+    }
 }
 
 TEST_F(Flow, FlowBytesInAFloodStillCount) {

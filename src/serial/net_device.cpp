@@ -20,27 +20,7 @@
 #include "serial/port_map.h"
 
 namespace serial {
-namespace {
 
-// How long com_open waits for a host to accept the connection, and how
-// often it looks while the program idles.
-constexpr uint64_t kConnectMs = 10000;
-constexpr uint64_t kConnectLookMs = 20;
-// Bytes taken from the program per write call; the encoded copy waits in
-// the device until the socket takes it.
-constexpr int kWriteChunk = 4096;
-// The receive side's wait for a socket that has no room for an XOFF.
-constexpr int kUrgentWaitMs = 1000;
-// The window size a telnet host is told (NAWS): the terminal area, rows 1
-// to 24 of the 80-column screen, whatever the console's size.
-constexpr uint8_t kWindowCols = 80;
-constexpr uint8_t kWindowRows = 24;
-
-struct HostPort {
-    std::string host, port;
-};
-
-// "host:port", "[v6addr]:port"; without a port, default_port ("" = none).
 bool split_host_port(const std::string& s, const char* default_port, HostPort* out) {
     std::string host, port;
     if (!s.empty() && s.front() == '[') {
@@ -62,6 +42,22 @@ bool split_host_port(const std::string& s, const char* default_port, HostPort* o
     out->port = port;
     return true;
 }
+
+namespace {
+
+// How long com_open waits for a host to accept the connection, and how
+// often it looks while the program idles.
+constexpr uint64_t kConnectMs = 10000;
+constexpr uint64_t kConnectLookMs = 20;
+// Bytes taken from the program per write call; the encoded copy waits in
+// the device until the socket takes it.
+constexpr int kWriteChunk = 4096;
+// The receive side's wait for a socket that has no room for an XOFF.
+constexpr int kUrgentWaitMs = 1000;
+// The window size a telnet host is told (NAWS): the terminal area, rows 1
+// to 24 of the 80-column screen, whatever the console's size.
+constexpr uint8_t kWindowCols = 80;
+constexpr uint8_t kWindowRows = 24;
 
 uint64_t steady_ms() {
     using namespace std::chrono;

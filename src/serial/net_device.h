@@ -11,6 +11,12 @@
 
 namespace serial {
 
+struct HostPort {
+    std::string host, port;
+};
+// "host:port", "[v6addr]:port"; without a port, default_port ("" = none).
+bool split_host_port(const std::string& s, const char* default_port, HostPort* out);
+
 // host_port: "HOST:PORT" ("[::1]:23" for an IPv6 address).
 std::unique_ptr<Device> make_tcp_device(const std::string& host_port);
 std::unique_ptr<Device> make_telnet_device(const std::string& host_port);

@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libncurses-dev libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
   tmux socat lrzsz ckermit gkermit vttest libvterm-dev inetutils-telnetd
+  inetutils-telnet
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

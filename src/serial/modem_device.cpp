@@ -416,6 +416,8 @@ private:
             if (ready > 0) handle_events(fds, conn_at, conn, listen_at, caller_at, caller, job_at, job);
             // Only now may a number the poll used be given out again.
             close_retired();
+            // A kick with the ring full: the caller looks at the room again.
+            if (ready > 0 && max == 0 && fds[0].revents != 0) return 0;
         }
     }
 

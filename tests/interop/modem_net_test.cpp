@@ -1,7 +1,6 @@
 // The built-in modem on COM2 against real peers on 127.0.0.1: Debian's
-// telnetd (through socat, which hands it the accepted socket), a raw TCP
-// echo, a real telnet client calling in, and hosts that refuse, close at
-// once or do not resolve.
+// telnetd (the rig's server, logged in to), a raw TCP echo, a real telnet
+// client calling in, and hosts that refuse, close at once or do not resolve.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@
 #include "platform/idle.h"
 #include "rig/net.h"
 #include "rig/rig.h"
+#include "rig/telnet_server.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
@@ -184,35 +184,27 @@ protected:
         send("+++");
         take_until("OK\r\n");
     }
-    void start_telnetd(int port) {
-        std::string script = dir.file("banner.sh");
-        dir.write("banner.sh",
-                  "#!/bin/sh\necho \"WELCOME TERM=$TERM SIZE=$(stty size)\"\nexec cat\n");
-        chmod(script.c_str(), 0755);
-        spawn(&server, {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-                        "EXEC:/usr/sbin/telnetd -h -E " + script + ",nofork"},
-              false);
-    }
     rig::TempDir dir;
     Child server;
     std::string got;
 };
 
 TEST_F(Modem, DialsARealTelnetServerEscapesAndHangsUp) {
-    int port = free_port();
-    start_telnetd(port);
+    rig::TelnetServer telnetd("echo \"WELCOME TERM=$TERM SIZE=$(stty size)\"; exec cat");
+    ASSERT_TRUE(telnetd.start());
     open_port();
     com_set_terminal_type("VT102");
     send("ATS12=5\r");
     take_until("OK\r\n");
     EXPECT_EQ(com_carrier(), 0);
     EXPECT_EQ(com_line_kind(), serial::LineKind::modem);
-    std::string dial = "ATDT127.0.0.1:" + std::to_string(port) + "\r";
-    ASSERT_TRUE(wait_listening(port));
+    std::string dial = "ATDT127.0.0.1:" + std::to_string(telnetd.port()) + "\r";
     send(dial);
     EXPECT_EQ(take_until("CONNECT 9600\r\n"), dial + "\r\nCONNECT 9600\r\n");
     EXPECT_EQ(com_carrier(), 1);
     EXPECT_EQ(com_line_state(), LineState::Open);
+    take_until("login: ");
+    send("guest\r");
     take_until("WELCOME TERM=vt102 SIZE=24 80");
     send("hello\r");
     take_until("hello");
@@ -228,6 +220,7 @@ TEST_F(Modem, DialsARealTelnetServerEscapesAndHangsUp) {
     EXPECT_EQ(com_line_state(), LineState::NoCarrier) << "shown as Carrier lost";
     send("ATO\r");
     take_until("NO CARRIER\r\n");
+    EXPECT_EQ(telnetd.logins(), std::vector<std::string>{"guest"});
 }
 
 TEST_F(Modem, RawNumberFromTheMapEchoesEveryByte) {

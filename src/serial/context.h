@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     std::string terminal_type = "ANSI";
     // Each port's host character set (COM1..COM4).
     std::array<HostCharset, 4> charsets{};
+    // Whether the default device of a COM port is there (a test puts its
+    // own answer here); unset: serial_device_present().
+    std::function<bool(const std::string& path)> device_present;
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -2,6 +2,8 @@
 
 #include "serial/context.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <fstream>
 #include <mutex>
@@ -119,7 +121,24 @@ std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdl
     return entries;
 }
 
-std::string default_port_spec(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+bool serial_device_present(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    // The kernel makes ttyS0..3 whether or not a UART answers there; its
+    // serial core says "0" (unknown) for a port without one.
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::ifstream type("/sys/class/tty/" + name + "/type");
+    int t = -1;
+    if (type >> t) return t != 0;
+    return true;
+}
+
+std::string default_port_spec(int port) {
+    std::string path = "/dev/ttyS" + std::to_string(port - 1);
+    const auto& present = context().device_present;
+    bool there = present ? present(path) : serial_device_present(path);
+    return there ? path : "modem";
+}
 
 std::string terminal_type() {
     Context& c = context();

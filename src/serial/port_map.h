@@ -3,10 +3,12 @@
 //   tcp:HOST:PORT                          a raw TCP connection
 //   telnet:HOST:PORT                       a telnet connection (8-bit clean)
 //   memory                                 the in-memory test line (memory_line.h)
+//   modem, modem:listen=[ADDR:]PORT        the built-in modem (modem_device.h)
 // A spec without a slash that is none of these words opens nothing; its
 // open error names the word.
 // The specs come from --com1=SPEC .. --com4=SPEC, else from the lines
-// COM1=... of kxports.cfg in the help directory, else /dev/ttyS0..3.
+// COM1=... of kxports.cfg in the help directory, else /dev/ttyS0..3 where
+// that device is there, and the built-in modem where it is not.
 #pragma once
 
 #include <array>
@@ -55,7 +57,10 @@ std::vector<CfgEntry> ports_cfg_load(const std::string& dir);
 std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdline,
                                           const std::string& help_dir);
 
+// /dev/ttySn-1, or "modem" when that device is missing or the kernel
+// found no UART behind it.
 std::string default_port_spec(int port);
+bool serial_device_present(const std::string& path);
 std::string terminal_type();
 
 // A fresh device for a spec (port is used by "memory").

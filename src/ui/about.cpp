@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "serial/port_map.h"
 #include "settings/views.h"
 #include "ui/dlg_internal.h"
 #include "ui/dlg_runner.h"
@@ -94,6 +95,7 @@ wn_window* quick_help() {
 
 void about_box() {
     constexpr int kHelp = 1;
+    constexpr size_t kPortTextMax = 43;  // inside the frame, from column 4
     uint8_t product = lcd() ? attr_normal() : 116;
     dlg_dialog* d = dlg_create(false, true);
     dlg_add_button(d, 16, 15, "  Ok  ", 2, 'O', true);
@@ -114,10 +116,13 @@ void about_box() {
         centre(5, "Korvex Communications", attr_normal());
         centre(6, "A full-screen terminal for", attr_normal());
         centre(7, "serial lines, modems and hosts", attr_normal());
-        centre(11, "Emulations: ANSI, TTY,", attr_normal());
-        centre(12, "VT100, VT52 and VT102", attr_normal());
-        centre(13, "Transfers: Xmodem, Ymodem,", attr_normal());
-        centre(14, "Kermit and CompuServe B+", attr_normal());
+        centre(9, "ANSI, VT100, VT52, VT102; Xmodem to B+", attr_normal());
+        // What each COM port is (a device, a connection, the built-in modem).
+        for (int port = 1; port <= 4; ++port) {
+            std::string text = "COM" + std::to_string(port) + ": " + com_port_spec(port);
+            if (text.size() > kPortTextMax) text = text.substr(0, kPortTextMax - 3) + "...";
+            wn_putsa(w, 10 + port, 4, text.c_str(), attr_normal());
+        }
         centre(20, "Press Enter to Continue", attr_normal());
         help = quick_help();  // beside the box
     };

@@ -3,6 +3,7 @@
 #include "platform/bell.h"
 #include "line_fixture.h"
 #include "rig/tempdir.h"
+#include "serial/context.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ TEST_F(Port, MissingDeviceGivesTwo) {
         EXPECT_EQ(com_open(2, 'N', 1, 8, 96, 0, 0, 3, 0), 2) << spec;
     }
     EXPECT_FALSE(com_is_open());
+    serial::context().device_present = [](const std::string&) { return true; };
     com_set_port_spec(2, "");
     EXPECT_EQ(com_port_spec(2), "/dev/ttyS1");
 }
@@ -227,6 +229,7 @@ TEST(PortsCfg, Parse) {
 
 TEST(PortsCfg, CommandLineBeatsFileBeatsDefault) {
     rig::TempDir dir;
+    serial::context().device_present = [](const std::string&) { return true; };
     {
         std::ofstream f(dir.path() + "/KXPORTS.CFG");
         f << "COM1=/dev/ttyUSB0\nCOM2=tcp:127.0.0.1:2323\nLPT2=lpt2.out\n";
@@ -240,6 +243,22 @@ TEST(PortsCfg, CommandLineBeatsFileBeatsDefault) {
     EXPECT_EQ(entries[2].key, "LPT2");
     serial::com_configure_ports({"", "", "", ""}, dir.path() + "/missing");
     EXPECT_EQ(com_port_spec(1), "/dev/ttyS0");
+}
+
+// A fresh machine without serial ports dials out through the built-in
+// modem; a port named on the command line or in kxports.cfg stays as named.
+TEST(PortsCfg, MissingDefaultDeviceIsTheBuiltInModem) {
+    rig::TempDir dir;
+    dir.write("kxports.cfg", "COM3=/dev/ttyUSB7\n");
+    serial::context().device_present = [](const std::string& path) { return path == "/dev/ttyS1"; };
+    serial::com_configure_ports({"", "", "", "/dev/ttyS3"}, dir.path());
+    EXPECT_EQ(com_port_spec(1), "modem");
+    EXPECT_EQ(com_port_spec(2), "/dev/ttyS1");
+    EXPECT_EQ(com_port_spec(3), "/dev/ttyUSB7");
+    EXPECT_EQ(com_port_spec(4), "/dev/ttyS3");
+    EXPECT_FALSE(serial::serial_device_present(dir.file("kxports.cfg"))) << "not a device";
+    EXPECT_FALSE(serial::serial_device_present("/dev/ttyS-none"));
+    EXPECT_TRUE(serial::serial_device_present("/dev/null")) << "a device the kernel keeps no UART type for";
 }
 
 TEST(PortMap, CharsetWordsPerPort) {

@@ -11,6 +11,7 @@
 #include "serial/com.h"
 #include "serial/memory_line.h"
 #include "serial/port_map.h"
+#include "serial/port_map.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -185,6 +186,8 @@ TEST_F(Msg, SetupSaveReportsThroughTheBoxes) {
 
 TEST_F(Msg, AboutBoxWithQuickHelp) {
     live().monitor_type = 2;
+    com_set_port_spec(1, "modem");
+    com_set_port_spec(2, "telnet:" + std::string(60, 'h') + ":23");
     set_display_adapter(Adapter::Vga);
     snapshot_then({enter()}, [] {
         about_box();
@@ -197,6 +200,11 @@ TEST_F(Msg, AboutBoxWithQuickHelp) {
     EXPECT_EQ(shot.at(3, 20).attr, 116);
     EXPECT_TRUE(find("Version 1.3.6", 5, 1 + 24 - 6));
     EXPECT_TRUE(find("Press Enter to Continue", 22, 1 + 24 - 11));
+    // Which device each port is, cut short to fit the frame.
+    EXPECT_TRUE(find("COM1: modem ", 13, 5));
+    EXPECT_TRUE(find("COM2: telnet:" + std::string(27, 'h') + "... ", 14, 5));
+    com_set_port_spec(1, "");
+    com_set_port_spec(2, "");
     EXPECT_TRUE(find("Quick Help", 3, 52 + 13 - 5));
     EXPECT_TRUE(find("ALT-H -", 5, 53));
     EXPECT_TRUE(find("Help", 5, 61));

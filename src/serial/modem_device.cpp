@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,7 +30,7 @@ constexpr uint64_t kRingCadenceMs = 6000;
 
 class ModemDevice : public Device {
 public:
-    ModemDevice(std::string listen_at, std::string error, std::string number_dir)
+    ModemDevice(std::string listen_at, std::string error, std::function<std::string()> number_dir)
         : listen_at_(std::move(listen_at)), config_error_(std::move(error)),
           number_dir_(std::move(number_dir)) {
         if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
@@ -61,6 +62,7 @@ public:
             }
         }
         speed_ = p.baud;
+        dtr_ = true;  // opening a port raises DTR
         stop_ = false;
         drain_pipe();
         return 0;
@@ -214,7 +216,7 @@ private:
         ModemDialString d = modem_parse_dial(text);
         std::string host_port = d.target;
         bool raw = false;
-        auto map = modem_numbers_load(number_dir_);
+        auto map = modem_numbers_load(number_dir_ ? number_dir_() : std::string());
         if (auto hit = modem_number_find(map, d.target)) {
             host_port = hit->host_port;
             raw = hit->raw;
@@ -478,7 +480,7 @@ private:
 
     const std::string listen_at_;
     const std::string config_error_;
-    const std::string number_dir_;
+    const std::function<std::string()> number_dir_;
     std::string error_;
     int pipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
@@ -510,14 +512,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Device> make_modem_device(const std::string& spec, const std::string& number_dir) {
+std::unique_ptr<Device> make_modem_device(const std::string& spec, std::function<std::string()> number_dir) {
     std::string listen_at, error;
     if (spec.size() > 5) {
         std::string opt = spec.substr(6);  // after "modem:"
         if (spec[5] == ':' && opt.rfind("listen=", 0) == 0 && opt.size() > 7) listen_at = opt.substr(7);
         else error = spec + ": the modem takes listen=[ADDR:]PORT";
     }
-    return std::make_unique<ModemDevice>(listen_at, error, number_dir);
+    return std::make_unique<ModemDevice>(listen_at, error, std::move(number_dir));
 }
 
 }  // namespace serial

@@ -6,6 +6,7 @@
 // and hangs up when DTR drops (&D2).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,7 @@
 
 namespace serial {
 
-// number_dir: where kxmodem.cfg is looked for at each dial.
-std::unique_ptr<Device> make_modem_device(const std::string& spec, const std::string& number_dir);
+// number_dir says, at each dial, where kxmodem.cfg is looked for.
+std::unique_ptr<Device> make_modem_device(const std::string& spec, std::function<std::string()> number_dir);
 
 }  // namespace serial

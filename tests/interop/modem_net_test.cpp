@@ -334,6 +334,21 @@ TEST_F(Modem, DtrDropHangsUpAndGarbageIsHarmless) {
     send("AT\r");
     EXPECT_EQ(take_until("OK\r\n"), "\r\nOK\r\n");
     close(peer);
+    // Dial again at once after each hang-up; the second time the port was
+    // closed with DTR off, and opening it raises DTR again.
+    for (int again = 0; again < 3; ++again) {
+        send("ATDT127.0.0.1:" + std::to_string(port) + "\r");
+        EXPECT_EQ(take_until("CONNECT 9600\r\n"), "\r\nCONNECT 9600\r\n");
+        com_dtr_off();
+        EXPECT_EQ(com_carrier(), 0);
+        if (again == 1) {
+            com_close();
+            open_port();
+        } else {
+            com_dtr_on();
+        }
+        close(accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC));
+    }
     close(lfd);
 }
 

@@ -352,6 +352,42 @@ TEST_F(Modem, DtrDropHangsUpAndGarbageIsHarmless) {
     close(lfd);
 }
 
+// The dialer's hang-up as a Hayes modem expects it: DTR off and on (which
+// &D0 ignores), then + + + ten ticks apart, sixty ticks of quiet, the
+// hang-up string a character every five ticks.
+TEST_F(Modem, TheDialersHangUpSequenceEndsTheCall) {
+    int port = 0;
+    int lfd = rig::listen_loopback(&port);
+    open_port();
+    send("ATE0&D0\r");
+    take_until("OK\r\n");
+    send("ATDT127.0.0.1:" + std::to_string(port) + "\r");
+    take_until("CONNECT 9600\r\n");
+    int peer = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    com_dtr_off();
+    delay_ticks(10);
+    com_dtr_on();
+    delay_ticks(20);
+    ASSERT_EQ(com_carrier(), 1) << "&D0: still on line";
+    for (int i = 0; i < 3; ++i) {
+        com_putc('+');
+        delay_ticks(i < 2 ? 10 : 60);
+    }
+    pump();
+    EXPECT_NE(got.find("\r\nOK\r\n"), std::string::npos) << printable(got);
+    com_flush_rx();
+    got.clear();
+    for (char c : std::string("ATH")) {
+        com_putc(static_cast<uint8_t>(c));
+        delay_ticks(5);
+    }
+    com_putc('\r');
+    EXPECT_EQ(take_until("OK\r\n"), "\r\nOK\r\n");
+    EXPECT_EQ(com_carrier(), 0);
+    close(peer);
+    close(lfd);
+}
+
 TEST_F(Modem, ListensOnlyWhenAsked) {
     auto before = own_listening_sockets();
     open_port();

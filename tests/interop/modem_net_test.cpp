@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <libtelnet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -254,6 +255,68 @@ TEST_F(Modem, RawNumberFromTheMapEchoesEveryByte) {
     EXPECT_TRUE(got == payload) << "bytes differ";
 }
 
+// A telnet host on libtelnet that sends back every data byte it decodes
+// (so what arrives has crossed telnet twice: IAC doubled and undoubled).
+void telnet_echo(int lfd) {
+    int fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    static const telnet_telopt_t opts[] = {
+        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+        {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+        {-1, 0, 0},
+    };
+    auto event = [](telnet_t* t, telnet_event_t* ev, void* user) {
+        int sock = *static_cast<int*>(user);
+        if (ev->type == TELNET_EV_DATA) telnet_send(t, ev->data.buffer, ev->data.size);
+        if (ev->type == TELNET_EV_SEND) {
+            size_t off = 0;
+            while (off < ev->data.size) {
+                ssize_t w = write(sock, ev->data.buffer + off, ev->data.size - off);
+                if (w <= 0) break;
+                off += static_cast<size_t>(w);
+            }
+        }
+    };
+    telnet_t* t = telnet_init(opts, event, 0, &fd);
+    telnet_negotiate(t, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(t, TELNET_DO, TELNET_TELOPT_BINARY);
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 15000) <= 0) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        telnet_recv(t, buf, static_cast<size_t>(n));
+    }
+    telnet_free(t);
+    close(fd);
+}
+
+TEST_F(Modem, TelnetCarriesEveryByteValueBothWays) {
+    int port = 0;
+    int lfd = rig::listen_loopback(&port);
+    std::thread host([lfd] { telnet_echo(lfd); });
+    open_port();
+    send("ATE0\r");
+    take_until("OK\r\n");
+    send("ATDT127.0.0.1:" + std::to_string(port) + "\r");
+    take_until("CONNECT 9600\r\n");
+    std::string payload;
+    for (int round = 0; round < 8; ++round)
+        for (int b = 0; b < 256; ++b) payload.push_back(static_cast<char>(b));
+    payload += std::string("\xff\xff\xff\r\0\r\n\r\xff\xfb\x01\xff\xfa\x18\x01\xff\xf0", 17);
+    send(payload);
+    ASSERT_TRUE(rig::wait_for([&] {
+        pump();
+        return got.size() >= payload.size();
+    }, 15000)) << got.size() << " of " << payload.size();
+    EXPECT_TRUE(got == payload) << "bytes differ";
+    com_dtr_off();
+    host.join();
+    close(lfd);
+}
+
 TEST_F(Modem, DialFailuresGiveTheResultsOfAModem) {
     int refused = free_port();
     int closing_port = 0;
@@ -315,6 +378,12 @@ TEST_F(Modem, DtrDropHangsUpAndGarbageIsHarmless) {
     }
     send(junk + "\rATE0\r");
     take_until("OK\r\n");
+    send("AT&C0\r");
+    take_until("OK\r\n");
+    EXPECT_EQ(com_carrier(), 1) << "&C0: carrier always on";
+    send("AT&C1\r");
+    take_until("OK\r\n");
+    EXPECT_EQ(com_carrier(), 0);
     send("AT" + std::string(1000, '7') + "\r");
     EXPECT_EQ(take_until("ERROR\r\n"), "\r\nERROR\r\n");
     send("ATDT127.0.0.1:" + std::to_string(port) + "\r");

@@ -153,8 +153,7 @@ public:
         if (!on) return;
         std::lock_guard lock(mu_);
         if (!online_ || conn_fd_ < 0 || !codec_) return;
-        static const uint8_t kIacBreak[] = {255, 243};
-        out_.append(reinterpret_cast<const char*>(kIacBreak), sizeof kIacBreak);
+        codec_->send_break(&out_);
         flush_locked();
     }
     bool dcd() override {

@@ -1,7 +1,6 @@
 #include "serial/net_device.h"
 
 #include <fcntl.h>
-#include <libtelnet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,12 +11,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/idle.h"
 #include "serial/fd_device.h"
 #include "serial/port_map.h"
+#include "serial/telnet_codec.h"
 
 namespace serial {
 
@@ -54,10 +55,6 @@ constexpr uint64_t kConnectLookMs = 20;
 constexpr int kWriteChunk = 4096;
 // The receive side's wait for a socket that has no room for an XOFF.
 constexpr int kUrgentWaitMs = 1000;
-// The window size a telnet host is told (NAWS): the terminal area, rows 1
-// to 24 of the 80-column screen, whatever the console's size.
-constexpr uint8_t kWindowCols = 80;
-constexpr uint8_t kWindowRows = 24;
 
 uint64_t steady_ms() {
     using namespace std::chrono;
@@ -178,9 +175,10 @@ private:
     std::string error_;
 };
 
-// Telnet through libtelnet: binary both ways, suppress go-ahead, the host
-// echoes, the terminal type and the window size (NAWS) on request. IAC is doubled on the way out and
-// undoubled on the way in, so every byte value crosses.
+// Telnet (telnet_codec.h): binary both ways, suppress go-ahead, the host
+// echoes, the terminal type and the window size (NAWS) on request. IAC is
+// doubled on the way out and undoubled on the way in, so every byte value
+// crosses.
 class TelnetDevice : public TcpDevice {
 public:
     explicit TelnetDevice(std::string host_port) : TcpDevice(std::move(host_port), "23") {}
@@ -189,18 +187,18 @@ public:
 
     int write(const uint8_t* p, int n) override {
         std::lock_guard lock(mu_);
-        if (!telnet_ || hung_up()) return n;
+        if (!codec_ || hung_up()) return n;
         if (!flush_locked()) return 0;
         int take = n < kWriteChunk ? n : kWriteChunk;
-        telnet_send(telnet_, reinterpret_cast<const char*>(p), static_cast<size_t>(take));
+        codec_->encode(p, static_cast<size_t>(take), &out_);
         flush_locked();
         return take;
     }
 
     void write_urgent(uint8_t b) override {
         std::lock_guard lock(mu_);
-        if (!telnet_ || hung_up()) return;
-        telnet_send(telnet_, reinterpret_cast<const char*>(&b), 1);
+        if (!codec_ || hung_up()) return;
+        codec_->encode(&b, 1, &out_);
         if (flush_locked()) return;
         pollfd pfd{fd_, POLLOUT, 0};
         if (poll(&pfd, 1, kUrgentWaitMs) > 0) flush_locked();
@@ -209,36 +207,22 @@ public:
     void set_break(bool on) override {
         if (!on) return;
         std::lock_guard lock(mu_);
-        if (!telnet_ || hung_up()) return;
-        telnet_iac(telnet_, TELNET_BREAK);
+        if (!codec_ || hung_up()) return;
+        codec_->send_break(&out_);
         flush_locked();
     }
 
 protected:
     void on_connect() override {
         std::lock_guard lock(mu_);
-        static const telnet_telopt_t kOptions[] = {
-            {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-            {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-            {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-            {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-            {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
-            {-1, 0, 0},
-        };
-        telnet_ = telnet_init(kOptions, &TelnetDevice::event, 0, this);
-        if (!telnet_) return;
-        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
-        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
-        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
-        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_ECHO);
+        codec_ = std::make_unique<TelnetCodec>(TelnetCodec::Role::client);
+        codec_->start(&out_);
         flush_locked();
     }
 
     void disconnect() override {
         std::lock_guard lock(mu_);
-        if (telnet_) telnet_free(telnet_);
-        telnet_ = nullptr;
+        codec_.reset();
         out_.clear();
         extra_.clear();
         extra_off_ = 0;
@@ -252,14 +236,19 @@ protected:
         if (n == 0) return -1;
         if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
         std::lock_guard lock(mu_);
-        if (!telnet_) return 0;
-        in_ = buf;
-        in_cap_ = max;
-        in_len_ = 0;
-        telnet_recv(telnet_, raw, static_cast<size_t>(n));
-        in_ = nullptr;
+        if (!codec_) return 0;
+        // A compressed stream (MCCP, which libtelnet starts on the host's
+        // word) decodes to more than was read: the rest waits in extra_.
+        std::string data;
+        codec_->decode(raw, static_cast<size_t>(n), &data, &out_);
+        size_t k = 0;
+        if (extra_.size() == extra_off_) {
+            k = data.size() < static_cast<size_t>(max) ? data.size() : static_cast<size_t>(max);
+            std::memcpy(buf, data.data(), k);
+        }
+        extra_.append(data, k, std::string::npos);
         flush_locked();
-        return in_len_;
+        return static_cast<int>(k);
     }
 
     int take_pending(uint8_t* buf, int max) override {
@@ -282,45 +271,6 @@ protected:
     }
 
 private:
-    static void event(telnet_t* t, telnet_event_t* ev, void* user) {
-        auto* self = static_cast<TelnetDevice*>(user);
-        switch (ev->type) {
-            case TELNET_EV_DATA: {
-                // A compressed stream (MCCP, which libtelnet starts on the
-                // host's word) decodes to more than was read: the rest
-                // waits in extra_.
-                const char* d = ev->data.buffer;
-                size_t n = ev->data.size;
-                if (self->in_ && self->extra_.empty()) {
-                    size_t room = static_cast<size_t>(self->in_cap_ - self->in_len_);
-                    size_t k = n < room ? n : room;
-                    std::memcpy(self->in_ + self->in_len_, d, k);
-                    self->in_len_ += static_cast<int>(k);
-                    d += k;
-                    n -= k;
-                }
-                self->extra_.append(d, n);
-                break;
-            }
-            case TELNET_EV_SEND:
-                self->out_.append(ev->data.buffer, ev->data.size);
-                break;
-            case TELNET_EV_DO:
-                // libtelnet has answered WILL; the size follows at once.
-                if (ev->neg.telopt == TELNET_TELOPT_NAWS) {
-                    const char size[4] = {0, static_cast<char>(kWindowCols), 0,
-                                          static_cast<char>(kWindowRows)};
-                    telnet_subnegotiation(t, TELNET_TELOPT_NAWS, size, sizeof size);
-                }
-                break;
-            case TELNET_EV_TTYPE:
-                if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(t, terminal_type().c_str());
-                break;
-            default:
-                break;  // warnings and errors: the stream goes on
-        }
-    }
-
     // Sends what waits; true when nothing is left. Under mu_.
     bool flush_locked() {
         while (!out_.empty()) {
@@ -339,13 +289,10 @@ private:
     }
 
     std::mutex mu_;
-    telnet_t* telnet_ = nullptr;
+    std::unique_ptr<TelnetCodec> codec_;
     std::string out_;
     std::string extra_;  // decoded, not yet delivered, from extra_off_ on
     size_t extra_off_ = 0;
-    uint8_t* in_ = nullptr;
-    int in_cap_ = 0;
-    int in_len_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 namespace serial {
 namespace {
 
+// The window size a telnet host is told (NAWS): the terminal area, rows 1
+// to 24 of the 80-column screen, whatever the console's size.
 constexpr uint8_t kWindowCols = 80;
 constexpr uint8_t kWindowRows = 24;
 
@@ -53,6 +55,13 @@ void TelnetCodec::encode(const uint8_t* p, size_t n, std::string* wire) {
     if (!telnet_) return;
     wire_ = wire;
     telnet_send(telnet_, reinterpret_cast<const char*>(p), n);
+    wire_ = nullptr;
+}
+
+void TelnetCodec::send_break(std::string* wire) {
+    if (!telnet_) return;
+    wire_ = wire;
+    telnet_iac(telnet_, TELNET_BREAK);
     wire_ = nullptr;
 }
 

@@ -2,7 +2,8 @@
 // both ways and suppress go-ahead. As a client it lets the host echo and
 // tells it the terminal type and an 80x24 window (NAWS); as a server (a
 // caller reached the built-in modem) it echoes itself, so the caller's
-// telnet goes to character mode. IAC is doubled on the way out and
+// telnet goes to character mode. The telnet: line and the built-in modem
+// both speak it. IAC is doubled on the way out and
 // undoubled on the way in, so every byte value crosses.
 #pragma once
 
@@ -27,6 +28,8 @@ public:
     void start(std::string* wire);
     // Data to the far end, encoded onto *wire.
     void encode(const uint8_t* p, size_t n, std::string* wire);
+    // IAC BREAK onto *wire.
+    void send_break(std::string* wire);
     // Bytes from the far end: data appended to *data, answers to *wire.
     void decode(const char* p, size_t n, std::string* data, std::string* wire);
 

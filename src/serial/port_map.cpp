@@ -148,7 +148,7 @@ std::string terminal_type() {
 
 std::unique_ptr<Device> make_device(const std::string& spec, int port) {
     if (spec == "memory") return make_memory_device(port);
-    if (spec == "modem" || starts_with_nocase(spec, "modem:"))
+    if ((spec.size() == 5 && starts_with_nocase(spec, "modem")) || starts_with_nocase(spec, "modem:"))
         return make_modem_device(spec, [] { return context().dirs.help_dir; });
     if (starts_with_nocase(spec, "tcp:")) return make_tcp_device(spec.substr(4));
     if (starts_with_nocase(spec, "telnet:")) return make_telnet_device(spec.substr(7));

@@ -465,7 +465,7 @@ TEST_F(Modem, ListensOnlyWhenAsked) {
     EXPECT_EQ(own_listening_sockets(), before);
     com_close();
     int port = free_port();
-    com_set_port_spec(2, "modem:listen=" + std::to_string(port));
+    com_set_port_spec(2, "Modem:listen=" + std::to_string(port));  // the word in any case
     open_port();
     EXPECT_EQ(own_listening_sockets().size(), before.size() + 1);
     com_close();

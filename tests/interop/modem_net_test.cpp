@@ -325,7 +325,19 @@ TEST_F(Modem, DialFailuresGiveTheResultsOfAModem) {
         int fd = accept4(closing, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) close(fd);
     });
-    dir.write("kxmodem.cfg", "42 = 127.0.0.1:" + std::to_string(refused) + "\n");
+    // A host whose queue is full: a connect there waits, as for a phone
+    // nobody picks up, until S7 runs out.
+    int full_port = 0;
+    int full = rig::listen_loopback(&full_port);
+    listen(full, 0);
+    int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in fa{};
+    fa.sin_family = AF_INET;
+    fa.sin_port = htons(static_cast<uint16_t>(full_port));
+    fa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&fa), sizeof fa), 0);
+    dir.write("kxmodem.cfg", "42 = 127.0.0.1:" + std::to_string(refused) + "\n77 = 127.0.0.1:" +
+                                 std::to_string(full_port) + "\n");
     open_port();
     send("ATE0\r");
     take_until("OK\r\n");
@@ -339,6 +351,8 @@ TEST_F(Modem, DialFailuresGiveTheResultsOfAModem) {
         {"ATDT127.0.0.1:" + std::to_string(closing_port), "\r\nCONNECT 9600\r\n\r\nNO CARRIER\r\n"},
         {"ATD", "\r\nNO CARRIER\r\n"},
         {"ATDT127.0.0.1:notaport", "\r\nNO CARRIER\r\n"},
+        {"ATS7=1DT127.0.0.1:" + std::to_string(full_port), "\r\nNO CARRIER\r\n"},
+        {"ATS7=1DT77@", "\r\nNO ANSWER\r\n"},  // '@' asked for an answer
     };
     for (const auto& c : cases) {
         send(c.dial + "\r");
@@ -347,6 +361,8 @@ TEST_F(Modem, DialFailuresGiveTheResultsOfAModem) {
     }
     closer.join();
     close(closing);
+    close(filler);
+    close(full);
 }
 
 TEST_F(Modem, AKeyEndsADialAndTheProgramNeverWaitsForIt) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "config/cfg.h"
+#include "dial/dial.h"
+#include "dial/phone_list.h"
 #include "settings/setup.h"
 #include "app/startup.h"
 #include "app/terminal_window.h"
@@ -46,10 +48,7 @@ void cfg_network_numbers() { not_yet("Network Numbers"); }
 void cfg_account_info() { not_yet("Account Information"); }
 void cfg_macro_keys_1() { not_yet("Macro Keys Set 1"); }
 void cfg_macro_keys_2() { not_yet("Macro Keys Set 2"); }
-void dial_dialog() { not_yet("Dial"); }
-void dial_hangup() { not_yet("Hangup"); }
-void dial_answer() { not_yet("Answer"); }
-void pl_dialog() { not_yet("Phone List"); }
+void phone_list_dialog() { pl_dialog(); }
 void chat_toggle() { not_yet("Chat Mode"); }
 void host_mode() { not_yet("Host Mode"); }
 void script_menu_run() { not_yet("Run Script"); }
@@ -189,7 +188,7 @@ void menu_build() {
     menu_add_item(t.connect, "Send Break", true, false, 0, send_break);
     menu_add_item(t.connect, "Answer", true, false, 0, dial_answer);
     menu_add_item(t.connect, kSep, false, false, 0, nullptr);
-    menu_add_item(t.connect, "Phone List...", true, false, 0, pl_dialog);
+    menu_add_item(t.connect, "Phone List...", true, false, 0, phone_list_dialog);
     menu_add_item(t.connect, kSep, false, false, 0, nullptr);
     menu_add_item(t.connect, "Chat Mode", true, false, 3, chat_toggle);
     menu_add_item(t.connect, "Host Mode", true, false, 5, host_mode);

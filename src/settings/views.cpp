@@ -59,3 +59,29 @@ bool term_switch(TermSwitch s) {
 void set_term_switch(TermSwitch s, bool on) {
     if (uint8_t* b = switch_byte(s)) *b = on ? 1 : 0;
 }
+
+namespace {
+
+template <size_t N>
+std::string field_text(const char (&f)[N]) {
+    size_t n = 0;
+    while (n < N - 1 && f[n]) ++n;
+    return std::string(f, n);
+}
+
+}  // namespace
+
+DialView dial_view() {
+    const setup_block& l = live();
+    return {field_text(l.init_string), field_text(l.dial_prefix), field_text(l.hangup_string),
+            field_text(l.answer_string), term_switch(TermSwitch::RedialOnBusy),
+            term_switch(TermSwitch::Autobaud)};
+}
+
+void set_line_speed(int baud_code) { live().baud_code = static_cast<int16_t>(baud_code); }
+
+void set_live_emulation(int emulation) {
+    setup_block& l = live();
+    l.emulation = static_cast<int16_t>(emulation);
+    if (emulation == 2 || emulation == 4) l.vt102 = emulation == 4 ? 1 : 0;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Indexes into the remembered dialog positions.
 enum DialogPos : int {
@@ -58,3 +59,15 @@ enum class TermSwitch : int {
 inline constexpr int kTermSwitchCount = 8;
 bool term_switch(TermSwitch s);
 void set_term_switch(TermSwitch s, bool on);
+
+// What the dialer reads at the moment it matters: the modem strings and
+// the Terminal Options switches " Redial on busy " and " Autobaud ".
+struct DialView {
+    std::string init_string, dial_prefix, hangup_string, answer_string;
+    bool redial_on_busy = false, autobaud = false;
+};
+DialView dial_view();
+// The live speed (baud rate / 100).
+void set_line_speed(int baud_code);
+// The live emulation; VT100 and VT102 also set the VT variant.
+void set_live_emulation(int emulation);

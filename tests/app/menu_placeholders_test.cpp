@@ -24,8 +24,6 @@ const Case kCases[] = {
     {&MenuTree::setup, "Host Mode Setup...", "Host Mode Setup is not available yet"},
     {&MenuTree::services, "Account Information...", "Account Information is not available yet"},
     {&MenuTree::macros, "Set 2...", "Macro Keys Set 2 is not available yet"},
-    {&MenuTree::connect, "Dial...", "Dial is not available yet"},
-    {&MenuTree::connect, "Phone List...", "Phone List is not available yet"},
     {&MenuTree::connect, "Host Mode", "Host Mode is not available yet"},
     {&MenuTree::connect, "Run Script...", "Run Script is not available yet"},
     {&MenuTree::connect, "GEnie", "GEnie is not available yet"},

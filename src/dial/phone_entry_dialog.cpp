@@ -1,0 +1,185 @@
+// The Phone List Entry dialog and the Phone List Sort dialog.
+#include <cstdio>
+#include <string>
+
+#include "dial/context.h"
+#include "dial/phone_list.h"
+#include "settings/line_text.h"
+#include "settings/views.h"
+#include "ui/dlg_runner.h"
+#include "ui/wn.h"
+
+namespace {
+
+constexpr int kName = 0, kNumber = 1, kBaud = 2, kData = 3, kParity = 4, kStop = 5,
+              kTerminal = 6, kUseScript = 7, kScript = 8, kOk = 9, kCancel = 10, kHelp = 11;
+constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
+constexpr char kParities[] = {'O', 'E', 'N'};
+
+void draw_terminal_line(wn_window* w, int row, int col, int line, int state) {
+    if (line < 0 || line >= kPlTerminals) return;
+    char text[24];
+    std::snprintf(text, sizeof text, "  %-12s  ", terminal_name(line));
+    wn_putsa(w, row, col, text, state == 1 ? attr_focus() : attr_normal());
+}
+
+dlg_dialog* entry_dialog() {
+    KeptDialog& k = dial::context().entry;
+    if (k) return k;
+    dlg_dialog* d = dlg_create(true, true);
+    dlg_add_edit(d, 1, 20, "", 40, 40);
+    dlg_add_edit(d, 4, 20, "", 41, 40);
+    int g = dlg_add_radio_group(d);
+    const char* bauds[] = {" 300    ", " 1200   ", " 2400   ", " 4800   ", " 9600   ",
+                           " 19200  ", " 38400  ", " 57600  ", " 115200 "};
+    for (int i = 0; i < 9; ++i) dlg_add_radio_item(d, g, 9 + i, 5, bauds[i], i == 0);
+    g = dlg_add_radio_group(d);
+    dlg_add_radio_item(d, g, 9, 18, " 7 ", true);
+    dlg_add_radio_item(d, g, 10, 18, " 8 ", false);
+    g = dlg_add_radio_group(d);
+    dlg_add_radio_item(d, g, 14, 18, " Odd  ", true);
+    dlg_add_radio_item(d, g, 15, 18, " Even ", false);
+    dlg_add_radio_item(d, g, 16, 18, " None ", false);
+    g = dlg_add_radio_group(d);
+    dlg_add_radio_item(d, g, 9, 31, " 1 ", true);
+    dlg_add_radio_item(d, g, 10, 31, " 2 ", false);
+    dlg_add_list(d, 9, 45, 3, 16, draw_terminal_line);
+    d->controls[kTerminal].list()->line_count = kPlTerminals;
+    dlg_add_check_box(d, 16, 31, " Script: ", false);
+    dlg_add_edit(d, 16, 45, "", 12, 12);
+    dlg_add_button(d, 19, 16, "  Ok  ", 2, 'O', true);
+    dlg_add_button(d, 19, 30, "Cancel", 0, 'C', false);
+    dlg_add_button(d, 19, 44, " Help ", 1, 'H', false);
+    const ScreenPos pos = remembered_pos(kPosPhoneEntry);
+    d->row = pos.row;
+    d->col = pos.col;
+    k = d;
+    return d;
+}
+
+template <typename T, size_t N>
+int index_of(const T (&values)[N], int v) {
+    for (size_t i = 0; i < N; ++i)
+        if (values[i] == v) return static_cast<int>(i);
+    return -1;
+}
+
+// Values outside each group's choices leave the group's previous choice.
+void load(dlg_dialog* d, const phone_entry& e) {
+    dlg_edit_set(d, kName, pl_field(e.name).c_str());
+    dlg_edit_set(d, kNumber, pl_field(e.number).c_str());
+    dlg_edit_set(d, kScript, pl_field(e.script).c_str());
+    d->controls[kUseScript].check()->state = e.use_script ? 1 : 0;
+    int i = index_of(kBaudCodes, e.baud_code);
+    if (i >= 0) dlg_radio_select(d, kBaud, i);
+    if (e.data_bits == 7 || e.data_bits == 8) dlg_radio_select(d, kData, e.data_bits - 7);
+    i = index_of(kParities, e.parity);
+    if (i >= 0) dlg_radio_select(d, kParity, i);
+    if (e.stop_bits == 1 || e.stop_bits == 2) dlg_radio_select(d, kStop, e.stop_bits - 1);
+}
+
+void take(dlg_dialog* d, phone_entry& e) {
+    pl_set_field(e.name, dlg_edit_text(d, kName));
+    pl_set_field(e.number, dlg_edit_text(d, kNumber));
+    pl_set_field(e.script, dlg_edit_text(d, kScript));
+    e.baud_code = static_cast<int16_t>(kBaudCodes[dlg_radio_selected(d, kBaud)]);
+    e.data_bits = static_cast<int16_t>(7 + dlg_radio_selected(d, kData));
+    e.parity = static_cast<uint8_t>(kParities[dlg_radio_selected(d, kParity)]);
+    e.stop_bits = static_cast<int16_t>(1 + dlg_radio_selected(d, kStop));
+    e.use_script = d->controls[kUseScript].check()->state ? 1 : 0;
+}
+
+void show_terminal(wn_window* w, int emulation) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%-12s", terminal_name(emulation));
+    wn_putsa(w, 7, 55, text, attr_normal());
+}
+
+void put_frame(wn_window* w, int top, int left, int bottom, int right) {
+    const uint8_t a = attr_normal();
+    wn_putca(w, top, left, 218, a);
+    wn_putca(w, top, right, 191, a);
+    wn_putca(w, bottom, left, 192, a);
+    wn_putca(w, bottom, right, 217, a);
+    for (int c = left + 1; c < right; ++c) {
+        wn_putca(w, top, c, 196, a);
+        wn_putca(w, bottom, c, 196, a);
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+        wn_putca(w, r, left, 179, a);
+        wn_putca(w, r, right, 179, a);
+    }
+}
+
+}  // namespace
+
+int pl_entry_dialog(phone_entry* e) {
+    if (!e) return 0;
+    dlg_dialog* d = entry_dialog();
+    phone_entry work = *e;
+    load(d, work);
+    int accepted = 0;
+    DlgSpec s;
+    s.width = 70;
+    s.height = 22;
+    s.title = " Phone List Entry ";
+    s.fit = true;
+    s.focus = kName;
+    s.draw = [&work](wn_window* w) {
+        const uint8_t a = attr_normal();
+        wn_putsa(w, 1, 10, "Name:", a);
+        wn_putsa(w, 4, 10, "Number:", a);
+        wn_putsa(w, 7, 6, "Baud:", a);
+        wn_putsa(w, 7, 19, "Data:", a);
+        wn_putsa(w, 7, 32, "Stop:", a);
+        wn_putsa(w, 7, 45, "Terminal:", a);
+        wn_putsa(w, 12, 19, "Parity:", a);
+        put_frame(w, 0, 19, 2, 61);
+        put_frame(w, 3, 19, 5, 61);
+        put_frame(w, 15, 44, 17, 58);
+        show_terminal(w, work.emulation);
+    };
+    s.help = kHelp;
+    s.help_topic = "Phone List";
+    auto cancel = [](wn_window*, int) { return DlgNext::Close; };
+    s.actions = {{kTerminal,
+                  [&work, d](wn_window* w, int) {
+                      work.emulation = static_cast<int16_t>(d->controls[kTerminal].list()->current_line());
+                      show_terminal(w, work.emulation);
+                      return DlgNext::Stay;
+                  }},
+                 {kCancel, cancel},
+                 {kDlgEsc, cancel}};
+    s.otherwise = [&](wn_window*, int) {
+        take(d, work);
+        accepted = 1;
+        return DlgNext::Close;
+    };
+    dlg_run_dialog(d, s);
+    if (accepted) *e = work;
+    return accepted;
+}
+
+void pl_sort_dialog() {
+    dlg_dialog* d = dlg_create(true, true);
+    dlg_add_button(d, 7, 5, "   Ok   ", 3, 'O', true);
+    dlg_add_button(d, 7, 19, " Cancel ", 1, 'C', false);
+    const int g = dlg_add_radio_group(d);
+    dlg_add_radio_item(d, g, 3, 5, " By Name (A-Z)  ", true);
+    dlg_add_radio_item(d, g, 4, 5, " By Name (Z-A)  ", false);
+    dlg_add_radio_item(d, g, 5, 5, " By Phone Number", false);
+    DlgSpec s;
+    s.width = 33;
+    s.height = 10;
+    s.title = " Phone List Sort ";
+    s.row = 4;
+    s.col = 18;
+    s.focus = g;
+    s.draw = [](wn_window* w) { wn_putsa(w, 1, 1, "Please select type of sort...", attr_normal()); };
+    const int r = dlg_run_dialog(d, s);
+    const int order = dlg_radio_selected(d, g);
+    dlg_free(d);
+    if (r == 1 || r == kDlgEsc || r == kDlgNoWindow) return;
+    pl_sort(phone_list().entries,
+            order == 0 ? PlOrder::NameAscending : order == 1 ? PlOrder::NameDescending : PlOrder::Number);
+}

@@ -21,7 +21,7 @@ struct phone_entry {
     char script[13];
     char name[41];
     char number[42];
-    uint8_t link[4];       // written as zero, ignored on reading
+    uint8_t link[4];       // meaningless on disk: kept as read, zero in new entries
 };
 #pragma pack(pop)
 

@@ -22,7 +22,6 @@ std::vector<phone_entry> pl_parse(const uint8_t* bytes, size_t size) {
     for (size_t at = 0; at + kPhoneEntrySize <= size; at += kPhoneEntrySize) {
         phone_entry e;
         std::memcpy(&e, bytes + at, kPhoneEntrySize);
-        std::memset(e.link, 0, sizeof e.link);
         out.push_back(e);
     }
     return out;
@@ -31,8 +30,7 @@ std::vector<phone_entry> pl_parse(const uint8_t* bytes, size_t size) {
 std::string pl_image(const std::vector<phone_entry>& entries) {
     std::string out;
     out.reserve(entries.size() * kPhoneEntrySize);
-    for (phone_entry e : entries) {
-        std::memset(e.link, 0, sizeof e.link);
+    for (const phone_entry& e : entries) {
         out.append(reinterpret_cast<const char*>(&e), kPhoneEntrySize);
     }
     return out;

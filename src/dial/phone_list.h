@@ -23,7 +23,8 @@ PhoneList& phone_list();
 
 // Whole records of a file image, in order; a short tail is dropped.
 std::vector<phone_entry> pl_parse(const uint8_t* bytes, size_t size);
-// The file image of entries (their link bytes zero).
+// The file image of entries: their bytes as they are (the reserved and
+// link bytes of a loaded entry as they were read, zero in a new one).
 std::string pl_image(const std::vector<phone_entry>& entries);
 
 // Where the list lives: phone.lst in the help directory (an existing file

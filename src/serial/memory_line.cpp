@@ -51,7 +51,10 @@ public:
         if (far_.on_byte_) far_.on_byte_(p[0]);
         return 1;
     }
-    void set_dtr(bool on) override { far_.dtr_ = on; }
+    void set_dtr(bool on) override {
+        if (far_.dtr_ && !on) ++far_.dtr_drops_;
+        far_.dtr_ = on;
+    }
     void set_rts(bool on) override { far_.rts_ = on; }
     void set_break(bool on) override {
         if (on && !far_.break_) ++far_.breaks_;
@@ -113,6 +116,7 @@ void MemoryFar::reset() {
     cts_ = dcd_ = true;
     break_ = false;
     breaks_ = 0;
+    dtr_drops_ = 0;
     reconfigures_ = 0;
     open_result_ = 0;
     room_ = -1;

@@ -52,6 +52,8 @@ public:
     void set_dcd(bool on) { dcd_ = on; }
     // Modem control as the program left it.
     bool dtr() const { return dtr_; }
+    // Times the program dropped DTR since reset.
+    int dtr_drops() const { return dtr_drops_; }
     bool rts() const { return rts_; }
     bool in_break() const { return break_; }
     int breaks() const { return breaks_; }
@@ -88,6 +90,7 @@ private:
     bool cts_ = true, dcd_ = true;
     bool dtr_ = false, rts_ = false, break_ = false;
     int breaks_ = 0;
+    int dtr_drops_ = 0;
     int reconfigures_ = 0;
     int open_result_ = 0;
     long room_ = -1;

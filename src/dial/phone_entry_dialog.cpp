@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kName = 0, kNumber = 1, kBaud = 2, kData = 3, kParity = 4, kStop = 5,
-              kTerminal = 6, kUseScript = 7, kScript = 8, kOk = 9, kCancel = 10, kHelp = 11;
+              kTerminal = 6, kUseScript = 7, kScript = 8, kCancel = 10, kHelp = 11;  // 9 is Ok
 constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
 constexpr char kParities[] = {'O', 'E', 'N'};
 

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "dial/dial.h"
 #include "dial_fixture.h"
 #include "platform/console.h"
+#include "rig/net.h"
+#include "serial/port_map.h"
 #include "serial/com.h"
 #include "ui/msg.h"
 #include "ui/row0.h"
@@ -260,6 +265,32 @@ TEST_F(DialTest, TheDialDialogDialsAndKeepsItsNumber) {
     dial_dialog();
     EXPECT_EQ(modem.dials, 1);
     EXPECT_STREQ(dlg_edit_text(dial_dialog_get(), 0), "5551234");
+}
+
+}  // namespace
+
+namespace {
+
+// A host reached directly over TCP has no modem: nothing is dialed on it.
+TEST_F(DialTest, ALineWithoutAModemIsNotDialed) {
+    int port = 0;
+    const int listener = rig::listen_loopback(&port);
+    ASSERT_GE(listener, 0);
+    com_close();
+    com_set_port_spec(1, "tcp:127.0.0.1:" + std::to_string(port));
+    program.reopen();
+    ASSERT_TRUE(com_is_open());
+    const int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    watch = {kDialNoModem};
+    key_at(100, dialtest::enter());
+    EXPECT_EQ(dial_number("5551234"), 0);
+    EXPECT_TRUE(saw(kDialNoModem));
+    dial_answer();
+    char buf[64];
+    EXPECT_EQ(recv(peer, buf, sizeof buf, MSG_DONTWAIT), -1) << "nothing reached the host";
+    close(peer);
+    close(listener);
 }
 
 }  // namespace

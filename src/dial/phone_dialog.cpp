@@ -45,8 +45,9 @@ dlg_list& list_of(dlg_dialog* d) { return *d->controls[kList].list(); }
 int count() { return static_cast<int>(phone_list().entries.size()); }
 
 // An entry's line settings and emulation become the live ones; values a
-// file carried that no port or terminal has keep the live value.
-void apply_entry(const phone_entry& e) {
+// file carried that no port or terminal has keep the live value. False
+// when the port would not open with them (the box has said why).
+bool apply_entry(const phone_entry& e) {
     const LineView l = line_view();
     bool baud_ok = false;
     for (int b : kBaudCodes) baud_ok = baud_ok || b == e.baud_code;
@@ -62,7 +63,9 @@ void apply_entry(const phone_entry& e) {
     const LineView now = line_view();
     const int rc = com_reopen(now, now.xon_xoff, now.tx_timeout);
     row0_line_settings();
-    if (rc >= 2) cfg_port_error();
+    if (rc < 2) return true;
+    cfg_port_error();
+    return false;
 }
 
 // What one visit of the dialog did.
@@ -146,8 +149,7 @@ DlgNext dial_entry(Visit& v, dlg_dialog* d) {
     }
     const int at = list_of(d).current_line();
     if (at >= count()) return DlgNext::Stay;
-    apply_entry(phone_list().entries[static_cast<size_t>(at)]);
-    v.chosen = at;
+    if (apply_entry(phone_list().entries[static_cast<size_t>(at)])) v.chosen = at;
     return DlgNext::Close;
 }
 

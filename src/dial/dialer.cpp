@@ -81,7 +81,8 @@ class Smart {
 public:
     Smart(const DialView& v, const char* number) : v_(v), number_(number) {}
 
-    int run() {
+    // Dials until connected, failed or cancelled; result() says which.
+    void run() {
         const int len = static_cast<int>(number_.size() + v_.dial_prefix.size() + 1);
         int attempt = 0;
         for (;;) {
@@ -89,7 +90,7 @@ public:
             win_.show_attempt(++attempt);
             win_.show_number(number_.c_str());
             const char* status = wait_result(len);
-            if (!status) return 0;  // cancelled, connected or failed: all done
+            if (!status) return;  // cancelled, connected or failed
             redial(status);
         }
     }

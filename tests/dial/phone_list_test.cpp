@@ -301,3 +301,26 @@ TEST_F(DialTest, TheListShowsEachEntryInItsAttribute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialTest, NamesAndNumbersOfMaximalLength) {
+    rig::press(rig::alt('a'));
+    rig::type(std::string(45, 'n'));
+    rig::press({9, platform::scan::Tab});
+    rig::type(std::string(45, '7'));
+    rig::press(rig::alt('o'));
+    rig::press(rig::alt('d'));
+    modem.answers = {"\r\nCONNECT\r\n"};
+    EXPECT_EQ(pl_dialog(), 1);
+    ASSERT_EQ(phone_list().entries.size(), 1u);
+    const phone_entry& e = phone_list().entries[0];
+    EXPECT_EQ(pl_field(e.name), std::string(40, 'n'));
+    EXPECT_EQ(pl_field(e.number), std::string(41, '7'));
+    EXPECT_EQ(e.name[40], 0);
+    EXPECT_EQ(e.number[41], 0);
+    EXPECT_EQ(modem.commands.front(), "ATDT" + std::string(41, '7'));
+    EXPECT_STREQ(dlg_edit_text(dial_dialog_get(), 0), std::string(40, '7').c_str());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""CPU use of the real program while it waits on a silent modem (plain
+dialing and the Smart Mode window), and how long a busy line takes to be
+redialed.
+
+Runs build/korvex on a pseudo-terminal of 80x25 (its console), with another
+pty as its serial line whose far end this script plays as the modem, in a
+fresh directory holding the shipped files.
+"""
+import fcntl, os, pty, select, shutil, struct, sys, tempfile, termios, time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+binary = os.path.join(root, "build", "korvex")
+
+
+def read_until(fd, needle, timeout):
+    buf = b""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if r:
+            try:
+                buf += os.read(fd, 65536)
+            except OSError:
+                break
+            if needle in buf:
+                return True, buf
+    return False, buf
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def drain(fds, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        r, _, _ = select.select(fds, [], [], 0.05)
+        for fd in r:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                pass
+
+
+def start(work, line_path, redial):
+    pid, con = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ["TERM"] = "xterm-256color"
+        os.environ["HOME"] = work
+        os.execv(binary, [binary, "/s", "--com1=" + line_path])
+    fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    return pid, con
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="korvex-dial-bench-")
+    for name in os.listdir(os.path.join(root, "data")):
+        shutil.copy(os.path.join(root, "data", name), work)
+    line_master, line_slave = pty.openpty()
+    line_path = os.ttyname(line_slave)
+    # A first run answers the questions and leaves a setup file.
+    pid, con = start(work, line_path, False)
+    read_until(con, b"(C)olor", 10)
+    os.write(con, b"c\r")
+    read_until(con, b"COM port", 10)
+    os.write(con, b"\r")
+    read_until(con, b"Alt-H for help", 10)
+    os.write(con, b"\x1bq")
+    drain([con, line_master], 1)
+    os.waitpid(pid, 0)
+    os.close(con)
+    for smart in (False, True):
+        with open(os.path.join(work, "kxsetup.dat"), "r+b") as f:
+            f.seek(15)  # " Redial on busy "
+            f.write(bytes([1 if smart else 0]))
+        pid, con = start(work, line_path, smart)
+        read_until(con, b"19200-8-N-1", 10)
+        drain([con, line_master], 0.5)
+        os.write(con, b"\x1bd")  # Alt-D
+        read_until(con, b"Dialer", 5)
+        os.write(con, b"5551234\r")
+        ok, _ = read_until(line_master, b"5551234\r", 5)
+        drain([con, line_master], 1)
+        c0, w0 = cpu_seconds(pid), time.monotonic()
+        drain([con, line_master], 10)  # the modem says nothing
+        c1, w1 = cpu_seconds(pid), time.monotonic()
+        what = "Smart Mode window" if smart else "plain dialing"
+        print(f"{what}, silent modem, over {w1 - w0:.1f} s: "
+              f"{100 * (c1 - c0) / (w1 - w0):.3f}% of one core")
+        if smart:
+            gaps = []
+            for _ in range(3):
+                os.write(line_master, b"\r\nBUSY\r\n")
+                t0 = time.monotonic()
+                ok, _ = read_until(line_master, b"ATDT5551234\r", 10)
+                if ok:
+                    gaps.append(time.monotonic() - t0)
+            print("BUSY to the next dial command: " +
+                  ", ".join(f"{g:.2f} s" for g in gaps) + " (the init string, 2 s, the dial)")
+        os.write(con, b"\x1b")  # Esc: hang up
+        drain([con, line_master], 10)
+        os.write(con, b"\x1bq")
+        drain([con, line_master], 1)
+        try:
+            os.waitpid(pid, 0)
+        except ChildProcessError:
+            pass
+        os.close(con)
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

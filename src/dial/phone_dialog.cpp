@@ -1,4 +1,5 @@
 // The Phone List dialog: add, edit, remove, sort and dial entries.
+#include <algorithm>
 #include <string>
 
 #include "config/cfg.h"
@@ -42,7 +43,11 @@ dlg_dialog* phone_dialog() {
 
 dlg_list& list_of(dlg_dialog* d) { return *d->controls[kList].list(); }
 
-int count() { return static_cast<int>(phone_list().entries.size()); }
+// The lines the list control can show: its line count is 16 bits, so the
+// entries of a list longer than that past its end stay in the file but out
+// of view.
+constexpr size_t kMaxLines = 32767;
+int count() { return static_cast<int>(std::min(phone_list().entries.size(), kMaxLines)); }
 
 // An entry's line settings and emulation become the live ones; values a
 // file carried that no port or terminal has keep the live value. False

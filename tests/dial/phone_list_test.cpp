@@ -324,3 +324,23 @@ TEST_F(DialTest, NamesAndNumbersOfMaximalLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// More entries than the list control can count: all of them stay in the
+// file, the list shows the first 32767.
+TEST_F(DialTest, AListLongerThanTheListControlCanCount) {
+    const size_t n = 40000;
+    phone_list().loaded = true;
+    for (size_t i = 0; i < n; ++i) phone_list().entries.push_back(entry(std::to_string(i).c_str(), "1"));
+    rig::press(rig::key(platform::scan::End));  // the last line shown
+    rig::press(rig::alt('r'));
+    rig::press(dialtest::esc());
+    pl_dialog();
+    ASSERT_EQ(phone_list().entries.size(), n - 1);
+    EXPECT_EQ(pl_field(phone_list().entries[0].name), "0");
+    EXPECT_EQ(pl_field(phone_list().entries[32766].name), "32767");
+    EXPECT_EQ(program.dir().read("phone.lst").size(), (n - 1) * kPhoneEntrySize);
+}
+
+}  // namespace

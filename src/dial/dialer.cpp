@@ -14,6 +14,7 @@
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "settings/views.h"
+#include "term/chat_flag.h"
 #include "term/scr.h"
 #include "ui/msg.h"
 #include "ui/row0.h"
@@ -247,6 +248,9 @@ int dial_smart(const DialView& v, const char* number) {
 
 int dial_number(const char* number) {
     if (!number) number = "";
+    // Chat mode cannot run beside a VT100 or VT102 host.
+    const int emulation = line_view().emulation;
+    if (chat_mode_active() && (emulation == 2 || emulation == 4)) set_chat_mode_active(false);
     // A lost line is opened again first; one that cannot be opened, or a
     // line with no modem behind it (a host reached directly), cannot dial.
     if (!com_is_open() || com_line_state() == LineState::Closed) {

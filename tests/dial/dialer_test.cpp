@@ -14,6 +14,7 @@
 #include "rig/net.h"
 #include "serial/port_map.h"
 #include "serial/com.h"
+#include "term/chat_flag.h"
 #include "ui/msg.h"
 #include "ui/row0.h"
 #include "ui/wn.h"
@@ -291,6 +292,28 @@ TEST_F(DialTest, ALineWithoutAModemIsNotDialed) {
     EXPECT_EQ(recv(peer, buf, sizeof buf, MSG_DONTWAIT), -1) << "nothing reached the host";
     close(peer);
     close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialTest, DialingEndsChatModeUnderVt100AndVt102Only) {
+    const struct {
+        int emulation;
+        bool chat_after;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, true}, {4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emulation);
+        far().reset();
+        modem.install();
+        modem.answers = {"\r\nCONNECT\r\n"};
+        live().emulation = static_cast<int16_t>(c.emulation);
+        set_chat_mode_active(true);
+        EXPECT_EQ(dial_number("1"), 1);
+        EXPECT_EQ(chat_mode_active(), c.chat_after);
+    }
+    set_chat_mode_active(false);
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ void save(dlg_dialog* d) {
     d->focus = kOk;
 }
 
-// Ok: a VT emulation starts afresh from the live VT values; row 0 and a
-// telnet host learn the emulation.
+// Ok and Save: a VT emulation starts afresh from the live VT values; row 0
+// and a telnet host learn the emulation.
 void accept() {
     const setup_block& l = live();
     if (l.emulation >= kVt100 && l.emulation <= kVt102) vt_reset_live();
@@ -163,16 +163,24 @@ dlg_dialog* cfg_terminal_dialog() {
 
 void cfg_terminal_options() {
     dlg_dialog* d = cfg_terminal_dialog();
-    const setup_block& l = live();
-    const int16_t old_emulation = l.emulation, old_vt102 = l.vt102, old_vt_mode = l.vt_mode;
+    // What Cancel puts back: the emulation at opening, or the one saved
+    // since (a saved emulation is the session's as well as the file's).
+    struct Kept {
+        int16_t emulation, vt102, vt_mode;
+    };
+    auto keep_live = [] {
+        const setup_block& l = live();
+        return Kept{l.emulation, l.vt102, l.vt_mode};
+    };
+    Kept kept = keep_live();
     load_boxes(d);
     d->focus = 0;
     auto cancel = [&](wn_window*, int) {
         take_boxes(d);
         setup_block& lv = live();
-        lv.emulation = old_emulation;
-        lv.vt102 = old_vt102;
-        lv.vt_mode = old_vt_mode;
+        lv.emulation = kept.emulation;
+        lv.vt102 = kept.vt102;
+        lv.vt_mode = kept.vt_mode;
         return DlgNext::Close;
     };
     auto stay = [d](wn_window*, int) {
@@ -218,9 +226,11 @@ void cfg_terminal_options() {
              accept();
              return DlgNext::Close;
          }},
-        {kSave, [d](wn_window*, int) {
+        {kSave, [&](wn_window*, int) {
              take_boxes(d);
              save(d);
+             accept();
+             kept = keep_live();
              return DlgNext::Stay;
          }},
         {kCancel, cancel},

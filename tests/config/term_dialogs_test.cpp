@@ -61,6 +61,33 @@ TEST_F(Cfg, TerminalOptionsCancelRestoresTheEmulationNotTheBoxes) {
     EXPECT_EQ(setup_record().local_echo, 0);
 }
 
+// Save then Cancel or Esc: what was saved stays live, on row 0 too (the
+// session and the file agree); only choices made after the Save go back.
+TEST_F(Cfg, TerminalOptionsCancelAfterSaveKeepsTheSavedEmulation) {
+    struct Case {
+        const char* name;
+        Key close;
+    } cases[] = {{"Esc", esc()}, {"Cancel", rig::alt('c')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        live().emulation = 1;
+        choose_emulation(4);
+        keys({rig::alt('s')});
+        later(500, [&] {
+            shown = rig::row_text(0, 57, 23);
+            choose_emulation(0);  // after the Save: undone by the close
+            rig::press(c.close);
+        });
+        cfg_terminal_options();
+        EXPECT_NE(shown.find("VT102"), std::string::npos) << "row 0 right after Save: " << shown;
+        EXPECT_EQ(live().emulation, 4);
+        EXPECT_EQ(live().vt102, 1);
+        EXPECT_EQ(setup_record().emulation, 4);
+        EXPECT_NE(rig::row_text(0, 57, 23).find("VT102"), std::string::npos);
+        EXPECT_TRUE(vt_program().vt102());
+    }
+}
+
 TEST_F(Cfg, VtFiftyTwoSavedKeepsItsMode) {
     choose_emulation(3);
     keys({rig::alt('s'), enter()});

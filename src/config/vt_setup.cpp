@@ -184,7 +184,8 @@ void cfg_apply_vt(const VtSettings& s, const char* answerback) {
 
 void cfg_vt100_setup() {
     dlg_dialog* d = cfg_vt_dialog();
-    const VtSettings old = live_vt();
+    // What Cancel puts back: the values at opening, or those saved since.
+    VtSettings old = live_vt();
     char old_answer[sizeof live().answerback];
     set_text(old_answer, live().answerback);
     // The list opens with the current colour as its first visible line.
@@ -209,9 +210,11 @@ void cfg_vt100_setup() {
              draw_current_color(w);
              return DlgNext::Stay;
          }},
-        {kSave, [d](wn_window*, int) {
+        {kSave, [&](wn_window*, int) {
              if (!take_controls(d)) return DlgNext::Stay;
              save_record();
+             old = live_vt();
+             set_text(old_answer, live().answerback);
              d->focus = kOk;
              return DlgNext::Stay;
          }},

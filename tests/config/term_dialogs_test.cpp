@@ -220,6 +220,34 @@ TEST_F(Cfg, VtSetupSaveWritesTheRecordAndCancelPutsTheCopyBack) {
     EXPECT_EQ(live().vt_underline_color, 4);
 }
 
+TEST_F(Cfg, VtSetupCancelAfterSaveKeepsTheSavedValues) {
+    for (Key close : {esc(), rig::alt('c')}) {
+        SCOPED_TRACE(close.scan);
+        cfg_vt_dialog()->focus = 0;
+        open_vt_setup();
+        keys({tab(), tab(), tab()});
+        rig::type("30");
+        keys({tab()});
+        rig::type("hi");
+        keys({rig::alt('s')});
+        later(500, [&] {
+            rig::press(shift_tab());  // to the answer-back field, after the Save
+            rig::type("lost");
+            rig::press(close);
+            rig::press(rig::alt('c'));
+        });
+        cfg_terminal_options();
+        const setup_block& l = live();
+        EXPECT_EQ(setup_record().vt_tab_count, 1);
+        EXPECT_EQ(l.vt_tab_count, 1);
+        EXPECT_EQ(l.vt_tab_stops[0], 30);
+        EXPECT_STREQ(l.answerback, "hi");
+        EXPECT_EQ(vt_program().tab_count(), 1);
+        EXPECT_STREQ(dlg_edit_text(cfg_vt_dialog(), 3), "30 ");
+        EXPECT_STREQ(dlg_edit_text(cfg_vt_dialog(), 4), "hi");
+    }
+}
+
 TEST(TabStops, Rule) {
     struct Case {
         const char* text;

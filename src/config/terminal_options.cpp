@@ -83,6 +83,12 @@ void choose_emulation(wn_window* w, dlg_dialog* d) {
     const dlg_list* list = d->controls[kList].list();
     const int c = list ? list->current_line() : -1;
     if (c < 0 || c >= kEmulationCount) return;
+    // A refusal changes nothing: a live VT102 keeps its variant, so what
+    // row 0 names is what runs.
+    if (is_vt100_or_vt102(c) && chat_mode_active()) {
+        msg_error(kChatVtRefusal);
+        return;
+    }
     setup_block& l = live();
     if (c == kVt100 || c == kVt102) {
         l.vt_mode = 1;
@@ -91,8 +97,7 @@ void choose_emulation(wn_window* w, dlg_dialog* d) {
         l.vt_mode = 2;
         l.vt102 = 0;
     }
-    if (is_vt100_or_vt102(c) && chat_mode_active()) msg_error(kChatVtRefusal);
-    else l.emulation = static_cast<int16_t>(c);
+    l.emulation = static_cast<int16_t>(c);
     draw_current_emulation(w);
 }
 

@@ -126,13 +126,30 @@ TEST_F(Cfg, ChatModeRefusesVt100AndVt102) {
     cfg_terminal_options();
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(live().emulation, 1);
-    EXPECT_EQ(live().vt102, 1);  // only the variant and mode changed
+    EXPECT_EQ(live().vt102, 0);  // a refusal changes nothing
     seen = 0;
     choose_emulation(3);  // VT52 is allowed
     keys({rig::alt('o')});
     cfg_terminal_options();
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(live().emulation, 3);
+}
+
+// A live VT102 stays a VT102 (row 0, the variant, the DA reply) when VT100
+// is refused during chat mode.
+TEST_F(Cfg, ChatModeRefusalKeepsTheLiveVariant) {
+    choose_emulation(4);
+    keys({rig::alt('o')});
+    cfg_terminal_options();
+    set_chat_mode_active(true);
+    watch_for(kChatVtRefusal, {enter(), rig::alt('o')});
+    choose_emulation(2);
+    cfg_terminal_options();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(live().emulation, 4);
+    EXPECT_EQ(live().vt102, 1);
+    EXPECT_EQ(live().vt_mode, 1);
+    EXPECT_TRUE(vt_program().vt102());
 }
 
 TEST_F(Cfg, ResetGivesTheTerminalItsWholeAreaAndDefaultAttribute) {

@@ -26,8 +26,10 @@ void draw_texts(wn_window* w) {
 }
 
 // Every result but Cancel, Esc and Help: the choices become live and the
-// screen is drawn again with them.
-void apply(dlg_dialog* d) {
+// screen is drawn again with them. True when Color was refused because the
+// console shows no colour.
+bool apply(dlg_dialog* d) {
+    bool refused = false;
     setup_block& l = live();
     l.printer_port = static_cast<uint8_t>(dlg_radio_selected(d, kPrinter));
     vt_set_printer_port(l.printer_port);
@@ -40,6 +42,7 @@ void apply(dlg_dialog* d) {
                 msg_error("Need A Color Monitor");
                 dlg_radio_select(d, kMonitor, kBwItem);
                 l.monitor_type = kMonitorMono;
+                refused = true;
             } else {
                 l.monitor_type = static_cast<int16_t>(video);
                 const ColorCandidates& c = config::context().color_candidates;
@@ -50,12 +53,16 @@ void apply(dlg_dialog* d) {
         }
     }
     cfg_repaint();
+    return refused;
 }
 
-void save_record() {
+// The console stands in for the adapter: one without colour (NO_COLOR, a
+// terminal that has none) is this session's, so a refused Color leaves the
+// saved monitor type as it was.
+void save_record(bool color_refused) {
     const setup_block& l = live();
     setup_block& rec = setup_record();
-    rec.monitor_type = l.monitor_type;
+    if (!color_refused) rec.monitor_type = l.monitor_type;
     rec.printer_port = l.printer_port;
     rec.color_fg = l.color_fg;
     rec.color_bg = l.color_bg;
@@ -92,7 +99,7 @@ void cfg_hardware() {
     auto close = [](wn_window*, int) { return DlgNext::Close; };
     s.actions = {{kCancel, close}, {kDlgEsc, close}};
     s.otherwise = [d](wn_window* w, int r) {
-        apply(d);
+        const bool refused = apply(d);
         if (r != kSave) return DlgNext::Close;
         // The window again, in the attributes just taken.
         {
@@ -101,7 +108,7 @@ void cfg_hardware() {
             draw_texts(w);
             dlg_draw(w, d);
         }
-        save_record();
+        save_record(refused);
         d->focus = kOk;
         return DlgNext::Stay;
     };

@@ -110,6 +110,34 @@ TEST_F(Cfg, HardwareColourOnAMonochromeAdapterKeepsBlackAndWhite) {
     EXPECT_TRUE(platform::console().monochrome());
 }
 
+// A console without colours (NO_COLOR, a terminal that has none) refuses
+// Color for this session only: saving the printer port keeps the saved
+// monitor type; B&W chosen by the user is saved as such.
+TEST_F(Cfg, HardwareSaveOnANoColourConsoleKeepsTheSavedMonitorType) {
+    struct Case {
+        int monitor_downs;
+        int saved_type;
+    } cases[] = {{0, 2}, {1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.monitor_downs);
+        setup_record().monitor_type = 2;
+        live().monitor_type = 2;
+        live().printer_port = 0;
+        platform::console().set_shows_color(false);
+        keys({down(), tab()});  // LPT2
+        for (int i = 0; i < c.monitor_downs; ++i) keys({down()});
+        keys({rig::alt('s')});
+        // Color answers "Need A Color Monitor"; its box takes the Enter.
+        if (c.monitor_downs == 0) keys({enter()});
+        keys({esc()});
+        cfg_hardware();
+        EXPECT_EQ(live().monitor_type, 3);
+        EXPECT_EQ(setup_record().printer_port, 1);
+        EXPECT_EQ(setup_record().monitor_type, c.saved_type);
+        EXPECT_EQ(wn_open_count(), 0);
+    }
+}
+
 TEST_F(Cfg, HardwarePrinterPortAndMonitorType) {
     struct Case {
         int printer_downs, monitor_downs;

@@ -404,6 +404,7 @@ int dlg_run(wn_window* w, dlg_dialog* d) {
         scroll_lock_note(con);
         if (!latch().dragging) {
             drop_alt_taps(con);
+            if (wn_drop_unseen_key()) continue;
             if (con.key_waiting()) {
                 int r = key_step(w, d, con.read_key());
                 if (r != kGoOn) return r;

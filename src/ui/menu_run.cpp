@@ -199,6 +199,7 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
                 return close({PullResult::CloseAll, -1});
         }
         if (edge != 0) continue;
+        if (wn_drop_unseen_key()) continue;
         if (con.key_waiting()) {
             bool alt = (con.shift_flags() & platform::kAlt) != 0;
             platform::Key k = con.read_key();
@@ -298,6 +299,7 @@ int bar_loop(int title, MenuOpen how) {
         int edge = menu_alt_edge();
         if (edge < 0) break;
         if (edge != 0) continue;
+        if (wn_drop_unseen_key()) continue;
         if (con.key_waiting()) {
             bool alt = (con.shift_flags() & platform::kAlt) != 0;
             platform::Key k = con.read_key();

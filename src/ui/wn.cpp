@@ -336,3 +336,10 @@ void bios_scroll(int top, int left, int bottom, int right, int lines, uint8_t at
 int bios_get_mode() { return kit().mode; }
 void bios_set_mode(int mode) { kit().mode = mode; }
 int bios_equipment_video() { return platform::console().shows_color() ? 2 : 3; }
+
+bool wn_drop_unseen_key() {
+    platform::Console& con = platform::console();
+    if (!con.too_small() || !con.key_waiting()) return false;
+    con.read_key();
+    return true;
+}

@@ -117,4 +117,8 @@ int bios_get_mode();
 // shows no colour (NO_COLOR, a terminal without colours), else 2 (80x25
 // colour).
 int bios_equipment_video();
+// While the terminal is too small to show the screen, a waiting key is
+// read and dropped, since the user cannot see what it would act on; true
+// then. The dialog and menu loops ask before they read a key.
+bool wn_drop_unseen_key();
 void bios_set_mode(int mode);

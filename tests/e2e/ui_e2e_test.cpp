@@ -119,4 +119,44 @@ TEST(UiE2E, KeysWaitWhileTheTerminalIsTooSmall) {
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
+// An open dialog or pull-down the user cannot see takes no keys either.
+TEST(UiE2E, OpenDialogsAndMenusTakeNoKeysWhileTheTerminalIsTooSmall) {
+    rig::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
+    const std::string setup_before = dir.read("kxsetup.dat");
+    e2e::Tmux tm(korvex() + " /s --com1=/dev/null-none", dir.path(), "HOME=" + dir.path() + " ");
+    ASSERT_TRUE(tm.wait_for("Invalid COM port")) << tm.screen();
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("No line open")) << tm.screen();
+
+    tm.keys("M-s");
+    ASSERT_TRUE(tm.wait_for("Terminal Options...")) << tm.screen();
+    tm.text("t");
+    ASSERT_TRUE(tm.wait_for("SMART mode options:")) << tm.screen();
+    tm.resize(60, 20);
+    ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();
+    tm.keys("Space");  // would toggle Local echo
+    tm.keys("M-s");    // would save
+    usleep(300000);    // let the program take the keys while it is small
+    tm.resize(80, 25);
+    ASSERT_TRUE(tm.wait_for("SMART mode options:")) << tm.screen();
+    EXPECT_NE(tm.screen().find("[ ] Local echo"), std::string::npos) << tm.screen();
+    EXPECT_TRUE(dir.read("kxsetup.dat") == setup_before) << "saved unseen";
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("SMART mode options:")) << tm.screen();
+
+    tm.keys("M-s");
+    ASSERT_TRUE(tm.wait_for("Terminal Options...")) << tm.screen();
+    tm.resize(60, 20);
+    ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();
+    tm.text("t");  // would open Terminal Options
+    usleep(300000);
+    tm.resize(80, 25);
+    ASSERT_TRUE(tm.wait_for("Terminal Options...")) << tm.screen();
+    EXPECT_EQ(tm.screen().find("SMART mode options:"), std::string::npos) << tm.screen();
+    tm.keys("Escape");
+    tm.keys("M-q");
+    EXPECT_TRUE(tm.wait_exit()) << tm.screen();
+}
+
 }  // namespace

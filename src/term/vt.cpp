@@ -7,6 +7,7 @@
 #include "settings/setup.h"
 #include "serial/com.h"
 #include "term/context.h"
+#include "term/host_charset.h"
 
 namespace {
 
@@ -464,11 +465,20 @@ void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answ
 
 void vt_set_printer_port(int port) { vt_program().set_printer_port(port); }
 
+// The answer-back is typed text: it goes out in the host's character set,
+// as typed keys do.
 void vt_reset_live() {
     const setup_block& l = live();
-    char answerback[VtInterp::kAnswerbackSize];
-    std::memcpy(answerback, l.answerback, sizeof answerback);
-    answerback[sizeof answerback - 1] = 0;
+    const HostCharset cs = host_charset_live();
+    char answerback[VtInterp::kAnswerbackSize] = {};
+    size_t n = 0;
+    for (size_t i = 0; i < sizeof l.answerback && l.answerback[i] != 0; ++i) {
+        uint8_t out[4];
+        const int k = host_encode(cs, static_cast<uint8_t>(l.answerback[i]), out);
+        if (k < 0 || n + static_cast<size_t>(k) >= sizeof answerback) break;
+        std::memcpy(answerback + n, out, static_cast<size_t>(k));
+        n += static_cast<size_t>(k);
+    }
     vt_reset(l.printer_port, l.vt102, vt_settings_from(l), answerback);
 }
 

@@ -29,7 +29,9 @@ VtSettings vt_settings_from(const setup_block& s);
 class VtInterp final : public VtEvents {
 public:
     static constexpr int kMaxTabs = 30;
-    static constexpr int kAnswerbackSize = 21;
+    // The answer-back's bytes as sent: 20 characters in the host's set, up
+    // to 3 bytes each in UTF-8, and the terminator.
+    static constexpr int kAnswerbackSize = 20 * 3 + 1;
 
     VtInterp(TermScreen& screen, TermIo& io) : screen_(screen), io_(io) {}
 

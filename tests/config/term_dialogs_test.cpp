@@ -1,4 +1,5 @@
 // Terminal Options and VT100/102 Setup through their keys.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,26 @@ TEST_F(Cfg, VtSetupCancelAfterSaveKeepsTheSavedValues) {
         EXPECT_EQ(vt_program().tab_count(), 1);
         EXPECT_STREQ(dlg_edit_text(cfg_vt_dialog(), 3), "30 ");
         EXPECT_STREQ(dlg_edit_text(cfg_vt_dialog(), 4), "hi");
+    }
+}
+
+// The answer-back is typed text: ENQ sends it in the host's character set,
+// as typed keys go (UTF-8 on a VT line by default, CP437 bytes on ANSI).
+TEST_F(Cfg, AnswerBackGoesOutInTheHostsCharacterSet) {
+    struct Case {
+        int emulation;
+        std::string sent;
+    } cases[] = {{4, "H\xC3\xA9"}, {0, "H\x82"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emulation);
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt102 = 1;
+        std::snprintf(live().answerback, sizeof live().answerback, "H\x82");  // CP437 e acute
+        vt_reset_live();
+        far().take_sent();
+        vt_put(5);
+        com_drain_replies();
+        EXPECT_EQ(far().take_sent(), c.sent);
     }
 }
 

@@ -41,29 +41,13 @@ void draw_current_color(wn_window* w) {
     wn_putsa(w, 3, 35, text, attr_normal());
 }
 
-void frame(wn_window* w, int top, int left, int bottom, int right) {
-    const uint8_t a = attr_normal();
-    wn_putca(w, top, left, 218, a);
-    wn_putca(w, top, right, 191, a);
-    wn_putca(w, bottom, left, 192, a);
-    wn_putca(w, bottom, right, 217, a);
-    for (int c = left + 1; c < right; ++c) {
-        wn_putca(w, top, c, 196, a);
-        wn_putca(w, bottom, c, 196, a);
-    }
-    for (int r = top + 1; r < bottom; ++r) {
-        wn_putca(w, r, left, 179, a);
-        wn_putca(w, r, right, 179, a);
-    }
-}
-
 void draw_texts(wn_window* w) {
     wn_putsa(w, 3, 9, "Current underline color:", attr_normal());
     draw_current_color(w);
     wn_putsa(w, 10, 4, "Tab Stops:", attr_normal());
-    frame(w, 9, 15, 11, 46);
+    dlg_box(w, 9, 15, 11, 46, false, attr_normal());
     wn_putsa(w, 13, 3, "Answer Back Message:", attr_normal());
-    frame(w, 12, 24, 14, 46);
+    dlg_box(w, 12, 24, 14, 46, false, attr_normal());
 }
 
 std::string tab_text(int count, const int16_t* stops) {

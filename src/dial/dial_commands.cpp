@@ -13,22 +13,6 @@ namespace {
 
 constexpr int kNumber = 0, kDial = 1, kCancel = 2, kHelp = 3;
 
-void put_frame(wn_window* w, int top, int left, int bottom, int right) {
-    const uint8_t a = attr_normal();
-    wn_putca(w, top, left, 218, a);
-    wn_putca(w, top, right, 191, a);
-    wn_putca(w, bottom, left, 192, a);
-    wn_putca(w, bottom, right, 217, a);
-    for (int c = left + 1; c < right; ++c) {
-        wn_putca(w, top, c, 196, a);
-        wn_putca(w, bottom, c, 196, a);
-    }
-    for (int r = top + 1; r < bottom; ++r) {
-        wn_putca(w, r, left, 179, a);
-        wn_putca(w, r, right, 179, a);
-    }
-}
-
 }  // namespace
 
 bool& dial_cis_logged_on() { return dial::context().cis_logged_on; }
@@ -64,7 +48,7 @@ void dial_dialog() {
     s.title = " Dialer ";
     s.fit = true;
     s.focus = kNumber;
-    s.draw = [](wn_window* w) { put_frame(w, 0, 2, 2, 27); };
+    s.draw = [](wn_window* w) { dlg_box(w, 0, 2, 2, 27, false, attr_normal()); };
     s.help = kHelp;
     s.help_topic = "Dialer";
     auto close = [](wn_window*, int) { return DlgNext::Close; };

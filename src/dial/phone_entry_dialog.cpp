@@ -95,22 +95,6 @@ void show_terminal(wn_window* w, int emulation) {
     wn_putsa(w, 7, 55, text, attr_normal());
 }
 
-void put_frame(wn_window* w, int top, int left, int bottom, int right) {
-    const uint8_t a = attr_normal();
-    wn_putca(w, top, left, 218, a);
-    wn_putca(w, top, right, 191, a);
-    wn_putca(w, bottom, left, 192, a);
-    wn_putca(w, bottom, right, 217, a);
-    for (int c = left + 1; c < right; ++c) {
-        wn_putca(w, top, c, 196, a);
-        wn_putca(w, bottom, c, 196, a);
-    }
-    for (int r = top + 1; r < bottom; ++r) {
-        wn_putca(w, r, left, 179, a);
-        wn_putca(w, r, right, 179, a);
-    }
-}
-
 }  // namespace
 
 int pl_entry_dialog(phone_entry* e) {
@@ -134,9 +118,9 @@ int pl_entry_dialog(phone_entry* e) {
         wn_putsa(w, 7, 32, "Stop:", a);
         wn_putsa(w, 7, 45, "Terminal:", a);
         wn_putsa(w, 12, 19, "Parity:", a);
-        put_frame(w, 0, 19, 2, 61);
-        put_frame(w, 3, 19, 5, 61);
-        put_frame(w, 15, 44, 17, 58);
+        dlg_box(w, 0, 19, 2, 61, false, attr_normal());
+        dlg_box(w, 3, 19, 5, 61, false, attr_normal());
+        dlg_box(w, 15, 44, 17, 58, false, attr_normal());
         show_terminal(w, work.emulation);
     };
     s.help = kHelp;

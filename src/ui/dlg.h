@@ -140,6 +140,9 @@ void dlg_move_control(int row, int col, dlg_dialog* d, int index, int item);
 void dlg_free(dlg_dialog* d);
 
 void dlg_draw(wn_window* w, dlg_dialog* d);
+// Draws a single-line (or double-line) box with inclusive inside corners:
+// the frames dialogs draw around groups of their own.
+void dlg_box(wn_window* w, int top, int left, int bottom, int right, bool dbl, uint8_t attr);
 void dlg_draw_control(wn_window* w, dlg_dialog* d, int index, bool focused);
 // Runs the dialog; see the result constants above.
 int dlg_run(wn_window* w, dlg_dialog* d);

@@ -12,9 +12,6 @@ struct MouseOff {
     MouseOff& operator=(const MouseOff&) = delete;
 };
 
-// Draws a single-line (or double-line) box with inclusive inside corners.
-void dlg_box(wn_window* w, int top, int left, int bottom, int right, bool dbl, uint8_t attr);
-
 // Edit fields.
 void edit_show_focus(wn_window* w, dlg_edit* e);    // gained the focus: whole text marked
 void edit_show_unfocus(wn_window* w, dlg_edit* e);  // lost it: plain, cursor hidden

@@ -9,30 +9,8 @@ fresh directory holding the shipped files.
 """
 import fcntl, os, pty, select, shutil, struct, sys, tempfile, termios, time
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-binary = os.path.join(root, "build", "korvex")
-
-
-def read_until(fd, needle, timeout):
-    buf = b""
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if r:
-            try:
-                buf += os.read(fd, 65536)
-            except OSError:
-                break
-            if needle in buf:
-                return True, buf
-    return False, buf
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from spine_figures import binary, cpu_seconds, read_until, root  # noqa: E402,F401
 
 
 def drain(fds, seconds):

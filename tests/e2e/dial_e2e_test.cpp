@@ -14,15 +14,6 @@
 
 namespace {
 
-// Sets the setup file's " Redial on busy " switch (byte 15).
-void set_redial(const rig::TempDir& dir, bool on) {
-    FILE* f = std::fopen(dir.file("kxsetup.dat").c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, 15, SEEK_SET);
-    std::fputc(on ? 1 : 0, f);
-    std::fclose(f);
-}
-
 struct Session {
     rig::TempDir dir;
     rig::PtyPeer modem;
@@ -31,7 +22,7 @@ struct Session {
 TEST(DialE2E, AddAnEntryDialItLogInAndHangUp) {
     Session s;
     ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(s.dir));
-    ASSERT_NO_FATAL_FAILURE(set_redial(s.dir, false));
+    ASSERT_NO_FATAL_FAILURE(e2e::set_redial(s.dir, false));
     e2e::Tmux tm(e2e::korvex() + " /s --com1=" + s.modem.slave_path(), s.dir.path(),
                  "HOME=" + s.dir.path() + " ");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
@@ -74,7 +65,7 @@ TEST(DialE2E, AddAnEntryDialItLogInAndHangUp) {
 TEST(DialE2E, SmartModeRedialsABusyNumberUntilEsc) {
     Session s;
     ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(s.dir));
-    ASSERT_NO_FATAL_FAILURE(set_redial(s.dir, true));
+    ASSERT_NO_FATAL_FAILURE(e2e::set_redial(s.dir, true));
     e2e::Tmux tm(e2e::korvex() + " /s --com1=" + s.modem.slave_path(), s.dir.path(),
                  "HOME=" + s.dir.path() + " ");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();

@@ -18,14 +18,6 @@
 
 namespace {
 
-void set_redial(const rig::TempDir& dir, bool on) {
-    FILE* f = std::fopen(dir.file("kxsetup.dat").c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, 15, SEEK_SET);
-    std::fputc(on ? 1 : 0, f);
-    std::fclose(f);
-}
-
 // The Smart Mode window's attempt number on screen, 0 when none shows.
 int attempts(const std::string& screen) {
     const std::string label = "Attempt number: ";
@@ -47,7 +39,7 @@ TEST(DialModemE2E, DialAnEntryToATelnetServerLogInHangUpThenRedialARefusedPort) 
     ASSERT_TRUE(server.start());
     rig::TempDir dir;
     ASSERT_NO_FATAL_FAILURE(e2e::prepare_setup(dir));
-    ASSERT_NO_FATAL_FAILURE(set_redial(dir, false));
+    ASSERT_NO_FATAL_FAILURE(e2e::set_redial(dir, false));
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     {
         e2e::Tmux tm(e2e::korvex() + " /s --com1=modem", dir.path(), "HOME=" + dir.path() + " ");
@@ -84,7 +76,7 @@ TEST(DialModemE2E, DialAnEntryToATelnetServerLogInHangUpThenRedialARefusedPort) 
         ASSERT_TRUE(tm.wait_exit()) << tm.screen();
     }
 
-    ASSERT_NO_FATAL_FAILURE(set_redial(dir, true));
+    ASSERT_NO_FATAL_FAILURE(e2e::set_redial(dir, true));
     e2e::Tmux tm(e2e::korvex() + " /s --com1=modem", dir.path(), "HOME=" + dir.path() + " ");
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
     tm.keys("M-d");

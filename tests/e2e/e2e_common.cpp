@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace e2e {
@@ -37,6 +38,14 @@ void prepare_setup(const rig::TempDir& dir) {
     first.keys("Enter");
     first.keys("M-q");
     ASSERT_TRUE(first.wait_exit()) << first.screen();
+}
+
+void set_redial(const rig::TempDir& dir, bool on) {
+    FILE* f = std::fopen(dir.file("kxsetup.dat").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 15, SEEK_SET);
+    std::fputc(on ? 1 : 0, f);
+    std::fclose(f);
 }
 
 }  // namespace e2e

@@ -21,5 +21,7 @@ void open_line_settings(Tmux& tm);
 // Ships the data and runs the program once with no usable line, so that a
 // setup file exists and later starts ask nothing.
 void prepare_setup(const rig::TempDir& dir);
+// Sets the setup file's " Redial on busy " switch (byte 15).
+void set_redial(const rig::TempDir& dir, bool on);
 
 }  // namespace e2e

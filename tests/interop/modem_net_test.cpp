@@ -30,6 +30,7 @@
 #include "serial/com.h"
 #include "serial/port_map.h"
 #include "settings/dirs.h"
+#include "rig/printable.h"
 
 namespace {
 
@@ -76,17 +77,6 @@ int free_port() {
     int port = 0;
     close(rig::listen_loopback(&port));
     return port;
-}
-
-std::string printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 0x20 || c > 0x7e) out += "\\x" + std::to_string(c);
-        else out += static_cast<char>(c);
-    }
-    return out;
 }
 
 // Waits until something listens on 127.0.0.1:port (without connecting:
@@ -168,7 +158,7 @@ protected:
             return at != std::string::npos;
         }, ms);
         if (at == std::string::npos) {
-            ADD_FAILURE() << "no [" << printable(text) << "] in [" << printable(got) << "]";
+            ADD_FAILURE() << "no [" << rig::printable(text) << "] in [" << rig::printable(got) << "]";
             return got;
         }
         std::string out = got.substr(0, at + text.size());
@@ -459,7 +449,7 @@ TEST_F(Modem, TheDialersHangUpSequenceEndsTheCall) {
         delay_ticks(i < 2 ? 10 : 60);
     }
     pump();
-    EXPECT_NE(got.find("\r\nOK\r\n"), std::string::npos) << printable(got);
+    EXPECT_NE(got.find("\r\nOK\r\n"), std::string::npos) << rig::printable(got);
     com_flush_rx();
     got.clear();
     for (char c : std::string("ATH")) {

@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "rig/printable.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ std::string describe(const DecodedInput& d) {
 std::string join(const std::vector<DecodedInput>& ds) {
     std::string s;
     for (const auto& d : ds) s += (s.empty() ? "" : " ") + describe(d);
-    return s;
-}
-
-std::string printable(const std::string& bytes) {
-    std::string s;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) s += "ESC";
-        else if (c < 0x20 || c >= 0x7f) s += "\\x" + std::to_string(c);
-        else s += static_cast<char>(c);
-    }
     return s;
 }
 
@@ -148,7 +139,7 @@ const Case kCases[] = {
 
 TEST(KeyDecode, Table) {
     for (const Case& c : kCases) {
-        EXPECT_EQ(decode_all(c.bytes), c.expect) << "input " << printable(c.bytes);
+        EXPECT_EQ(decode_all(c.bytes), c.expect) << "input " << rig::printable(c.bytes);
     }
 }
 
@@ -166,10 +157,10 @@ TEST(KeyDecode, UnfinishedSequencesWaitForMore) {
         DecodedInput d;
         EXPECT_EQ(platform::decode_input(reinterpret_cast<const uint8_t*>(s.data()), s.size(), false, d),
                   platform::DecodeStatus::NeedMore)
-            << printable(s);
+            << rig::printable(s);
         EXPECT_EQ(platform::decode_input(reinterpret_cast<const uint8_t*>(s.data()), s.size(), true, d),
                   platform::DecodeStatus::Accepted)
-            << printable(s);
+            << rig::printable(s);
     }
 }
 
@@ -223,7 +214,7 @@ TEST(KeyDecode, RoundTripNamedKeys) {
             if (m == 0) std::snprintf(buf, sizeof buf, "%s", k.plain);
             else std::snprintf(buf, sizeof buf, k.modified, mod_param[m]);
             std::string want = "0:" + std::to_string(k.codes[m]) + (m == 3 ? "+alt" : m == 1 ? "+shift" : "");
-            EXPECT_EQ(decode_all(buf), want) << k.name << " modifier " << m << " " << printable(buf);
+            EXPECT_EQ(decode_all(buf), want) << k.name << " modifier " << m << " " << rig::printable(buf);
             if (m == 3) {
                 // The same key with Alt as an ESC prefix.
                 EXPECT_EQ(decode_all(std::string("\x1b") + k.plain), want) << k.name;

@@ -7,22 +7,12 @@
 
 #include "serial/modem_commands.h"
 #include "serial/modem_numbers.h"
+#include "rig/printable.h"
 
 namespace {
 
 using serial::ModemAction;
 using serial::ModemResult;
-
-std::string printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 0x20 || c > 0x7e) out += "\\x" + std::to_string(c);
-        else out += static_cast<char>(c);
-    }
-    return out;
-}
 
 // Everything the terminal gets for the bytes typed in command mode: echo,
 // texts and results (dial, answer and on-line ask the device, shown here
@@ -99,15 +89,15 @@ TEST(ModemCommands, Lines) {
         {"AT\\N3%C1L2M1\r", "AT\\N3%C1L2M1\r\r\nOK\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(printable(session(c.typed)), printable(c.expect)) << "typed " << printable(c.typed);
+        EXPECT_EQ(rig::printable(session(c.typed)), rig::printable(c.expect)) << "typed " << rig::printable(c.typed);
     }
 }
 
 TEST(ModemCommands, OverlongLineGivesErrorAndTheNextOneWorks) {
     std::string first = "AT" + std::string(1000, 'S') + "\r";
-    EXPECT_EQ(printable(session(first + "AT\r")), printable(first + "\r\nERROR\r\nAT\r\r\nOK\r\n"));
+    EXPECT_EQ(rig::printable(session(first + "AT\r")), rig::printable(first + "\r\nERROR\r\nAT\r\r\nOK\r\n"));
     std::string typed = "AT" + std::string(serial::kModemLineMax, ' ') + "\r";
-    EXPECT_EQ(printable(session(typed).substr(typed.size())), printable("\r\nOK\r\n")) << "exactly the limit";
+    EXPECT_EQ(rig::printable(session(typed).substr(typed.size())), rig::printable("\r\nOK\r\n")) << "exactly the limit";
 }
 
 TEST(ModemCommands, Registers) {
@@ -167,7 +157,7 @@ TEST(ModemCommands, ResultCodes) {
         r.verbose = c.verbose;
         r.quiet = c.quiet;
         r.x = c.x;
-        EXPECT_EQ(printable(serial::modem_result_text(r, c.res, c.speed)), printable(c.expect))
+        EXPECT_EQ(rig::printable(serial::modem_result_text(r, c.res, c.speed)), rig::printable(c.expect))
             << "case " << (&c - cases);
     }
 }

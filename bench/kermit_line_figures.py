@@ -26,8 +26,6 @@ LINES = [  # name, baud, one-way delay ms, tcp, file size
     ("115200", 115200, 0, False, 256 * 1024),
     ("tcp40", 115200, 20, True, 192 * 1024),
 ]
-# Line Settings: keys from the default 19200 to the speed.
-SPEED_KEYS = {9600: ["Up"], 19200: [], 115200: ["Down", "Down", "Down"]}
 
 
 def file_data(n, seed=7):
@@ -131,19 +129,13 @@ def row_ours(korvex, tool, line, window, data):
         with open(os.path.join(work, "DATA.BIN"), "wb") as f:
             f.write(data)
         p, where = start_line(tool, baud, delay, tcp, recv, window)
-        spec = f"tcp:127.0.0.1:{where}" if tcp else where
+        spec = (f"tcp:127.0.0.1:{where}" if tcp else where) + f"@{baud},8N1"
         tm = Tmux(f"{korvex} /s --com1={spec}", work, f"HOME={work}")
         try:
             if not tm.wait_for("Alt-H for help"):
                 return None
-            if SPEED_KEYS[baud]:
-                tm.keys("M-s")
-                tm.wait_for("Line Settings...")
-                tm.text("l")
-                tm.wait_for("Baud Rate")
-                tm.keys(*SPEED_KEYS[baud])
-                tm.keys("Enter")
-                tm.wait_for(f"{baud}-8-N-1")
+            if not tm.wait_for(f"{baud}-8-N-1"):
+                return None
             tm.keys("M-f")
             tm.wait_for("Send File")
             tm.text("s")

@@ -210,6 +210,7 @@ def main():
     ap.add_argument("--windows", default="4,31")
     ap.add_argument("--scale", type=float, default=1.0, help="file sizes times this")
     a = ap.parse_args()
+    a.korvex = os.path.abspath(a.korvex)
     tool = os.path.join(a.build, "tools", "kermit_line")
     only = set(filter(None, a.only.split(",")))
     print(f"korvex: {a.korvex}")

@@ -83,17 +83,19 @@ char give_up(Kermit& k) {
 }
 
 // Lets the line go quiet before a packet is sent again: up to TIME - 2
-// passes of a second in which input is dropped, then a second to see
-// whether anything still arrives.
+// passes in which input is dropped for a quiet period (a second on a slow
+// line, a packet's time and a margin on a fast one), then as long again to
+// see whether anything still arrives.
 void quiet_line(Kermit& k) {
+    const uint64_t quiet = quiet_ms(k, kRetryQuietMs);
     for (int pass = 0; pass < k.params.timeout - 2; ++pass) {
-        uint64_t deadline = k.line.now_ms() + 1000;
+        uint64_t deadline = k.line.now_ms() + quiet;
         do {
             discard_input(k);
             k.line.wait(deadline);
         } while (k.line.now_ms() < deadline);
         discard_input(k);
-        deadline = k.line.now_ms() + 1000;
+        deadline = k.line.now_ms() + quiet;
         bool heard = false;
         while (!(heard = k.line.rx_count() > 0) && k.line.now_ms() < deadline) k.line.wait(deadline);
         if (!heard) break;
@@ -126,6 +128,9 @@ char kermit_input(Kermit& k) {
             }
             if (t != 'T' && t != 'Q' && t != 'N' && k.pk.seq == k.pktnum) {
                 k.retries = 0;
+                // Stop and wait times the line for the window that follows.
+                if (k.sending && t == 'Y' && k.sent_once)
+                    k.rtt.sample((k.line.now_ms() - k.sent_at_ms) * 1000);
                 return t;
             }
             // The packet before again. The first copy has most likely
@@ -313,8 +318,7 @@ void act_window_ack(Kermit& k) {
     window_ack(k, k.pk.seq);
     if (!(stop || k.data_end || cancelled(k))) return;
     if (cancelled(k) || !k.win_active) {
-        pause_ms(k, 2000);
-        discard_input(k);
+        purge_until_quiet(k, quiet_ms(k, kCancelSendQuietMs), kCancelSendQuietMs);
         send_eof(k, cancelled(k));
     } else if (window_all_done(k)) {
         send_eof(k, false);
@@ -401,7 +405,7 @@ void act_file_header(Kermit& k) {
 void act_end_of_batch(Kermit& k) {
     ack(k, k.pk.seq);
     k.cancel_file = k.cancel_batch = false;
-    wait_ms(k, 2000);
+    wait_until_quiet(k, quiet_ms(k, kBatchEndQuietMs), kBatchEndQuietMs);
     k.done = true;
 }
 
@@ -476,9 +480,7 @@ void act_window_eof(Kermit& k) {
 void act_window_data(Kermit& k) {
     if (cancelled(k)) {
         ack(k, k.pk.seq, k.cancel_batch ? "Z" : "X");
-        discard_input(k);
-        pause_ms(k, 3000);
-        discard_input(k);
+        purge_until_quiet(k, quiet_ms(k, kCancelRecvQuietMs), kCancelRecvQuietMs);
         return;
     }
     if (!window_data(k, k.pk.seq, k.pk.data, k.pk.len)) end_with_error(k, "Protocol Error");

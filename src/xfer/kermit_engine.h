@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "xfer/kermit.h"
+#include "xfer/kermit_rtt.h"
 #include "xfer/kermit_seq.h"
 
 namespace kermit {
@@ -15,10 +16,21 @@ inline constexpr int kMaxSendNames = 500;
 inline constexpr size_t kInBuf = 4096;
 // After an error packet of ours: the line is read until it has been quiet
 // this long, but no longer than the bound, and at most this much of what
-// is not a packet goes back to the terminal.
+// is not a packet goes back to the terminal. Not shortened on a fast line:
+// the transaction is over, and what is waited for is the other side
+// resending until it has read the error packet, once per its own time-out.
 inline constexpr uint64_t kDrainQuietMs = 1500;
 inline constexpr uint64_t kDrainMaxMs = 5000;
 inline constexpr size_t kMaxHandBack = 512;
+// The longest quiet periods (a stop-and-wait retry, the ends after a
+// cancel, the end of the batch); each is shorter on a fast line.
+inline constexpr uint64_t kRetryQuietMs = 1000;
+inline constexpr uint64_t kCancelSendQuietMs = 2000;
+inline constexpr uint64_t kCancelRecvQuietMs = 3000;
+inline constexpr uint64_t kBatchEndQuietMs = 2000;
+// What a quiet period allows beyond a packet's time for the other side to
+// turn round and for buffers on the way.
+inline constexpr uint64_t kQuietMarginMs = 100;
 
 // One sequence number's slot of the sliding window.
 struct WindowSlot {
@@ -29,12 +41,20 @@ struct WindowSlot {
     bool done = false;       // acknowledged (sender) or received (receiver)
     bool queued = false;     // sender: waiting in the resend queue
     bool resent = false;     // sender: sent more than once
-    uint64_t sent_ms = 0;    // sender: when it was first sent; receiver: when last NAKed
-    uint64_t due_ms = 0;     // sender: when its last sending has left the line
+    bool early = false;      // sender: its latest sending was for want of an ACK in time
+    uint64_t sent_ms = 0;    // sender: when its latest sending was handed to the line; receiver: when last NAKed
+    uint64_t order = 0;      // sender: the hand-over number of its latest sending
     int nak_first = 0;       // receiver: order numbers of the first and the latest NAK
     int nak_last = 0;        //   asking for this packet (0: never asked for)
     int overdue = 0;         // sender: resends for want of an ACK in time
 };
+
+// Sender: an ACK as it arrived, for the packet sending it answered.
+struct AckMark {
+    uint64_t order = 0;  // hand-over number of that sending
+    uint64_t at_ms = 0;  // arrival
+};
+inline constexpr int kAckMarks = 64;
 
 // Where a transaction stands: what the engine waits for next.
 enum class State : int8_t {
@@ -147,11 +167,20 @@ struct Kermit {
     int last_ack = -1;              // receiver: the last window ACK sent
     bool damaged = false;           // the "N" just returned stands for a damaged packet
     uint64_t last_rx_ms = 0;        // when bytes last arrived
-    uint64_t tx_idle_ms = 0;        // sender: when what was written is on the line
-    uint64_t min_rtt_ms = 0;        // sender: shortest time from a packet leaving the line to its ACK (0 none)
-    int quiet_rounds = 0;           // resends or NAKs on a quiet line since the last progress
-    int late_rtts = 3;              // sender: round trips an ACK may take before its packet goes again
+    int quiet_rounds = 0;           // receiver: NAKs on a quiet line since the last progress
     int naks_sent = 0;              // receiver: NAKs sent in the window, numbering them
+    int ack_repeats = 0;            // receiver: packets left for which the ACK before goes again
+
+    // Sender: resend timing learnt from the line.
+    RttEstimate rtt;                // from every ACK of a packet sent once, all files
+    uint64_t sent_at_ms = 0;        // stop and wait: when the packet now waiting for its ACK went
+    bool sent_once = false;         //   and whether it has gone only once
+    uint64_t handovers = 0;         // packets handed to the line in this window, numbering them
+    AckMark acks[kAckMarks];        // the latest ACKs, oldest first, as a ring
+    int ack_next = 0;
+    uint64_t spurious_probe = 0;    // hand-over number of a resend whose ACK came first, to be checked (0: none)
+    bool early_off = false;         // a resend proved needless: none before the time-out for this file
+    int backoff = 0;                // needless resends seen: each doubles the allowance
 };
 
 // Packets and the line.
@@ -166,6 +195,15 @@ void pause_ms(Kermit& k, uint64_t ms);
 // over (its prompt, a command's output) stays on the line for the terminal.
 void wait_ms(Kermit& k, uint64_t ms);
 void check_buttons(Kermit& k);
+// How long the line must stay silent for the other side to have finished
+// what it was sending: a whole packet at the live speed, a margin and the
+// round trip learnt so far; never less than three character times, never
+// more than fixed_ms.
+uint64_t quiet_ms(const Kermit& k, uint64_t fixed_ms);
+// Discards input until the line has been quiet for `quiet` (at most max_ms).
+void purge_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms);
+// The same without taking input: what arrives stays for the terminal.
+void wait_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms);
 // After an error packet of ours the other side may still have packets on
 // the way, or resend its last one until it has read ours: the line is read
 // until quiet (within kDrainMaxMs). Packets (MARK up to the end of line)

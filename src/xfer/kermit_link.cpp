@@ -103,6 +103,8 @@ void send_packet(Kermit& k, char type, int seq, const uint8_t* data, int len) {
     k.last_type = type;
     k.line.write(k.last, k.last_len);
     k.out.line_bytes_out += k.last_len;
+    k.sent_at_ms = k.line.now_ms();
+    k.sent_once = true;
 }
 
 void send_text_packet(Kermit& k, char type, int seq, const std::string& text) {
@@ -117,6 +119,47 @@ void resend_last(Kermit& k) {
     if (k.last_len <= 0) return;
     k.line.write(k.last, k.last_len);
     k.out.line_bytes_out += k.last_len;
+    k.sent_once = false;  // its ACK no longer times the line
+}
+
+uint64_t quiet_ms(const Kermit& k, uint64_t fixed_ms) {
+    const uint64_t baud = static_cast<uint64_t>(std::max(k.line.baud_code(), 3)) * 100;
+    const uint64_t packet = static_cast<uint64_t>(kMyMaxl + 6) * 10000 / baud;
+    const uint64_t few_chars = 3 * 10000 / baud;
+    const uint64_t margin = kQuietMarginMs + k.rtt.srtt_us / 1000;
+    return std::min(std::max(packet + margin, few_chars), fixed_ms);
+}
+
+void purge_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms) {
+    const uint64_t start = k.line.now_ms();
+    uint64_t heard = start;
+    for (;;) {
+        discard_input(k);
+        if (fill(k) > 0) {
+            heard = k.line.now_ms();
+            continue;
+        }
+        const uint64_t until = std::min(heard + quiet, start + max_ms);
+        if (k.line.now_ms() >= until) break;
+        k.line.wait(until);
+    }
+    discard_input(k);
+}
+
+void wait_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms) {
+    const uint64_t start = k.line.now_ms();
+    uint64_t heard = start;
+    int seen = k.line.rx_count();
+    for (;;) {
+        const int now_count = k.line.rx_count();
+        if (now_count != seen) {
+            seen = now_count;
+            heard = k.line.now_ms();
+        }
+        const uint64_t until = std::min(heard + quiet, start + max_ms);
+        if (k.line.now_ms() >= until) break;
+        k.line.wait(until);
+    }
 }
 
 char read_packet(Kermit& k, KermitPacket& pk) {

@@ -12,8 +12,13 @@ void clear_slots(Kermit& k) {
     k.resend_n = 0;
     k.last_ack = -1;
     k.quiet_rounds = 0;
-    k.late_rtts = 3;
     k.naks_sent = 0;
+    k.ack_repeats = 0;
+    k.handovers = 0;
+    for (auto& a : k.acks) a = AckMark{};
+    k.ack_next = 0;
+    k.spurious_probe = 0;
+    k.early_off = false;
 }
 
 // Sender: packets sent and not yet slid out of the window.
@@ -21,9 +26,10 @@ int outstanding(const Kermit& k) { return seq_distance(k.win_low, seq_next(k.win
 
 int line_baud(const Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
 
-// When what has been handed to the line so far will have left it.
-uint64_t line_clear_ms(Kermit& k) {
-    return k.line.now_ms() + static_cast<uint64_t>(k.line.tx_pending()) * 10000 / static_cast<uint64_t>(line_baud(k));
+// Notes a sending of the slot's packet handed to the line just now.
+void note_handover(Kermit& k, WindowSlot& s) {
+    s.sent_ms = k.line.now_ms();
+    s.order = ++k.handovers;
 }
 
 void keep_copy(Kermit& k, int seq) {
@@ -33,12 +39,19 @@ void keep_copy(Kermit& k, int seq) {
     s.retries = 1;
     s.done = false;
     s.resent = false;
+    s.early = false;
     s.overdue = 0;
-    s.sent_ms = k.line.now_ms();
-    s.due_ms = line_clear_ms(k);
+    note_handover(k, s);
 }
 
 void ack_seq(Kermit& k, int seq) { send_packet(k, 'Y', seq, nullptr, 0); }
+
+// Receiver: a loss seen (a gap, a damaged packet, a time-out, a packet
+// again whose ACK was lost): for the next two windows of packets each ACK
+// also repeats the one before, so that one more lost ACK does not hold
+// the sender's window until its time-out. On a clean line each ACK goes
+// once.
+void note_loss(Kermit& k) { k.ack_repeats = 2 * std::max(k.params.window, 1); }
 
 // The sender keeps at most this much queued on the line beyond what is
 // being sent: about 20 ms of line time, and never less than two packets.
@@ -165,7 +178,10 @@ void nak_gaps(Kermit& k, bool damaged) {
     }
     int n = k.win_low;
     for (int i = 0; i < last; ++i, n = seq_next(n))
-        if (!k.slots[n].done) nak_missing(k, n);
+        if (!k.slots[n].done) {
+            note_loss(k);
+            nak_missing(k, n);
+        }
 }
 
 }  // namespace
@@ -200,74 +216,105 @@ bool window_all_done(const Kermit& k) { return outstanding(k) == 0; }
 
 namespace {
 
-void note_written(Kermit& k) { k.tx_idle_ms = line_clear_ms(k); }
-
-// A window that cannot move (full, or the data at its end) on a line gone
-// quiet: the receiver is most likely waiting for the oldest packet, which
-// it asked for once and did not get, or its ACK of it was lost. Rather
-// than wait out the whole time-out, the oldest packet goes again once the
-// line has been quiet for a few round trips. This does not count as a
-// retry: the time-out still ends a transfer whose peer has gone.
-// Each such resend without progress doubles the wait for the next.
-uint64_t quiet_limit_ms(const Kermit& k) {
-    uint64_t base = k.min_rtt_ms ? std::max<uint64_t>(100, 4 * k.min_rtt_ms) : 1000;
-    return base << std::min(k.quiet_rounds, 6);
+// The time the line takes to carry n characters at its live speed.
+uint64_t chars_ms(const Kermit& k, int n) {
+    return static_cast<uint64_t>(n) * 10000 / static_cast<uint64_t>(line_baud(k));
 }
 
-bool window_stuck(Kermit& k) {
-    return outstanding(k) > 0 && k.resend_n == 0 && !may_send_new(k) && !k.done;
+// How long the oldest packet's ACK may take, counted from when it could
+// first have come: the learnt round trip and its deviation, never less
+// than two whole packets at the live speed and a margin, never more than
+// the time-out. Each resend of the packet for want of its ACK, and each
+// resend that proved needless, doubles it.
+uint64_t ack_allowance_ms(const Kermit& k, const WindowSlot& s) {
+    uint64_t ceiling = static_cast<uint64_t>(std::max(k.params.timeout, 1)) * 1000;
+    uint64_t floor = 2 * chars_ms(k, k.params.spsiz + 2 * k.params.npad + 2) + 50;
+    uint64_t t = k.rtt.timeout_ms(floor, ceiling, ceiling);
+    return std::min(ceiling, t << std::min(s.overdue + k.backoff, 6));
 }
 
-uint64_t stuck_resend_at(const Kermit& k) { return std::max(k.last_rx_ms, k.tx_idle_ms) + quiet_limit_ms(k); }
-
-// The oldest packet not acknowledged holds the window. Its ACK is due a
-// round trip after it left the line; a receiver that lost it says nothing
-// (C-Kermit acknowledges nothing past a gap until the gap is filled), so
-// waiting for the line to go quiet would idle the line for a whole window.
-// Once the ACK is clearly late the packet goes again, and each such resend
-// without an ACK doubles the allowance for the next one. An ACK that comes
-// too soon to answer such a resend shows the first sending was not lost:
-// the line is slower to answer than it seemed, and the allowance grows.
-uint64_t overdue_at(const Kermit& k, const WindowSlot& s) {
-    uint64_t rtt = k.min_rtt_ms ? k.min_rtt_ms : 1000;
-    uint64_t packet = static_cast<uint64_t>(s.len) * 10000 / static_cast<uint64_t>(line_baud(k));
-    return s.due_ms + ((static_cast<uint64_t>(k.late_rtts) * rtt + packet + 20) << std::min(s.overdue, 5));
+// A packet's ACK cannot come before the ACKs of the packets handed to the
+// line ahead of it: on a pty, a socket, a USB adapter or a modem, bytes
+// handed over may wait far longer in buffers than any count tells. So the
+// allowance runs from the later of its own hand-over and the latest ACK
+// of a packet handed over before it; while those keep arriving in order,
+// it is not taken for lost.
+uint64_t late_at(const Kermit& k, const WindowSlot& s) {
+    uint64_t start = s.sent_ms;
+    for (const AckMark& a : k.acks)
+        if (a.order && a.order < s.order) start = std::max(start, a.at_ms);
+    return start + ack_allowance_ms(k, s);
 }
 
+// The packet holding the window whose ACK is awaited (-1 when none, or
+// when a needless resend has shown this line's timing cannot be trusted:
+// then only a NAK or the time-out sends it again).
 int overdue_slot(const Kermit& k) {
-    if (!k.win_active || !k.sending || k.done || outstanding(k) == 0) return -1;
+    if (!k.win_active || !k.sending || k.done || k.early_off || outstanding(k) == 0) return -1;
     int seq = window_oldest(k);
     const WindowSlot& s = k.slots[seq];
     if (!slot_waiting(k, seq) || s.queued) return -1;
     return seq;
 }
 
-void queue_resend(Kermit& k, int seq) {
+void queue_resend(Kermit& k, int seq, bool early) {
     if (k.resend_n == kSeqModulus) drop_stale_resends(k);
     k.slots[seq].queued = true;
+    k.slots[seq].early = early;
     k.resend[k.resend_n++] = seq;
 }
 
-void resend_if_stuck(Kermit& k) {
+// The oldest packet's ACK is clearly late: the receiver most likely lost
+// it and says nothing (C-Kermit acknowledges nothing past a gap until the
+// gap is filled), or its NAK or our ACK was lost. It goes again now rather
+// than after the whole time-out. This does not count as a retry: the
+// time-out still ends a transfer whose peer has gone.
+void resend_if_late(Kermit& k) {
     int late = overdue_slot(k);
-    if (late >= 0 && k.line.now_ms() >= overdue_at(k, k.slots[late])) {
-        ++k.slots[late].overdue;  // not a retry: the time-out still ends a dead transfer
-        queue_resend(k, late);
-        return;
+    if (late < 0 || k.line.now_ms() < late_at(k, k.slots[late])) return;
+    ++k.slots[late].overdue;
+    queue_resend(k, late, true);
+}
+
+// A resend for want of an ACK whose packet's first sending was answered
+// after all: the allowance was too short for this line. It is doubled,
+// and no packet of this file goes again before the time-out.
+void needless_resend(Kermit& k) {
+    k.early_off = true;
+    k.backoff = std::min(k.backoff + 1, 6);
+    k.spurious_probe = 0;
+}
+
+bool sent_before_unacked(const Kermit& k, uint64_t order) {
+    int n = k.win_low;
+    for (int i = 0; i < outstanding(k); ++i, n = seq_next(n))
+        if (!k.slots[n].done && k.slots[n].len > 0 && k.slots[n].order < order) return true;
+    return false;
+}
+
+// An ACK for the slot's latest sending (as far as can be told) arrived.
+// A packet sent once gives a round-trip sample; one sent again does not
+// (the ACK may answer either sending). An ACK that answers an early resend
+// sooner than any round trip seen, or that arrives ahead of the ACK of a
+// packet handed over before that resend, answered the first sending: the
+// resend was needless.
+void note_ack(Kermit& k, WindowSlot& s, uint64_t now) {
+    if (k.spurious_probe && s.order < k.spurious_probe) needless_resend(k);
+    uint64_t took = now > s.sent_ms ? now - s.sent_ms : 0;
+    if (!s.resent) {
+        k.rtt.sample(took * 1000);
+    } else if (s.early) {
+        if (took * 2000 < k.rtt.min_us) needless_resend(k);
+        else if (sent_before_unacked(k, s.order)) k.spurious_probe = std::max(k.spurious_probe, s.order);
     }
-    if (!window_stuck(k) || input_waiting(k) || k.line.now_ms() < stuck_resend_at(k)) return;
-    int seq = window_oldest(k);
-    if (!slot_waiting(k, seq)) return;
-    queue_resend(k, seq);
-    k.last_rx_ms = k.line.now_ms();  // once per quiet stretch
-    ++k.quiet_rounds;
+    k.acks[k.ack_next] = {s.order, now};
+    k.ack_next = (k.ack_next + 1) % kAckMarks;
 }
 
 }  // namespace
 
 void window_pump(Kermit& k) {
-    resend_if_stuck(k);
-    bool wrote = false;
+    resend_if_late(k);
     while (!k.done && tx_room(k) > 0) {
         // Packets asked for again go first, even with input waiting.
         int seq = take_resend(k);
@@ -276,16 +323,13 @@ void window_pump(Kermit& k) {
             s.resent = true;
             k.line.write(s.text, s.len);
             k.out.line_bytes_out += s.len;
-            s.due_ms = line_clear_ms(k);
-            wrote = true;
+            note_handover(k, s);
             continue;
         }
         if (!may_send_new(k) || input_waiting(k) || !send_data_packet(k)) break;
         keep_copy(k, k.pktnum);
         k.win_last = k.pktnum;
-        wrote = true;
     }
-    if (wrote) note_written(k);
 }
 
 namespace {
@@ -313,6 +357,7 @@ void window_recv_idle(Kermit& k) {
     int n = k.win_low;
     for (int i = 0; i < last; ++i, n = seq_next(n))
         if (!k.slots[n].done) {  // not a retry: the time-out still ends a dead transfer
+            note_loss(k);
             k.slots[n].sent_ms = k.line.now_ms();
             nak_seq(k, n);
         }
@@ -325,8 +370,7 @@ uint64_t window_wake(Kermit& k, uint64_t deadline) {
         return std::min(deadline, std::max(k.last_rx_ms + gap_quiet_ms(k), k.line.now_ms() + 1));
     if (!k.win_active || !k.sending) return deadline;
     int late = overdue_slot(k);
-    if (late >= 0) deadline = std::min(deadline, std::max(overdue_at(k, k.slots[late]), k.line.now_ms() + 1));
-    if (window_stuck(k)) return std::min(deadline, std::max(stuck_resend_at(k), k.line.now_ms() + 1));
+    if (late >= 0) deadline = std::min(deadline, std::max(late_at(k, k.slots[late]), k.line.now_ms() + 1));
     if (!has_work(k)) return deadline;
     int over = std::max(1, tx_keep(k) / 2 - tx_room(k));
     uint64_t at = k.line.now_ms() +
@@ -345,11 +389,7 @@ void window_ack(Kermit& k, int seq) {
     if (seq_distance(k.win_low, seq) < outstanding(k) && !k.slots[seq].done) {
         WindowSlot& s = k.slots[seq];
         s.done = true;
-        k.quiet_rounds = 0;
-        uint64_t now = k.line.now_ms();
-        uint64_t rtt = now > s.due_ms ? now - s.due_ms : 1;
-        if (!s.resent && (k.min_rtt_ms == 0 || rtt < k.min_rtt_ms)) k.min_rtt_ms = std::max<uint64_t>(rtt, 1);
-        if (s.overdue > 0 && now < s.due_ms + k.min_rtt_ms / 2) k.late_rtts = std::min(2 * k.late_rtts, 96);
+        note_ack(k, s, k.line.now_ms());
     }
     while (outstanding(k) > 0 && k.slots[k.win_low].done) {
         k.slots[k.win_low] = WindowSlot{};
@@ -370,7 +410,7 @@ bool window_nak(Kermit& k, int seq) {
     }
     if (slot >= 0 && !k.slots[slot].queued) {
         if (++k.slots[slot].retries > kMaxRetries) return false;
-        queue_resend(k, slot);
+        queue_resend(k, slot, false);
     }
     window_fill(k);
     return true;
@@ -390,14 +430,18 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
         std::memcpy(s.text, data, static_cast<size_t>(n));
         s.len = n;
         bool answer = !s.done && s.nak_first > 0;
+        if (s.done) note_loss(k);  // its ACK was lost
         s.done = true;
         k.quiet_rounds = 0;
         ack_seq(k, seq);
         if (answer) nak_overtaken(k, s.nak_first);
-        // The ACK before goes again: a lost ACK would hold the sender's
-        // window at that packet until its time-out, and an ACK the sender
-        // already has is one it ignores.
-        if (k.last_ack >= 0 && k.last_ack != seq) ack_seq(k, k.last_ack);
+        // After a loss the ACK before goes again: a lost ACK would hold the
+        // sender's window at that packet until its time-out, and an ACK the
+        // sender already has is one it ignores.
+        if (k.ack_repeats > 0) {
+            --k.ack_repeats;
+            if (k.last_ack >= 0 && k.last_ack != seq) ack_seq(k, k.last_ack);
+        }
         k.last_ack = seq;
         if (seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
         window_flush(k);
@@ -406,6 +450,7 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
     }
     int behind = seq_distance(seq, k.win_low);
     if (behind >= 1 && behind <= ws) {
+        note_loss(k);  // a packet again: its ACK was lost
         ack_seq(k, seq);
         return true;
     }
@@ -416,6 +461,7 @@ bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
 }
 
 bool window_timeout(Kermit& k, int seq) {
+    note_loss(k);
     if (k.damaged) {
         // A damaged packet: whatever it was, the gaps are asked for, each
         // no more often than a resend can take to arrive.

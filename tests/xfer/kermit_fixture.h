@@ -31,10 +31,14 @@ public:
     uint64_t delay_ms = 5;
     bool parity = false;            // the engine's characters carry parity
     bool paced = false;             // what the engine writes takes its time on the line (9600 baud)
+    // With paced: what is written waits in a buffer the line cannot count
+    // (a pty, a socket, a USB adapter): tx_pending() says 0, and the peer
+    // sees a packet, and answers it, only once it has left the line.
+    bool hidden_queue = false;
 
     // Queues bytes (or a packet) to arrive after the delay.
     void deliver(const std::string& bytes, uint64_t extra_ms = 0) {
-        pending.push_back({platform::millis() + delay_ms + extra_ms, bytes});
+        pending.push_back({platform::millis() + delay_ms + extra_ms + queued_ms, bytes});
     }
     void send(char type, int seq, const std::string& data, uint64_t extra_ms = 0) {
         kermit::KermitParams p;
@@ -69,6 +73,7 @@ public:
     int putc(uint8_t b) override { return write(&b, 1) == 1 ? 0 : -2; }
     int tx_pending() override {
         uint64_t now = platform::millis();
+        if (hidden_queue) return 0;
         return paced && busy_until > now ? static_cast<int>((busy_until - now) * 960 / 1000) : 0;
     }
     int write(const uint8_t* buf, int len) override {
@@ -85,7 +90,10 @@ public:
             if (t == 'Q') continue;
             Pkt p{t, pk.seq, std::string(reinterpret_cast<char*>(pk.data), static_cast<size_t>(pk.len))};
             sent.push_back(p);
+            // Answers leave once the packet has arrived.
+            queued_ms = hidden_queue && paced ? busy_until - platform::millis() : 0;
             if (on_packet) on_packet(*this, p);
+            queued_ms = 0;
             break;
         }
         return len;
@@ -99,7 +107,8 @@ public:
     void rts_on() override {}
     int xoff_held() override { return 0; }
     void xoff_clear() override {}
-    int baud_code() override { return 96; }
+    int baud = 96;                  // the live speed the engine is told, in hundreds
+    int baud_code() override { return baud; }
     void wait(uint64_t deadline_ms) override {
         arrive();
         if (!rx.empty()) return;
@@ -141,6 +150,7 @@ private:
     std::deque<Pending> pending;
     std::deque<uint8_t> rx;
     uint64_t busy_until = 0;  // when what was written has left the line
+    uint64_t queued_ms = 0;   // hidden_queue: how long the packet being answered still waits
 };
 
 struct Status : RecordsEnd<KermitStatus> {

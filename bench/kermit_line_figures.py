@@ -11,7 +11,10 @@ back, and ours over C-Kermit's. C-Kermit sends with "set prefixing all",
 the encoding our sender uses, so the bytes differ only by what the
 protocol adds; packet length 90, block check 3.
 
-  bench/kermit_line_figures.py [--korvex PATH] [--build DIR] [--only 9600,tcp]
+  bench/kermit_line_figures.py [--korvex PATH] [--build DIR] [--only 9600,tcp40] [--receive]
+
+With --receive the program receives from C-Kermit instead (and C-Kermit
+receives from C-Kermit beside it): the bytes back are then the ACKs.
 
 The lines: a pty at 9600, 19200 and 115200 baud, and a TCP connection at
 115200 with 20 ms each way (40 ms round trip); windows 4 and 31.
@@ -80,10 +83,11 @@ class Tmux:
         self.run("kill-server")
 
 
-def start_line(tool, baud, delay, tcp, cwd, window):
-    ck_script(os.path.join(cwd, "recv.ksc"), window, "receive")
+def start_line(tool, baud, delay, tcp, cwd, window, far_sends):
+    """The line, with C-Kermit on its far end receiving (or sending data.bin)."""
+    ck_script(os.path.join(cwd, "far.ksc"), window, "send data.bin" if far_sends else "receive")
     args = [tool, "--baud", str(baud), "--delay-ms", str(delay)] + (["--tcp"] if tcp else [])
-    p = subprocess.Popen(args + ["--", "kermit", "recv.ksc", "-Y", "-q"], cwd=cwd, stdout=subprocess.PIPE,
+    p = subprocess.Popen(args + ["--", "kermit", "far.ksc", "-Y", "-q"], cwd=cwd, stdout=subprocess.PIPE,
                          text=True)
     kind, where = p.stdout.readline().split()
     return p, where
@@ -119,37 +123,45 @@ def prepare(korvex, work):
     return ok
 
 
-def row_ours(korvex, tool, line, window, data):
+def row_ours(korvex, tool, line, window, data, receive):
+    """The program sends DATA.BIN to C-Kermit, or receives data.bin from it."""
     name, baud, delay, tcp, _ = line
     work = tempfile.mkdtemp(prefix="kx-kline-")
-    recv = tempfile.mkdtemp(prefix="kx-kline-rx-")
+    far = tempfile.mkdtemp(prefix="kx-kline-far-")
     try:
         if not prepare(korvex, work):
             return None
-        with open(os.path.join(work, "DATA.BIN"), "wb") as f:
+        with open(os.path.join(far if receive else work, "data.bin" if receive else "DATA.BIN"), "wb") as f:
             f.write(data)
-        p, where = start_line(tool, baud, delay, tcp, recv, window)
+        p, where = start_line(tool, baud, delay, tcp, far, window, receive)
         spec = (f"tcp:127.0.0.1:{where}" if tcp else where) + f"@{baud},8N1"
         tm = Tmux(f"{korvex} /s --com1={spec}", work, f"HOME={work}")
         try:
-            if not tm.wait_for("Alt-H for help"):
-                return None
             if not tm.wait_for(f"{baud}-8-N-1"):
                 return None
             tm.keys("M-f")
-            tm.wait_for("Send File")
-            tm.text("s")
-            tm.wait_for("SuperKermit")
-            tm.text("k")
-            tm.wait_for("Kermit Send")
-            tm.text("DATA.BIN")
-            tm.keys("Enter")
+            if receive:
+                tm.wait_for("Receive File")
+                tm.text("r")
+                tm.wait_for("SuperKermit")
+                tm.text("k")
+                tm.wait_for("Kermit Receive")
+                tm.keys("Enter")
+            else:
+                tm.wait_for("Send File")
+                tm.text("s")
+                tm.wait_for("SuperKermit")
+                tm.text("k")
+                tm.wait_for("Kermit Send")
+                tm.text("DATA.BIN")
+                tm.keys("Enter")
             d = finish_line(p, 600)
-            ok = d is not None and d.get("rc") == 0
-            got = open(os.path.join(recv, "data.bin"), "rb").read() if ok and os.path.exists(
-                os.path.join(recv, "data.bin")) else b""
+            if receive:
+                tm.wait_for("Finished", 10)
+                time.sleep(0.5)
+            got_path = os.path.join(work, "DATA.BIN") if receive else os.path.join(far, "data.bin")
             if d is not None:
-                d["intact"] = got == data
+                d["intact"] = d.get("rc") == 0 and os.path.exists(got_path) and open(got_path, "rb").read() == data
             tm.keys("Enter")
             time.sleep(0.3)
             tm.keys("M-q")
@@ -159,26 +171,28 @@ def row_ours(korvex, tool, line, window, data):
             tm.kill()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-        shutil.rmtree(recv, ignore_errors=True)
+        shutil.rmtree(far, ignore_errors=True)
 
 
-def row_ckermit(tool, line, window, data):
+def row_ckermit(tool, line, window, data, receive):
+    """C-Kermit on the near end in the program's place."""
     name, baud, delay, tcp, _ = line
-    send = tempfile.mkdtemp(prefix="kx-kline-tx-")
-    recv = tempfile.mkdtemp(prefix="kx-kline-rx-")
+    near = tempfile.mkdtemp(prefix="kx-kline-near-")
+    far = tempfile.mkdtemp(prefix="kx-kline-far-")
     try:
-        with open(os.path.join(send, "data.bin"), "wb") as f:
+        with open(os.path.join(far if receive else near, "data.bin"), "wb") as f:
             f.write(data)
-        p, where = start_line(tool, baud, delay, tcp, recv, window)
+        p, where = start_line(tool, baud, delay, tcp, far, window, receive)
+        action = "receive" if receive else "send data.bin"
         if tcp:
-            ck_script(os.path.join(send, "send.ksc"), window, "send data.bin", host=f"127.0.0.1 {where}")
-            s = subprocess.Popen(["kermit", "send.ksc", "-Y", "-q"], cwd=send, stdin=subprocess.DEVNULL,
+            ck_script(os.path.join(near, "near.ksc"), window, action, host=f"127.0.0.1 {where}")
+            s = subprocess.Popen(["kermit", "near.ksc", "-Y", "-q"], cwd=near, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         else:
-            ck_script(os.path.join(send, "send.ksc"), window, "send data.bin")
+            ck_script(os.path.join(near, "near.ksc"), window, action)
             fd = os.open(where, os.O_RDWR | os.O_NOCTTY)
             # The line as its controlling terminal, as for a Kermit started on it.
-            s = subprocess.Popen(["kermit", "send.ksc", "-Y", "-q"], cwd=send, stdin=fd, stdout=fd,
+            s = subprocess.Popen(["kermit", "near.ksc", "-Y", "-q"], cwd=near, stdin=fd, stdout=fd,
                                  stderr=subprocess.DEVNULL, start_new_session=True,
                                  preexec_fn=lambda: os.close(os.open(where, os.O_RDWR)))
             os.close(fd)
@@ -188,12 +202,12 @@ def row_ckermit(tool, line, window, data):
         except subprocess.TimeoutExpired:
             s.kill()
         if d is not None:
-            path = os.path.join(recv, "data.bin")
+            path = os.path.join(near if receive else far, "data.bin")
             d["intact"] = os.path.exists(path) and open(path, "rb").read() == data
         return d
     finally:
-        shutil.rmtree(send, ignore_errors=True)
-        shutil.rmtree(recv, ignore_errors=True)
+        shutil.rmtree(near, ignore_errors=True)
+        shutil.rmtree(far, ignore_errors=True)
 
 
 def eff(d, n, baud):
@@ -208,30 +222,35 @@ def main():
     ap.add_argument("--build", default=os.path.join(root, "build"))
     ap.add_argument("--only", default="", help="comma-separated line names (9600,19200,115200,tcp40)")
     ap.add_argument("--windows", default="4,31")
+    ap.add_argument("--receive", action="store_true",
+                    help="the program receives from C-Kermit (the bytes back are its ACKs)")
     ap.add_argument("--scale", type=float, default=1.0, help="file sizes times this")
     a = ap.parse_args()
     a.korvex = os.path.abspath(a.korvex)
     tool = os.path.join(a.build, "tools", "kermit_line")
     only = set(filter(None, a.only.split(",")))
-    print(f"korvex: {a.korvex}")
-    print("| line | window | file | ours eff | C-Kermit eff | ratio | ours bytes out/back | "
-          "C-Kermit bytes out/back | bytes ratio | intact |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    way = "receives from" if a.receive else "sends to"
+    print(f"korvex ({a.korvex}) {way} C-Kermit; C-Kermit to C-Kermit beside it")
+    print("| line | window | file | ours eff | C-Kermit eff | ratio | ours bytes data/ACKs | "
+          "C-Kermit bytes data/ACKs | data ratio | ACK ratio | intact |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for line in LINES:
         if only and line[0] not in only:
             continue
         data = file_data(int(line[4] * a.scale))
         for w in [int(x) for x in a.windows.split(",")]:
             t0 = time.monotonic()
-            ours = row_ours(a.korvex, tool, line, w, data)
-            ck = row_ckermit(tool, line, w, data)
+            ours = row_ours(a.korvex, tool, line, w, data, a.receive) or {}
+            ck = row_ckermit(tool, line, w, data, a.receive) or {}
             eo, ec = eff(ours, len(data), line[1]), eff(ck, len(data), line[1])
-            bo = (ours or {}).get("bytes_out", 0)
-            bc = (ck or {}).get("bytes_out", 0)
-            intact = f"{'yes' if ours and ours.get('intact') else 'NO'}/{'yes' if ck and ck.get('intact') else 'NO'}"
+            # bytes_out: towards the far end; the data goes back when the far end sends.
+            key_data, key_ack = ("bytes_back", "bytes_out") if a.receive else ("bytes_out", "bytes_back")
+            do, dc = ours.get(key_data, 0), ck.get(key_data, 0)
+            ao, ac = ours.get(key_ack, 0), ck.get(key_ack, 0)
+            intact = f"{'yes' if ours.get('intact') else 'NO'}/{'yes' if ck.get('intact') else 'NO'}"
             print(f"| {line[0]} | {w} | {len(data)} | {eo:.3f} | {ec:.3f} | {eo / ec if ec else 0:.3f} | "
-                  f"{bo}/{(ours or {}).get('bytes_back', 0)} | {bc}/{(ck or {}).get('bytes_back', 0)} | "
-                  f"{bo / bc if bc else 0:.3f} | {intact} |", flush=True)
+                  f"{do}/{ao} | {dc}/{ac} | {do / dc if dc else 0:.3f} | {ao / ac if ac else 0:.3f} | {intact} |",
+                  flush=True)
             print(f"  ({time.monotonic() - t0:.0f} s)", file=sys.stderr, flush=True)
     return 0
 

@@ -44,14 +44,15 @@ struct WindowSlot {
     bool early = false;      // sender: its latest sending was for want of an ACK in time
     uint64_t sent_ms = 0;    // sender: when its latest sending was handed to the line; receiver: when last NAKed
     uint64_t order = 0;      // sender: the hand-over number of its latest sending
+    uint64_t first_order = 0;  // sender: the hand-over number of its first sending
     int nak_first = 0;       // receiver: order numbers of the first and the latest NAK
     int nak_last = 0;        //   asking for this packet (0: never asked for)
     int overdue = 0;         // sender: resends for want of an ACK in time
 };
 
-// Sender: an ACK as it arrived, for the packet sending it answered.
+// Sender: an ACK as it arrived.
 struct AckMark {
-    uint64_t order = 0;  // hand-over number of that sending
+    uint64_t order = 0;  // hand-over number of its packet's first sending
     uint64_t at_ms = 0;  // arrival
 };
 inline constexpr int kAckMarks = 64;
@@ -178,7 +179,6 @@ struct Kermit {
     uint64_t handovers = 0;         // packets handed to the line in this window, numbering them
     AckMark acks[kAckMarks];        // the latest ACKs, oldest first, as a ring
     int ack_next = 0;
-    uint64_t spurious_probe = 0;    // hand-over number of a resend whose ACK came first, to be checked (0: none)
     bool early_off = false;         // a resend proved needless: none before the time-out for this file
     int backoff = 0;                // needless resends seen: each doubles the allowance
 };

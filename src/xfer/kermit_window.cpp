@@ -17,7 +17,6 @@ void clear_slots(Kermit& k) {
     k.handovers = 0;
     for (auto& a : k.acks) a = AckMark{};
     k.ack_next = 0;
-    k.spurious_probe = 0;
     k.early_off = false;
 }
 
@@ -42,6 +41,7 @@ void keep_copy(Kermit& k, int seq) {
     s.early = false;
     s.overdue = 0;
     note_handover(k, s);
+    s.first_order = s.order;
 }
 
 void ack_seq(Kermit& k, int seq) { send_packet(k, 'Y', seq, nullptr, 0); }
@@ -237,8 +237,10 @@ uint64_t ack_allowance_ms(const Kermit& k, const WindowSlot& s) {
 // line ahead of it: on a pty, a socket, a USB adapter or a modem, bytes
 // handed over may wait far longer in buffers than any count tells. So the
 // allowance runs from the later of its own hand-over and the latest ACK
-// of a packet handed over before it; while those keep arriving in order,
-// it is not taken for lost.
+// of a packet first handed over before it; while those keep arriving in
+// order, it is not taken for lost. (An ACK answering a resend of such a
+// packet counts too: a receiver that holds back its ACKs past a gap, as
+// C-Kermit does, sends the held ones right after it.)
 uint64_t late_at(const Kermit& k, const WindowSlot& s) {
     uint64_t start = s.sent_ms;
     for (const AckMark& a : k.acks)
@@ -282,32 +284,23 @@ void resend_if_late(Kermit& k) {
 void needless_resend(Kermit& k) {
     k.early_off = true;
     k.backoff = std::min(k.backoff + 1, 6);
-    k.spurious_probe = 0;
-}
-
-bool sent_before_unacked(const Kermit& k, uint64_t order) {
-    int n = k.win_low;
-    for (int i = 0; i < outstanding(k); ++i, n = seq_next(n))
-        if (!k.slots[n].done && k.slots[n].len > 0 && k.slots[n].order < order) return true;
-    return false;
 }
 
 // An ACK for the slot's latest sending (as far as can be told) arrived.
 // A packet sent once gives a round-trip sample; one sent again does not
 // (the ACK may answer either sending). An ACK that answers an early resend
-// sooner than any round trip seen, or that arrives ahead of the ACK of a
-// packet handed over before that resend, answered the first sending: the
-// resend was needless.
+// sooner than half the shortest round trip seen answered the first
+// sending: the resend was needless. (The order of ACKs cannot tell: a
+// receiver that holds back its ACKs past a gap answers the packets after
+// a resend only once the resend has come.)
 void note_ack(Kermit& k, WindowSlot& s, uint64_t now) {
-    if (k.spurious_probe && s.order < k.spurious_probe) needless_resend(k);
     uint64_t took = now > s.sent_ms ? now - s.sent_ms : 0;
     if (!s.resent) {
         k.rtt.sample(took * 1000);
-    } else if (s.early) {
-        if (took * 2000 < k.rtt.min_us) needless_resend(k);
-        else if (sent_before_unacked(k, s.order)) k.spurious_probe = std::max(k.spurious_probe, s.order);
+    } else if (s.early && took * 2000 < k.rtt.min_us) {
+        needless_resend(k);
     }
-    k.acks[k.ack_next] = {s.order, now};
+    k.acks[k.ack_next] = {s.first_order, now};
     k.ack_next = (k.ack_next + 1) % kAckMarks;
 }
 

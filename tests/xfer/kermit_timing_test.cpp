@@ -130,35 +130,41 @@ TEST_F(KermitWindowTiming, ResendsAPacketWhoseAckIsLateAndKeepsResendingWhenItWa
     EXPECT_EQ(k_->backoff, 0);
 }
 
-// An ACK that answers the first sending of a packet sent again early shows
-// the resend was needless: the allowance doubles and nothing more goes
-// early for this file. Either it comes sooner than any round trip seen, or
-// it overtakes the ACK of a packet handed over before the resend.
+// An ACK that answers the first sending of a packet sent again early (it
+// comes sooner than any round trip after the resend) shows the resend was
+// needless: the allowance doubles and nothing more goes early for this
+// file.
 TEST_F(KermitWindowTiming, AnAckForTheFirstSendingStopsEarlyResends) {
-    struct Case {
-        const char* name;
-        uint64_t ack2_after_resend_ms;
-    } cases[] = {
-        {"too soon for the resend", 1},
-        {"ahead of an earlier packet's ACK", 60},
-    };
-    for (const auto& c : cases) {
-        SetUp();
-        at(100);
-        ack(1);
-        at(2000);
-        idle();
-        ASSERT_EQ(sendings(2), 2) << c.name;
-        at(2000 + c.ack2_after_resend_ms);
-        ack(2);
-        at(2000 + c.ack2_after_resend_ms + 10);
-        ack(3);  // handed over before the resend of 2
-        EXPECT_TRUE(k_->early_off) << c.name;
-        EXPECT_EQ(k_->backoff, 1) << c.name;
-        at(9000);  // 4's ACK late: still only the time-out sends it again
-        idle();
-        EXPECT_EQ(sendings(4), 1) << c.name;
-    }
+    at(100);
+    ack(1);
+    at(2000);
+    idle();
+    ASSERT_EQ(sendings(2), 2);
+    at(2001);
+    ack(2);
+    EXPECT_TRUE(k_->early_off);
+    EXPECT_EQ(k_->backoff, 1);
+    at(9000);  // 3's ACK late: now only the time-out sends it again
+    idle();
+    EXPECT_EQ(sendings(3), 1);
+}
+
+// A receiver that holds back its ACKs past a gap answers the packets after
+// the gap all at once when the packet sent again has filled it: none of
+// them goes again, and the resend is not taken for needless.
+TEST_F(KermitWindowTiming, AcksHeldBackPastAGapComeAfterTheResend) {
+    at(100);
+    ack(1);  // 2 lost; 3 and 4 arrive, their ACKs held
+    at(2000);
+    idle();
+    ASSERT_EQ(sendings(2), 2);
+    at(2100);
+    ack(2);
+    ack(3);
+    ack(4);
+    EXPECT_EQ(sendings(3), 1);
+    EXPECT_EQ(sendings(4), 1);
+    EXPECT_FALSE(k_->early_off);
 }
 
 // The whole file through a line whose buffer the sender cannot see (a pty

@@ -28,9 +28,6 @@ inline constexpr uint64_t kRetryQuietMs = 1000;
 inline constexpr uint64_t kCancelSendQuietMs = 2000;
 inline constexpr uint64_t kCancelRecvQuietMs = 3000;
 inline constexpr uint64_t kBatchEndQuietMs = 2000;
-// What a quiet period allows beyond a packet's time for the other side to
-// turn round and for buffers on the way.
-inline constexpr uint64_t kQuietMarginMs = 100;
 
 // One sequence number's slot of the sliding window.
 struct WindowSlot {
@@ -196,9 +193,8 @@ void pause_ms(Kermit& k, uint64_t ms);
 void wait_ms(Kermit& k, uint64_t ms);
 void check_buttons(Kermit& k);
 // How long the line must stay silent for the other side to have finished
-// what it was sending: a whole packet at the live speed, a margin and the
-// round trip learnt so far; never less than three character times, never
-// more than fixed_ms.
+// what it was sending: the engines' quiet rule (xfer_quiet_ms) for a whole
+// packet of the longest we take, never more than fixed_ms.
 uint64_t quiet_ms(const Kermit& k, uint64_t fixed_ms);
 // Discards input until the line has been quiet for `quiet` (at most max_ms).
 void purge_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms);

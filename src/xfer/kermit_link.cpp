@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xfer/kermit_engine.h"
+#include "xfer/xfer_quiet.h"
 
 namespace kermit {
 namespace {
@@ -123,11 +124,7 @@ void resend_last(Kermit& k) {
 }
 
 uint64_t quiet_ms(const Kermit& k, uint64_t fixed_ms) {
-    const uint64_t baud = static_cast<uint64_t>(std::max(k.line.baud_code(), 3)) * 100;
-    const uint64_t packet = static_cast<uint64_t>(kMyMaxl + 6) * 10000 / baud;
-    const uint64_t few_chars = 3 * 10000 / baud;
-    const uint64_t margin = kQuietMarginMs + k.rtt.srtt_us / 1000;
-    return std::min(std::max(packet + margin, few_chars), fixed_ms);
+    return std::min(fixed_ms, xfer_quiet_ms(kMyMaxl + 6, k.line.baud_code(), k.line.slack_ms()));
 }
 
 void purge_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms) {

@@ -109,6 +109,8 @@ public:
     void xoff_clear() override {}
     int baud = 96;                  // the live speed the engine is told, in hundreds
     int baud_code() override { return baud; }
+    uint64_t slack = 0;             // how long the line may hold bytes back (a connection)
+    uint64_t slack_ms() override { return slack; }
     void wait(uint64_t deadline_ms) override {
         arrive();
         if (!rx.empty()) return;

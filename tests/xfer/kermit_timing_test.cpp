@@ -239,18 +239,18 @@ TEST(KermitAckRepeats, OnlyAfterALoss) {
     }
 }
 
-// A quiet period is a whole packet at the live speed and a margin, with
-// the round trip learnt, never longer than the fixed time it replaces.
+// A quiet period is the engines' quiet time for a whole packet at the live
+// speed, never longer than the fixed time it replaces.
 TEST(KermitQuiet, ScaledToTheLine) {
     struct Case {
         int baud_code;
-        uint64_t srtt_ms;
+        uint64_t slack_ms;
         uint64_t fixed_ms;
         uint64_t quiet_ms;
     } cases[] = {
-        {96, 0, 1000, 200},     // 96 characters: 100 ms, and the margin
-        {1152, 0, 1000, 108},
-        {1152, 40, 1000, 148},  // a TCP line's round trip
+        {96, 0, 1000, 150},     // 96 characters: 100 ms, and the margin
+        {1152, 0, 1000, 59},
+        {1152, 200, 1000, 259},  // a connection that may hold bytes back
         {3, 0, 1000, 1000},     // at 300 baud a packet takes longer than the fixed time
         {1152, 0, 50, 50},
     };
@@ -258,12 +258,12 @@ TEST(KermitQuiet, ScaledToTheLine) {
         rig::reset();
         PeerLine line;
         line.baud = c.baud_code;
+        line.slack = c.slack_ms;
         ktest::Status status;
         xt::MemFiles files;
         kermit::KermitParams params;
         auto k = std::make_unique<kermit::Kermit>(line, status, files, params);
-        if (c.srtt_ms) k->rtt.sample(c.srtt_ms * 1000);
-        EXPECT_EQ(kermit::quiet_ms(*k, c.fixed_ms), c.quiet_ms) << c.baud_code << " " << c.srtt_ms;
+        EXPECT_EQ(kermit::quiet_ms(*k, c.fixed_ms), c.quiet_ms) << c.baud_code << " " << c.slack_ms;
     }
 }
 

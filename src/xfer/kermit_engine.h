@@ -230,11 +230,13 @@ int window_oldest(const Kermit& k);
 void window_ack(Kermit& k, int seq);
 bool window_nak(Kermit& k, int seq);
 void window_fill(Kermit& k);
-// Sender: sends what may go now without waiting: packets asked for again
-// first, then new ones, keeping little queued on the line.
+// Sender: sends what may go now without waiting: the oldest packet again
+// when its ACK is clearly late, packets asked for again, then new ones,
+// keeping little queued on the line.
 void window_pump(Kermit& k);
 // Sender: the time to look again at the line's transmit queue when more
-// waits to be sent, or deadline when that comes first or nothing waits.
+// waits to be sent, or at the oldest packet's ACK allowance, or deadline
+// when that comes first or nothing waits.
 uint64_t window_wake(Kermit& k, uint64_t deadline);
 // Receiver: asks again for the gaps when the line has gone quiet.
 void window_recv_idle(Kermit& k);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -101,6 +102,9 @@ private:
     void handle_continue();
     void show_notice(const Screen& s);
     void draw_row(const Screen& s, int r);
+    void draw_changes(const Screen& s);
+    bool scroll_shown(const Screen& s, int first, int last);
+    void forget_shown() { shown_ok_.fill(false); }
     void place_cursor(const Screen& s);
     bool read_input();
     void deliver(const std::vector<DecodedInput>& ds);
@@ -124,7 +128,13 @@ private:
     bool too_small_ = false;
     bool notice_shown_ = false;
     int drawn_rows_ = 0;  // screen rows the terminal shows now
+    // What ncurses was last given, row by row, and whether a row's copy
+    // can be trusted: a row is handed over again only when it differs.
+    std::array<std::array<Cell, kCols>, kMaxRows> shown_{};
+    std::array<uint64_t, kMaxRows> shown_hash_{};
+    std::array<bool, kMaxRows> shown_ok_{};
     int cursor_vis_ = -1;
+    std::array<int, 2> cursor_at_{-1, -1};  // where the cursor was last put
     int cursor_style_ = -1;
     std::string cursor_style_reset_;
 };
@@ -150,6 +160,10 @@ bool CursesConsole::start() {
     int in_copy = dup(opt_.in_fd);
     out_ = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
     in_ = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
+    // Fully buffered: ncurses flushes once an update is complete, and a
+    // line feed (its cursor-down on many terminals) must not flush the
+    // stream of a terminal line by line.
+    if (out_) setvbuf(out_, nullptr, _IOFBF, 1 << 16);
     if (out_ && in_) scr_ = newterm(opt_.term, out_, in_);
     if (!scr_) {
         if (out_) fclose(out_);
@@ -193,8 +207,15 @@ bool CursesConsole::start() {
     raw_ = t;
     def_prog_mode();
 
+    idlok(stdscr, TRUE);  // a scrolled region goes out as a scroll, not a repaint
     erase();
     refresh();
+    // Until the first return from endwin, ncurses writes out every cursor
+    // movement at once, a write to the terminal per line of an update; one
+    // round makes an update go out as one write.
+    endwin();
+    refresh();
+    forget_shown();
     const char* term_name = opt_.term ? opt_.term : std::getenv("TERM");
     flags_.modify_other_keys = term_name && std::strncmp(term_name, "xterm", 5) == 0;
     modes_on_ = kPasteOff;
@@ -230,6 +251,7 @@ void CursesConsole::set_monochrome(bool on) {
     monochrome_ = on;
     if (!active_) return;
     build_styles();
+    forget_shown();
     screen().mark_all_dirty();
 }
 
@@ -306,6 +328,7 @@ void CursesConsole::handle_resize() {
     erase();
     notice_shown_ = false;
     drawn_rows_ = 0;
+    forget_shown();
     screen().mark_all_dirty();
 }
 
@@ -323,6 +346,7 @@ void CursesConsole::handle_continue() {
 void CursesConsole::show_notice(const Screen& s) {
     if (notice_shown_) return;
     erase();
+    forget_shown();
     char text[96];
     std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", kCols,
                   s.rows, term_cols_, term_rows_);
@@ -349,6 +373,101 @@ void CursesConsole::draw_row(const Screen& s, int r) {
     mvadd_wchnstr(r, 0, cells, kCols);
 }
 
+uint64_t row_hash(const std::array<Cell, kCols>& row) {
+    static_assert(sizeof row == 2 * kCols && kCols % 4 == 0);
+    uint64_t h = 0x9E3779B97F4A7C15u;
+    for (int c = 0; c < kCols; c += 4) {
+        uint64_t w;
+        std::memcpy(&w, &row[static_cast<size_t>(c)], sizeof w);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// When rows first..last hold, shifted by some rows, what was shown, the
+// region is scrolled in ncurses (which sends it as a scroll) and the copy
+// follows; the rows that came in are then drawn like any other change.
+bool CursesConsole::scroll_shown(const Screen& s, int first, int last) {
+    std::array<uint64_t, kMaxRows> now{};
+    for (int r = first; r <= last; ++r) now[r] = row_hash(s.cells[r]);
+    auto same = [&](int r, int old) {
+        return shown_ok_[old] && now[r] == shown_hash_[old] && s.cells[r] == shown_[old];
+    };
+    int stay = 0;  // rows that match without a scroll
+    for (int r = first; r <= last; ++r) stay += same(r, r) ? 1 : 0;
+    int best = 0, best_kept = stay + 1;  // a scroll must keep at least two rows more
+    const int span = last - first + 1;
+    for (int k = 1; k < span; ++k) {
+        if (span - k <= best_kept) break;
+        for (int dir : {1, -1}) {
+            int kept = 0;
+            for (int r = first; r <= last - k; ++r)
+                kept += dir > 0 ? (same(r, r + k) ? 1 : 0) : (same(r + k, r) ? 1 : 0);
+            if (kept > best_kept) {
+                best_kept = kept;
+                best = dir * k;
+            }
+        }
+    }
+    if (best == 0) return false;
+    wsetscrreg(stdscr, first, last);
+    scrollok(stdscr, TRUE);
+    wscrl(stdscr, best);
+    scrollok(stdscr, FALSE);
+    wsetscrreg(stdscr, 0, LINES - 1);
+    const int k = best > 0 ? best : -best;
+    if (best > 0) {
+        for (int r = first; r <= last - k; ++r) {
+            shown_[r] = shown_[r + k];
+            shown_hash_[r] = shown_hash_[r + k];
+            shown_ok_[r] = shown_ok_[r + k];
+        }
+        for (int r = last - k + 1; r <= last; ++r) shown_ok_[r] = false;
+    } else {
+        for (int r = last; r >= first + k; --r) {
+            shown_[r] = shown_[r - k];
+            shown_hash_[r] = shown_hash_[r - k];
+            shown_ok_[r] = shown_ok_[r - k];
+        }
+        for (int r = first; r < first + k; ++r) shown_ok_[r] = false;
+    }
+    return true;
+}
+
+// Hands ncurses the rows that differ from what it was last given, and the
+// cursor; the terminal is written only when something changed.
+void CursesConsole::draw_changes(const Screen& s) {
+    const int rows = s.rows;
+    int first = -1, last = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (!s.row_dirty[r] && shown_ok_[r]) continue;
+        if (shown_ok_[r] && s.cells[r] == shown_[r]) continue;
+        if (first < 0) first = r;
+        last = r;
+    }
+    // After a scroll, the rows it brought in (and any that changed besides)
+    // are found by comparing with the copy.
+    if (first >= 0 && last - first >= 2) scroll_shown(s, first, last);
+    bool drew = false;
+    if (first >= 0) {
+        for (int r = first; r <= last; ++r) {
+            if (shown_ok_[r] && s.cells[r] == shown_[r]) continue;
+            draw_row(s, r);
+            shown_[r] = s.cells[r];
+            shown_hash_[r] = row_hash(s.cells[r]);
+            shown_ok_[r] = true;
+            drew = true;
+        }
+    }
+    const bool cursor_same = cursor_vis_ == (s.cursor_hidden() ? 0 : 1) &&
+                             (cursor_vis_ == 0 || (cursor_at_[0] == s.cursor_row && cursor_at_[1] == s.cursor_col));
+    if (!drew && cursor_same) return;
+    place_cursor(s);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
 void CursesConsole::place_cursor(const Screen& s) {
     int vis = s.cursor_hidden() ? 0 : 1;
     if (vis != cursor_vis_) {
@@ -356,6 +475,7 @@ void CursesConsole::place_cursor(const Screen& s) {
         cursor_vis_ = vis;
     }
     if (vis) move(s.cursor_row, s.cursor_col);
+    cursor_at_ = {s.cursor_row, s.cursor_col};
 }
 
 void CursesConsole::present(Screen& s) {
@@ -374,18 +494,16 @@ void CursesConsole::present(Screen& s) {
         if (notice_shown_) {
             notice_shown_ = false;
             erase();
+            forget_shown();
             s.mark_all_dirty();
         }
         if (rows < drawn_rows_) {  // fewer rows than before: blank the rest
             move(rows, 0);
             clrtobot();
+            for (int r = rows; r < kMaxRows; ++r) shown_ok_[r] = false;
         }
         drawn_rows_ = rows;
-        for (int r = 0; r < rows; ++r)
-            if (s.row_dirty[r]) draw_row(s, r);
-        place_cursor(s);
-        wnoutrefresh(stdscr);
-        doupdate();
+        draw_changes(s);
     }
     s.row_dirty.fill(false);
     s.cursor_dirty = false;

@@ -19,6 +19,8 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/curses_style.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 
@@ -32,6 +34,55 @@ constexpr auto kGiveUp = 10s;
 void report(int fd, const std::string& s) {
     std::string line = s + "\n";
     [[maybe_unused]] ssize_t n = write(fd, line.data(), line.size());
+}
+
+// Region rows top..bot move up by n (down for n < 0); the rows that come
+// in are blank.
+void scroll_rows(platform::Screen& s, int top, int bot, int n) {
+    const platform::Cell blank{' ', 0x07};
+    if (n > 0) {
+        for (int r = top; r <= bot; ++r)
+            for (int c = 0; c < platform::kCols; ++c) s.put(r, c, r + n <= bot ? s.at(r + n, c) : blank);
+    } else {
+        for (int r = bot; r >= top; --r)
+            for (int c = 0; c < platform::kCols; ++c) s.put(r, c, r + n >= top ? s.at(r + n, c) : blank);
+    }
+}
+
+void put_text(platform::Screen& s, int r, int c, const std::string& text, uint8_t attr) {
+    for (char ch : text) s.put(r, c++, {static_cast<uint8_t>(ch), attr});
+}
+
+// The frames the child shows one by one ('f'), and the test expects: each
+// changes what the one before showed in a way a frame may change it.
+constexpr int kFrameSteps = 10;
+void frame_step(platform::Screen& s, int n) {
+    switch (n) {
+    case 0:  // a terminal window between a top bar and a status line
+        s.fill({' ', 0x07});
+        put_text(s, 0, 0, "top bar", 0x1F);
+        for (int r = 1; r < 24; ++r) put_text(s, r, 0, "line " + std::to_string(r) + std::string(r, '.'), 0x07);
+        put_text(s, 24, 0, std::string(80, '='), 0x70);
+        s.set_cursor(23, 5);
+        break;
+    case 1: scroll_rows(s, 1, 23, 1); put_text(s, 23, 0, "new one", 0x07); s.set_cursor(23, 7); break;
+    case 2: scroll_rows(s, 1, 23, 3); put_text(s, 0, 0, "TOP BAR", 0x1F); put_text(s, 22, 3, "in", 0x0E); break;
+    case 3:  // the colour alone changes
+        for (int c = 0; c < 10; ++c) s.put(10, c, {s.at(10, c).ch, 0x4E});
+        break;
+    case 4: scroll_rows(s, 1, 23, -2); put_text(s, 1, 0, "back", 0x02); break;
+    case 5: scroll_rows(s, 5, 15, 1); s.set_cursor(7, 7); break;
+    case 6: s.set_cursor(12, 40); break;  // the cursor alone moves
+    case 7:  // changed and changed back between frames, and one corner cell
+        put_text(s, 3, 0, "gone", 0x07);
+        put_text(s, 3, 0, "XXXX", 0x07);
+        s.put(24, 79, {'Z', 0x4F});
+        break;
+    case 8:  // rows alike: a scroll among copies of one row
+        for (int r = 1; r < 24; ++r) put_text(s, r, 0, r % 3 ? "same" : "SAME", 0x07);
+        break;
+    case 9: scroll_rows(s, 1, 23, 2); put_text(s, 23, 0, "last", 0x07); s.set_cursor(23, 4); break;
+    }
 }
 
 // The child: starts the console, draws a few cells, then reports every
@@ -58,6 +109,7 @@ void report(int fd, const std::string& s) {
     report(rep, "shown");
     bool small = false;
     bool scroll = false;
+    int frames = 0;
     auto deadline = std::chrono::steady_clock::now() + kGiveUp;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{con->input_fd(), POLLIN, 0};
@@ -83,6 +135,12 @@ void report(int fd, const std::string& s) {
                 con->stop();
                 report(rep, "stopped");
                 _exit(0);
+            }
+            if (k.ch == 'f') {
+                frame_step(s, frames);
+                con->present(s);
+                report(rep, "frame " + std::to_string(frames++));
+                continue;
             }
             if (k.ch == 's') raise(SIGSEGV);
             if (k.ch == 'a') abort();
@@ -171,6 +229,8 @@ public:
     }
     pid_t pid() const { return pid_; }
     const std::string& output() const { return out_; }
+    // Takes up output that arrives within `ms` of the last.
+    void settle(int ms) { drain(ms); }
 
 private:
     void pump(int ms) {
@@ -300,6 +360,43 @@ TEST(CursesConsole, PresentsCellsAndStopRestores) {
 
 // Terminal differences: 8 colours show intensity as bold; without colours a
 // light background is reverse video.
+// Every change reaches the terminal, frame after frame: scrolled regions,
+// a colour change alone, rows changed and changed back, rows that are
+// alike, the cursor.
+TEST(CursesConsole, EveryFrameShowsTheScreenAsItIs) {
+    PtyChild child;
+    ASSERT_TRUE(child.wait_for("shown"));
+    platform::Screen model;
+    platform::TermFlags flags;
+    flags.color = flags.colors16 = true;
+    for (int n = 0; n < kFrameSteps; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        frame_step(model, n);
+        child.send("f");
+        ASSERT_TRUE(child.wait_for("frame " + std::to_string(n)));
+        child.settle(20);
+        Vt vt(child.output());
+        int wrong = 0;
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < platform::kCols; ++c) {
+                const platform::Cell cell = model.at(r, c);
+                const VTermScreenCell got = vt.cell(r, c);
+                uint32_t ch = got.chars[0] ? got.chars[0] : ' ';
+                const bool same = ch == platform::cp437_to_unicode(cell.ch) &&
+                                  indexed(got.fg) == platform::curses_color_of_pc(cell.attr & 0x0F) &&
+                                  indexed(got.bg) == platform::curses_color_of_pc((cell.attr >> 4) & 7);
+                if (!same && wrong++ < 3) ADD_FAILURE() << "cell " << r << "," << c;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(vt.cursor().row, model.cursor_row);
+        EXPECT_EQ(vt.cursor().col, model.cursor_col);
+    }
+    child.send("q");
+    EXPECT_TRUE(child.wait_for("stopped"));
+    child.finish();
+}
+
 TEST(CursesConsole, FewerColoursAndMonochrome) {
     {
         PtyChild child("xterm");

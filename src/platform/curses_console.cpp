@@ -361,16 +361,22 @@ void CursesConsole::show_notice(const Screen& s) {
 }
 
 void CursesConsole::draw_row(const Screen& s, int r) {
+    // Only the cells from the first to the last that differ from the copy.
+    int from = 0, to = kCols;
+    if (shown_ok_[r]) {
+        while (from < kCols && s.cells[r][from] == shown_[r][from]) ++from;
+        while (to > from && s.cells[r][to - 1] == shown_[r][to - 1]) --to;
+    }
     cchar_t cells[kCols];
-    for (int c = 0; c < kCols; ++c) {
+    for (int c = from; c < to; ++c) {
         const Cell& cell = s.at(r, c);
         wchar_t wch[2] = {flags_.utf8 ? static_cast<wchar_t>(cp437_to_unicode(cell.ch))
                                       : static_cast<wchar_t>(cp437_to_ascii(cell.ch)),
                           0};
         const CellStyle& st = styles_[cell.attr];
-        setcchar(&cells[c], wch, static_cast<attr_t>(st.attrs), st.pair, nullptr);
+        setcchar(&cells[c - from], wch, static_cast<attr_t>(st.attrs), st.pair, nullptr);
     }
-    mvadd_wchnstr(r, 0, cells, kCols);
+    mvadd_wchnstr(r, from, cells, to - from);
 }
 
 uint64_t row_hash(const std::array<Cell, kCols>& row) {

@@ -391,9 +391,11 @@ uint64_t row_hash(const std::array<Cell, kCols>& row) {
     return h;
 }
 
-// When rows first..last hold, shifted by some rows, what was shown, the
-// region is scrolled in ncurses (which sends it as a scroll) and the copy
-// follows; the rows that came in are then drawn like any other change.
+// When a run of rows within first..last holds, shifted by some rows, what
+// was shown, that region is scrolled in ncurses (which sends it as a
+// scroll) and the copy follows; the rows that came in are then drawn like
+// any other change. The region is only the rows that moved, so fixed rows
+// around it (a status line that changed too) stay where they are.
 bool CursesConsole::scroll_shown(const Screen& s, int first, int last) {
     std::array<uint64_t, kMaxRows> now{};
     for (int r = first; r <= last; ++r) now[r] = row_hash(s.cells[r]);
@@ -402,21 +404,27 @@ bool CursesConsole::scroll_shown(const Screen& s, int first, int last) {
     };
     int stay = 0;  // rows that match without a scroll
     for (int r = first; r <= last; ++r) stay += same(r, r) ? 1 : 0;
-    int best = 0, best_kept = stay + 1;  // a scroll must keep at least two rows more
+    // best: the shift (> 0 up, < 0 down) and the rows top..bot it moves
+    int best = 0, best_kept = stay + 1, top = 0, bot = 0;  // a scroll must keep two rows more
     const int span = last - first + 1;
-    for (int k = 1; k < span; ++k) {
-        if (span - k <= best_kept) break;
+    for (int k = 1; k < span && span - k > best_kept; ++k) {
         for (int dir : {1, -1}) {
-            int kept = 0;
-            for (int r = first; r <= last - k; ++r)
-                kept += dir > 0 ? (same(r, r + k) ? 1 : 0) : (same(r + k, r) ? 1 : 0);
-            if (kept > best_kept) {
-                best_kept = kept;
-                best = dir * k;
+            // The longest run of new rows r with old row r + dir * k equal.
+            int run = 0;
+            for (int r = dir > 0 ? first : first + k; r <= (dir > 0 ? last - k : last); ++r) {
+                run = same(r, r + dir * k) ? run + 1 : 0;
+                if (run > best_kept) {
+                    best_kept = run;
+                    best = dir * k;
+                    top = dir > 0 ? r - run + 1 : r - run + 1 - k;
+                    bot = dir > 0 ? r + k : r;
+                }
             }
         }
     }
     if (best == 0) return false;
+    first = top;
+    last = bot;
     wsetscrreg(stdscr, first, last);
     scrollok(stdscr, TRUE);
     wscrl(stdscr, best);

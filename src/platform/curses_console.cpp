@@ -26,6 +26,7 @@
 #include "platform/curses_style.h"
 #include "platform/keydecode.h"
 #include "platform/screen.h"
+#include "platform/shown_rows.h"
 #include "platform/signals.h"
 
 
@@ -103,8 +104,7 @@ private:
     void show_notice(const Screen& s);
     void draw_row(const Screen& s, int r);
     void draw_changes(const Screen& s);
-    bool scroll_shown(const Screen& s, int first, int last);
-    void forget_shown() { shown_ok_.fill(false); }
+    void forget_shown() { shown_.forget(); }
     void place_cursor(const Screen& s);
     bool read_input();
     void deliver(const std::vector<DecodedInput>& ds);
@@ -130,9 +130,7 @@ private:
     int drawn_rows_ = 0;  // screen rows the terminal shows now
     // What ncurses was last given, row by row, and whether a row's copy
     // can be trusted: a row is handed over again only when it differs.
-    std::array<std::array<Cell, kCols>, kMaxRows> shown_{};
-    std::array<uint64_t, kMaxRows> shown_hash_{};
-    std::array<bool, kMaxRows> shown_ok_{};
+    ShownRows shown_;
     int cursor_vis_ = -1;
     std::array<int, 2> cursor_at_{-1, -1};  // where the cursor was last put
     int cursor_style_ = -1;
@@ -363,10 +361,7 @@ void CursesConsole::show_notice(const Screen& s) {
 void CursesConsole::draw_row(const Screen& s, int r) {
     // Only the cells from the first to the last that differ from the copy.
     int from = 0, to = kCols;
-    if (shown_ok_[r]) {
-        while (from < kCols && s.cells[r][from] == shown_[r][from]) ++from;
-        while (to > from && s.cells[r][to - 1] == shown_[r][to - 1]) --to;
-    }
+    shown_.changed_span(s, r, from, to);
     cchar_t cells[kCols];
     for (int c = from; c < to; ++c) {
         const Cell& cell = s.at(r, c);
@@ -379,100 +374,35 @@ void CursesConsole::draw_row(const Screen& s, int r) {
     mvadd_wchnstr(r, from, cells, to - from);
 }
 
-uint64_t row_hash(const std::array<Cell, kCols>& row) {
-    static_assert(sizeof row == 2 * kCols && kCols % 4 == 0);
-    uint64_t h = 0x9E3779B97F4A7C15u;
-    for (int c = 0; c < kCols; c += 4) {
-        uint64_t w;
-        std::memcpy(&w, &row[static_cast<size_t>(c)], sizeof w);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-// When a run of rows within first..last holds, shifted by some rows, what
-// was shown, that region is scrolled in ncurses (which sends it as a
-// scroll) and the copy follows; the rows that came in are then drawn like
-// any other change. The region is only the rows that moved, so fixed rows
-// around it (a status line that changed too) stay where they are.
-bool CursesConsole::scroll_shown(const Screen& s, int first, int last) {
-    std::array<uint64_t, kMaxRows> now{};
-    for (int r = first; r <= last; ++r) now[r] = row_hash(s.cells[r]);
-    auto same = [&](int r, int old) {
-        return shown_ok_[old] && now[r] == shown_hash_[old] && s.cells[r] == shown_[old];
-    };
-    int stay = 0;  // rows that match without a scroll
-    for (int r = first; r <= last; ++r) stay += same(r, r) ? 1 : 0;
-    // best: the shift (> 0 up, < 0 down) and the rows top..bot it moves
-    int best = 0, best_kept = stay + 1, top = 0, bot = 0;  // a scroll must keep two rows more
-    const int span = last - first + 1;
-    for (int k = 1; k < span && span - k > best_kept; ++k) {
-        for (int dir : {1, -1}) {
-            // The longest run of new rows r with old row r + dir * k equal.
-            int run = 0;
-            for (int r = dir > 0 ? first : first + k; r <= (dir > 0 ? last - k : last); ++r) {
-                run = same(r, r + dir * k) ? run + 1 : 0;
-                if (run > best_kept) {
-                    best_kept = run;
-                    best = dir * k;
-                    top = dir > 0 ? r - run + 1 : r - run + 1 - k;
-                    bot = dir > 0 ? r + k : r;
-                }
-            }
-        }
-    }
-    if (best == 0) return false;
-    first = top;
-    last = bot;
-    wsetscrreg(stdscr, first, last);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, best);
-    scrollok(stdscr, FALSE);
-    wsetscrreg(stdscr, 0, LINES - 1);
-    const int k = best > 0 ? best : -best;
-    if (best > 0) {
-        for (int r = first; r <= last - k; ++r) {
-            shown_[r] = shown_[r + k];
-            shown_hash_[r] = shown_hash_[r + k];
-            shown_ok_[r] = shown_ok_[r + k];
-        }
-        for (int r = last - k + 1; r <= last; ++r) shown_ok_[r] = false;
-    } else {
-        for (int r = last; r >= first + k; --r) {
-            shown_[r] = shown_[r - k];
-            shown_hash_[r] = shown_hash_[r - k];
-            shown_ok_[r] = shown_ok_[r - k];
-        }
-        for (int r = first; r < first + k; ++r) shown_ok_[r] = false;
-    }
-    return true;
-}
-
 // Hands ncurses the rows that differ from what it was last given, and the
-// cursor; the terminal is written only when something changed.
+// cursor; the terminal is written only when something changed. When rows
+// moved as a scrolled region, the region is scrolled in ncurses (which
+// sends it as a scroll) and only the rows that came in are drawn; the
+// region is only the rows that moved, so fixed rows around it stay.
 void CursesConsole::draw_changes(const Screen& s) {
-    const int rows = s.rows;
     int first = -1, last = -1;
-    for (int r = 0; r < rows; ++r) {
-        if (!s.row_dirty[r] && shown_ok_[r]) continue;
-        if (shown_ok_[r] && s.cells[r] == shown_[r]) continue;
+    for (int r = 0; r < s.rows; ++r) {
+        if (!shown_.differs(s, r)) continue;
         if (first < 0) first = r;
         last = r;
     }
-    // After a scroll, the rows it brought in (and any that changed besides)
-    // are found by comparing with the copy.
-    if (first >= 0 && last - first >= 2) scroll_shown(s, first, last);
-    bool drew = false;
-    if (first >= 0) {
-        for (int r = first; r <= last; ++r) {
-            if (shown_ok_[r] && s.cells[r] == shown_[r]) continue;
-            draw_row(s, r);
-            shown_[r] = s.cells[r];
-            shown_hash_[r] = row_hash(s.cells[r]);
-            shown_ok_[r] = true;
-            drew = true;
+    if (first >= 0 && last - first >= 2) {
+        RowScroll sc = shown_.find_scroll(s, first, last);
+        if (sc.shift != 0) {
+            wsetscrreg(stdscr, sc.top, sc.bot);
+            scrollok(stdscr, TRUE);
+            wscrl(stdscr, sc.shift);
+            scrollok(stdscr, FALSE);
+            wsetscrreg(stdscr, 0, LINES - 1);
+            shown_.apply(sc);
         }
+    }
+    bool drew = false;
+    for (int r = first; first >= 0 && r <= last; ++r) {
+        if (!shown_.differs(s, r)) continue;
+        draw_row(s, r);
+        shown_.take(s, r);
+        drew = true;
     }
     const bool cursor_same = cursor_vis_ == (s.cursor_hidden() ? 0 : 1) &&
                              (cursor_vis_ == 0 || (cursor_at_[0] == s.cursor_row && cursor_at_[1] == s.cursor_col));
@@ -514,7 +444,7 @@ void CursesConsole::present(Screen& s) {
         if (rows < drawn_rows_) {  // fewer rows than before: blank the rest
             move(rows, 0);
             clrtobot();
-            for (int r = rows; r < kMaxRows; ++r) shown_ok_[r] = false;
+            for (int r = rows; r < kMaxRows; ++r) shown_.forget(r);
         }
         drawn_rows_ = rows;
         draw_changes(s);

@@ -74,11 +74,29 @@ void TelnetCodec::decode(const char* p, size_t n, std::string* data, std::string
     data_ = nullptr;
 }
 
+void TelnetCodec::take_data(const char* p, size_t n) {
+    if (!data_ || n == 0) return;
+    if (far_binary_) {
+        data_->append(p, n);
+        after_cr_ = p[n - 1] == '\r';
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const bool nul_after_cr = after_cr_ && p[i] == '\0' && !far_binary_;
+        after_cr_ = p[i] == '\r';
+        if (!nul_after_cr) data_->push_back(p[i]);
+    }
+}
+
 void TelnetCodec::event(telnet_t* t, telnet_event_t* ev, void* user) {
     auto* self = static_cast<TelnetCodec*>(user);
     switch (ev->type) {
         case TELNET_EV_DATA:
-            if (self->data_) self->data_->append(ev->data.buffer, ev->data.size);
+            self->take_data(ev->data.buffer, ev->data.size);
+            break;
+        case TELNET_EV_WILL:
+        case TELNET_EV_WONT:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->far_binary_ = ev->type == TELNET_EV_WILL;
             break;
         case TELNET_EV_SEND:
             if (self->wire_) self->wire_->append(ev->data.buffer, ev->data.size);

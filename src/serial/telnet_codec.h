@@ -4,7 +4,9 @@
 // caller reached the built-in modem) it echoes itself, so the caller's
 // telnet goes to character mode. The telnet: line and the built-in modem
 // both speak it. IAC is doubled on the way out and
-// undoubled on the way in, so every byte value crosses.
+// undoubled on the way in, so every byte value crosses. While the far end
+// does not send binary, its CR NUL (a bare carriage return on a telnet
+// line) arrives as CR alone.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +37,13 @@ public:
 
 private:
     static void event(telnet_t* t, telnet_event_t* ev, void* user);
+    void take_data(const char* p, size_t n);
     Role role_;
     telnet_t* telnet_ = nullptr;
     std::string* wire_ = nullptr;
     std::string* data_ = nullptr;
+    bool far_binary_ = false;  // the far end sends binary (it said WILL BINARY)
+    bool after_cr_ = false;    // the last data byte taken was a CR
 };
 
 }  // namespace serial

@@ -199,9 +199,12 @@ int pl_dialog() {
                  {kCancel, close},
                  {kDlgEsc, close}};
     s.otherwise = [](wn_window*, int) { return DlgNext::Stay; };
+    // Every line anew: an add, a removal or a sort moves entries under
+    // lines other than the cursor's.
     s.after = [d](wn_window* w) {
         list_of(d).line_count = static_cast<int16_t>(count());
-        dlg_draw_control(w, d, kList, d->focus == kList);
+        dlg_draw(w, d);
+        dlg_draw_control(w, d, d->focus, true);
     };
     dlg_run_dialog(d, s);
     if (v.changed) pl_save();

@@ -344,3 +344,45 @@ TEST_F(DialTest, AListLongerThanTheListControlCanCount) {
 }
 
 }  // namespace
+
+namespace {
+
+using dialtest::DialTest;
+
+// After an action the whole list shows the entries as they now are, not
+// only the cursor line.
+TEST_F(DialTest, TheListIsRedrawnAfterSortAndRemove) {
+    const struct {
+        const char* what;
+        std::vector<platform::Key> keys;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"sort A-Z", {rig::alt('s'), dialtest::enter()}, {"a", "b", "c"}},
+        {"remove the first", {rig::alt('r')}, {"b", "a"}},
+    };
+    for (const auto& c : cases) {
+        phone_list().loaded = true;
+        phone_list().entries = {entry("c", "3"), entry("b", "2"), entry("a", "1")};
+        std::vector<std::string> rows;
+        uint64_t t = 100;
+        for (const auto& k : c.keys) key_at(t += 100, k);
+        far().after(t + 500, [&] {
+            const int top = rig::find_row(" Phone List ") + 3;  // the first list line
+            for (int i = 0; i < 4; ++i) rows.push_back(rig::row_text(top + i));
+            rig::press(dialtest::esc());
+        });
+        pl_dialog();
+        ASSERT_EQ(rows.size(), 4u) << c.what;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string line = i < c.shown.size() ? pl_line_text(entry(c.shown[i].c_str(), "")) : "";
+            const std::string name = line.substr(0, 19);  // " a                 "
+            if (i < c.shown.size())
+                EXPECT_NE(rows[i].find(name), std::string::npos) << c.what << " row " << i << ": " << rows[i];
+            else
+                for (const char* n : {" a  ", " b  ", " c  "})
+                    EXPECT_EQ(rows[i].find(n), std::string::npos) << c.what << " row " << i << ": " << rows[i];
+        }
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/context.h"
 #include "config/cfg.h"
+#include "dial/dial.h"
 #include "settings/dirs.h"
 #include "app/help_dir.h"
 #include "app/main_loop.h"
@@ -164,14 +165,20 @@ int korvex_main(int argc, char** argv) {
     main_loop();
 }
 
+void shutdown_line() {
+    // With carrier the user is asked whether to hang up; No keeps the call
+    // up (DTR stays on). Without carrier, or once hung up, the modem is
+    // reset and DTR dropped. A terminal too small to show the question
+    // leaves as No does: the call is not hung up unasked.
+    if (!com_is_open()) return;
+    if (com_carrier() && platform::console().too_small()) return;
+    const bool hung_up = com_carrier() && dial_ask_hang_up("Leaving Korvex");
+    if (hung_up || !com_carrier()) com_puts("ATZ\r");
+    if (!com_carrier()) com_dtr_off();
+}
+
 void shutdown() {
-    // With no carrier the modem is reset and DTR dropped. With carrier the
-    // call stays up (asking whether to hang up belongs to host mode and the
-    // dialer, which are still to come).
-    if (com_is_open()) {
-        if (!com_carrier()) com_puts("ATZ\r");
-        if (!com_carrier()) com_dtr_off();
-    }
+    shutdown_line();
     com_close();
     cap_close();
     platform::printer_close_all();

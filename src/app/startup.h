@@ -3,3 +3,7 @@
 
 int korvex_main(int argc, char** argv);
 [[noreturn]] void shutdown();
+// Shutdown's part for the line: with carrier the " Warning " box asks
+// whether to hang up ("Leaving Korvex"); then ATZ and DTR off unless the call
+// stays up.
+void shutdown_line();

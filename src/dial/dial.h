@@ -22,6 +22,10 @@ void dial_hangup();
 // or the CompuServe log-off.
 void dial_drop_line();
 void dial_answer();
+// The " Warning " box: `reason` and "Do you want to hang up the line?" with
+// " Yes  " and "  No  ". Yes hangs up (dial_hangup) and gives 1; No or Esc
+// gives 0 and leaves the line as it is.
+int dial_ask_hang_up(const char* reason);
 
 // The online-service commands set it once their log-on script ran; a
 // hang-up logs off first and clears it.

@@ -42,7 +42,7 @@ TEST(CaptureHelpE2E, CaptureHoldsWhatTheUserSaw) {
     // TTY shows the sequences as text; the ESC itself, a control, is not
     // kept; a TAB is kept as the blanks it moved over.
     EXPECT_EQ(dir.read("session.log"), "Login: [1mguest[0m\r\nname    size\r\nshelll ok\r\n");
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit());
 }
 
@@ -69,7 +69,7 @@ TEST(CaptureHelpE2E, HelpFromTheMenuAndFromAHelpButton) {
     ASSERT_TRUE(tm.wait_gone("Sets how characters travel")) << tm.screen();
     EXPECT_NE(tm.screen().find("Baud Rate"), std::string::npos) << tm.screen();
     tm.keys("Escape");
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

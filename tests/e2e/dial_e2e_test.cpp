@@ -58,7 +58,7 @@ TEST(DialE2E, AddAnEntryDialItLogInAndHangUp) {
     struct stat st {};
     ASSERT_EQ(stat(s.dir.file("phone.lst").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 112);
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
@@ -90,7 +90,7 @@ TEST(DialE2E, SmartModeRedialsABusyNumberUntilEsc) {
     tm.keys("Escape");
     ASSERT_TRUE(tm.wait_gone(" Smart Mode ", 20000)) << tm.screen();
     EXPECT_NE(s.modem.receive(20000, "ATH\r").find("+++ATH\r"), std::string::npos);
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

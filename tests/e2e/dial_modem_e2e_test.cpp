@@ -72,7 +72,7 @@ TEST(DialModemE2E, DialAnEntryToATelnetServerLogInHangUpThenRedialARefusedPort) 
         tm.text("echo still$((6*7))");
         tm.keys("Enter");
         EXPECT_FALSE(tm.wait_for("still42", 1500)) << "the call was hung up";
-        tm.keys("M-q");
+        tm.quit();
         ASSERT_TRUE(tm.wait_exit()) << tm.screen();
     }
 
@@ -90,7 +90,7 @@ TEST(DialModemE2E, DialAnEntryToATelnetServerLogInHangUpThenRedialARefusedPort) 
     ASSERT_GE(attempts(tm.screen()), 3) << tm.screen();
     tm.keys("Escape");
     ASSERT_TRUE(tm.wait_gone(" Smart Mode ", 20000)) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

@@ -36,7 +36,7 @@ void prepare_setup(const rig::TempDir& dir) {
     ASSERT_NO_FATAL_FAILURE(answer_first_run(first));
     ASSERT_TRUE(first.wait_for("Invalid COM port")) << first.screen();
     first.keys("Enter");
-    first.keys("M-q");
+    first.quit();
     ASSERT_TRUE(first.wait_exit()) << first.screen();
 }
 

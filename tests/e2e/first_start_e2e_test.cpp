@@ -70,7 +70,7 @@ TEST(FirstStartE2E, InstalledProgramFindsItsDataAndSaysWhyThePortFailed) {
     EXPECT_NE(tm.screen().find("2400-7-E-1"), std::string::npos) << "the --line settings show"
                                                                   << tm.screen();
     EXPECT_TRUE(exists(home.path() + "/data/korvex/kxsetup.dat"));
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

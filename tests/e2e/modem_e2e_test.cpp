@@ -43,7 +43,7 @@ TEST(ModemE2E, TypedDialLogsInToATelnetHostAndHangsUp) {
     tm.text("ATH");
     tm.keys("Enter");
     ASSERT_TRUE(tm.wait_for("Carrier lost")) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     tm.wait_exit(3000);
 }
 

@@ -119,6 +119,11 @@ TEST(TerminalRestore, AfterEachWayOut) {
         } else {
             ssize_t n = write(c.master, "\x1bq", 2);
             ASSERT_EQ(n, 2);
+            // The in-memory line has carrier: the hang-up question, answered No.
+            if (c.read_until("Do you want to hang up the line?", 2000)) {
+                n = write(c.master, "\x1bn", 2);
+                ASSERT_EQ(n, 2);
+            }
         }
         expect_restored(c, before, k.signal);
     }

@@ -41,7 +41,7 @@ TEST(SpineE2E, FirstRunTypeReceiveQuit) {
     ASSERT_TRUE(tm.wait_for("Line two")) << tm.screen();
     EXPECT_NE(tm.screen().find("Line one"), std::string::npos);
 
-    tm.keys("M-q");
+    tm.quit();
     ASSERT_TRUE(tm.wait_exit()) << tm.screen();
     struct stat st {};
     ASSERT_EQ(stat(dir.file("kxsetup.dat").c_str(), &st), 0);
@@ -67,7 +67,7 @@ TEST(SpineE2E, TalksToAShellOverAPty) {
     tm.text("echo korvex$((6*7))");
     tm.keys("Enter");
     ASSERT_TRUE(tm.wait_for("korvex42")) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

@@ -58,7 +58,7 @@ TEST(SuspendE2E, StopAndContinueRedrawsAndKeepsTheLine) {
     tm.text("ok");
     std::string got = peer.receive(3000, "ok");
     EXPECT_EQ(got.substr(got.size() >= 2 ? got.size() - 2 : 0), "ok") << got;
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_for("$ ")) << tm.screen();
 }
 
@@ -85,7 +85,7 @@ TEST(SuspendE2E, AWriteToAClosedConnectionDoesNotEndTheProgram) {
         usleep(100 * 1000);
     }
     EXPECT_TRUE(tm.running()) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

@@ -84,7 +84,7 @@ TEST(TelnetE2E, LoginShellHangUpAndReconnect) {
     ASSERT_TRUE(logins_reach(2)) << tm.screen();
     EXPECT_EQ(server.logins(), (std::vector<std::string>{"guest", "again"}));
 
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
@@ -113,7 +113,7 @@ TEST(TelnetE2E, Utf8FileCatInVt102) {
     // cells é, two of box drawing 196, alpha 224, sharp s 225, the square.
     EXPECT_TRUE(tm.wait_for("h\xc3\xa9llo \xe2\x94\x80\xe2\x94\x80 \xce\xb1\xc3\x9f \xe2\x96\xa0 end"))
         << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

@@ -105,7 +105,7 @@ TEST(TermSetupE2E, VtSwitchesTabStopAndColoursSavedAndBack) {
         EXPECT_NE(bar_before.find("\033[44m"), std::string::npos) << bar_before;
         EXPECT_NE(bar_after.find("\033[42m"), std::string::npos) << bar_after;
         EXPECT_EQ(bar_after.find("\033[44m"), std::string::npos) << bar_after;
-        tm.keys("M-q");
+        tm.quit();
         ASSERT_TRUE(tm.wait_exit()) << tm.screen();
     }
     e2e::Tmux again(cmd, dir.path(), env);
@@ -114,7 +114,7 @@ TEST(TermSetupE2E, VtSwitchesTabStopAndColoursSavedAndBack) {
     host.receive(500);
     EXPECT_EQ(row0_escapes(again), bar_after);
     ASSERT_NO_FATAL_FAILURE(expect_terminal_setup(again, host, "again"));
-    again.keys("M-q");
+    again.quit();
     EXPECT_TRUE(again.wait_exit());
 }
 

@@ -92,4 +92,11 @@ bool Tmux::wait_exit(int timeout_ms) {
     return poll_until(timeout_ms, [&] { return !running(); });
 }
 
+void Tmux::quit() {
+    static const char kQuestion[] = "Do you want to hang up the line?";
+    keys("M-q");
+    poll_until(3000, [&] { return !running() || screen().find(kQuestion) != std::string::npos; });
+    if (running() && screen().find(kQuestion) != std::string::npos) keys("M-n");
+}
+
 }  // namespace e2e

@@ -22,6 +22,9 @@ public:
     bool wait_gone(const std::string& text, int timeout_ms = 5000);
     bool running();                           // the program has not exited
     bool wait_exit(int timeout_ms = 5000);
+    // Alt-Q; on a line with carrier the program asks whether to hang up,
+    // answered No (the call is left as it is, as the test's peer expects).
+    void quit();
     const std::string& session() const { return name_; }  // the -L socket and session name
 
 private:

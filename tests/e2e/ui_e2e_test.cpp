@@ -62,14 +62,14 @@ TEST(UiE2E, MenusAndLineSettingsSaved) {
         tm.keys("M-s");
         tm.keys("Enter");
         ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
-        tm.keys("M-q");
+        tm.quit();
         ASSERT_TRUE(tm.wait_exit()) << tm.screen();
     }
     // The next start has the saved line.
     e2e::Tmux again(cmd, dir.path(), env);
     ASSERT_TRUE(again.wait_for("TTY   2400-7-E-1")) << again.screen();
     EXPECT_TRUE(line_is_2400(peer.master_fd()));
-    again.keys("M-q");
+    again.quit();
     EXPECT_TRUE(again.wait_exit());
 }
 
@@ -87,7 +87,7 @@ TEST(UiE2E, ResizeDuringADialogRedrawsIt) {
     EXPECT_EQ(tm.screen(), before);
     tm.keys("Escape");  // the dialog still takes keys
     EXPECT_TRUE(tm.wait_gone("Baud Rate")) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit());
 }
 
@@ -115,7 +115,7 @@ TEST(UiE2E, KeysWaitWhileTheTerminalIsTooSmall) {
 
     tm.resize(60, 20);
     ASSERT_TRUE(tm.wait_for("at least 80x25")) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
@@ -155,7 +155,7 @@ TEST(UiE2E, OpenDialogsAndMenusTakeNoKeysWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(tm.wait_for("Terminal Options...")) << tm.screen();
     EXPECT_EQ(tm.screen().find("SMART mode options:"), std::string::npos) << tm.screen();
     tm.keys("Escape");
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 

@@ -129,6 +129,6 @@ TEST(XmodemE2E, ReceiveYmodemBatchThenSendXmodem1K) {
     EXPECT_TRUE(got.compare(0, mid.size(), mid) == 0);
     EXPECT_EQ(got.substr(mid.size()), std::string(got.size() - mid.size(), '\0'));
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
-    tm.keys("M-q");
+    tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }

@@ -50,6 +50,8 @@ def main():
     read_until(con, b"Alt-H for help", 10)
     os.write(con, b"\x1bq")
     drain([con, line_master], 1)
+    os.write(con, b"\x1bn")  # a pty has carrier: No to hanging up
+    drain([con, line_master], 1)
     os.waitpid(pid, 0)
     os.close(con)
     for smart in (False, True):
@@ -83,6 +85,8 @@ def main():
         os.write(con, b"\x1b")  # Esc: hang up
         drain([con, line_master], 10)
         os.write(con, b"\x1bq")
+        drain([con, line_master], 1)
+        os.write(con, b"\x1bn")  # a pty has carrier: No to hanging up
         drain([con, line_master], 1)
         try:
             os.waitpid(pid, 0)

@@ -79,6 +79,8 @@ def main():
             print(f"idle CPU over {w1 - w0:.1f} s: {100 * (c1 - c0) / (w1 - w0):.3f}% of one core")
         os.write(con, b"\x1bq")  # Alt-Q
         read_until(con, b"\0never", 1)
+        os.write(con, b"\x1bn")  # the line has carrier: No to hanging up
+        read_until(con, b"\0never", 1)
         try:
             os.waitpid(pid, 0)
         except ChildProcessError:

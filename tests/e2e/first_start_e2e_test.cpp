@@ -74,4 +74,38 @@ TEST(FirstStartE2E, InstalledProgramFindsItsDataAndSaysWhyThePortFailed) {
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
 }
 
+// Keys typed ahead of the first run's boxes are kept, each acting where it
+// would had the user waited: the monitor letter and Enter, Enter for COM1,
+// Enter for the about box, Alt-D for the dialer and a digit in its field.
+// Typed before anything shows, or in one burst with the port answer while
+// the built-in modem takes its init string before the about box comes up.
+TEST(FirstStartE2E, KeysTypedAheadOfTheFirstRunBoxesAllAct) {
+    struct Case {
+        const char* before;  // typed before the program shows anything
+        bool wait_port;      // then waits for the port question
+        const char* rest;
+    } cases[] = {
+        {"c Enter Enter Enter M-d 7", false, ""},
+        {"c Enter", true, "Enter Enter M-d 7"},
+    };
+    for (const auto& c : cases) {
+        rig::TempDir home;
+        e2e::ship_data(home);
+        e2e::Tmux tm(e2e::korvex() + " --com1=modem", home.path(), "HOME=" + home.path() + " ");
+        tm.keys(c.before);
+        if (c.wait_port) {
+            ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
+            tm.keys(c.rest);
+        }
+        ASSERT_TRUE(tm.wait_for("Dialer")) << c.before << "\n" << tm.screen();
+        ASSERT_TRUE(tm.wait_for("\xe2\x94\x82" "7")) << "the digit is in the dialer's field\n"
+                                                    << tm.screen();
+        EXPECT_EQ(tm.screen().find("Press Enter to Continue"), std::string::npos) << tm.screen();
+        tm.keys("Escape");
+        ASSERT_TRUE(tm.wait_gone("Dialer")) << tm.screen();
+        tm.quit();
+        EXPECT_TRUE(tm.wait_exit()) << tm.screen();
+    }
+}
+
 }  // namespace

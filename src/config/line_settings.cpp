@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/cfg.h"
+#include "config/line_format.h"
 #include "ui/row0.h"
 #include "settings/setup.h"
 #include "serial/com.h"
@@ -14,34 +15,21 @@ namespace {
 
 constexpr int kBaud = 0, kData = 1, kParity = 2, kStop = 3;
 constexpr int kOk = 4, kSave = 5, kCancel = 6, kHelp = 7;
-constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
-constexpr char kParities[] = {'O', 'E', 'N'};
 constexpr const char* kTitle = " Line Settings ";
-
-template <typename T, size_t N>
-int index_of(const T (&values)[N], int v) {
-    for (size_t i = 0; i < N; ++i)
-        if (values[i] == v) return static_cast<int>(i);
-    return -1;
-}
 
 void select_live(dlg_dialog* d) {
     const setup_block& l = live();
-    int i = index_of(kBaudCodes, l.baud_code);
-    if (i >= 0) dlg_radio_select(d, kBaud, i);
-    if (l.data_bits == 7 || l.data_bits == 8) dlg_radio_select(d, kData, l.data_bits - 7);
-    i = index_of(kParities, l.parity);
-    if (i >= 0) dlg_radio_select(d, kParity, i);
-    if (l.stop_bits == 1 || l.stop_bits == 2) dlg_radio_select(d, kStop, l.stop_bits - 1);
+    cfg_select_line_format(d, kBaud, {l.baud_code, l.data_bits, l.stop_bits, l.parity});
 }
 
 // The selections become the live values; false when the format is invalid.
 bool take_selections(dlg_dialog* d) {
     setup_block& l = live();
-    l.baud_code = static_cast<int16_t>(kBaudCodes[dlg_radio_selected(d, kBaud)]);
-    l.data_bits = static_cast<int16_t>(7 + dlg_radio_selected(d, kData));
-    l.parity = static_cast<uint8_t>(kParities[dlg_radio_selected(d, kParity)]);
-    l.stop_bits = static_cast<int16_t>(1 + dlg_radio_selected(d, kStop));
+    const LineFormat f = cfg_selected_line_format(d, kBaud);
+    l.baud_code = f.baud_code;
+    l.data_bits = f.data_bits;
+    l.parity = f.parity;
+    l.stop_bits = f.stop_bits;
     if (cfg_line_format_valid(l.data_bits, static_cast<char>(l.parity))) return true;
     msg_error("Invalid Line Format");
     return false;
@@ -58,9 +46,7 @@ dlg_dialog* cfg_line_dialog() {
     if (config::context().line_settings) return config::context().line_settings;
     dlg_dialog* d = dlg_create(true, true);
     int g = dlg_add_radio_group(d);
-    const char* bauds[] = {" 300    ", " 1200   ", " 2400   ", " 4800   ", " 9600   ",
-                           " 19200  ", " 38400  ", " 57600  ", " 115200 "};
-    for (int i = 0; i < 9; ++i) dlg_add_radio_item(d, g, 3 + i, 1, bauds[i], i == 5);
+    for (int i = 0; i < 9; ++i) dlg_add_radio_item(d, g, 3 + i, 1, kCfgBaudLabels[i], i == 5);
     g = dlg_add_radio_group(d);
     dlg_add_radio_item(d, g, 3, 14, " 7 ", false);
     dlg_add_radio_item(d, g, 4, 14, " 8 ", true);

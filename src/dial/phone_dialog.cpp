@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/cfg.h"
+#include "config/line_format.h"
 #include "dial/context.h"
 #include "dial/dial.h"
 #include "dial/phone_list.h"
@@ -20,7 +21,6 @@ constexpr int kList = 0, kAdd = 1, kEdit = 2, kRemove = 3, kDial = 4, kSort = 5,
               kHelp = 7;
 constexpr int kHeight = 11;
 constexpr const char* kTitle = " Phone List ";
-constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
 
 dlg_dialog* phone_dialog() {
     KeptDialog& k = dial::context().phone_dialog;
@@ -54,9 +54,7 @@ int count() { return static_cast<int>(std::min(phone_list().entries.size(), kMax
 // when the port would not open with them (the box has said why).
 bool apply_entry(const phone_entry& e) {
     const LineView l = line_view();
-    bool baud_ok = false;
-    for (int b : kBaudCodes) baud_ok = baud_ok || b == e.baud_code;
-    set_line_speed(baud_ok ? e.baud_code : l.baud_code);
+    set_line_speed(cfg_baud_code_known(e.baud_code) ? e.baud_code : l.baud_code);
     const bool parity_ok = e.parity == 'N' || e.parity == 'O' || e.parity == 'E';
     set_line_format(parity_ok ? static_cast<char>(e.parity) : l.parity,
                     e.data_bits == 7 || e.data_bits == 8 ? e.data_bits : l.data_bits,

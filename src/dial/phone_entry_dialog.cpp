@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/line_format.h"
 #include "dial/context.h"
 #include "dial/phone_list.h"
 #include "settings/line_text.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int kName = 0, kNumber = 1, kBaud = 2, kData = 3, kParity = 4, kStop = 5,
               kTerminal = 6, kUseScript = 7, kScript = 8, kCancel = 10, kHelp = 11;  // 9 is Ok
-constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
-constexpr char kParities[] = {'O', 'E', 'N'};
 
 void draw_terminal_line(wn_window* w, int row, int col, int line, int state) {
     if (line < 0 || line >= kPlTerminals) return;
@@ -30,9 +29,7 @@ dlg_dialog* entry_dialog() {
     dlg_add_edit(d, 1, 20, "", 40, 40);
     dlg_add_edit(d, 4, 20, "", 41, 40);
     int g = dlg_add_radio_group(d);
-    const char* bauds[] = {" 300    ", " 1200   ", " 2400   ", " 4800   ", " 9600   ",
-                           " 19200  ", " 38400  ", " 57600  ", " 115200 "};
-    for (int i = 0; i < 9; ++i) dlg_add_radio_item(d, g, 9 + i, 5, bauds[i], i == 0);
+    for (int i = 0; i < 9; ++i) dlg_add_radio_item(d, g, 9 + i, 5, kCfgBaudLabels[i], i == 0);
     g = dlg_add_radio_group(d);
     dlg_add_radio_item(d, g, 9, 18, " 7 ", true);
     dlg_add_radio_item(d, g, 10, 18, " 8 ", false);
@@ -57,35 +54,24 @@ dlg_dialog* entry_dialog() {
     return d;
 }
 
-template <typename T, size_t N>
-int index_of(const T (&values)[N], int v) {
-    for (size_t i = 0; i < N; ++i)
-        if (values[i] == v) return static_cast<int>(i);
-    return -1;
-}
-
 // Values outside each group's choices leave the group's previous choice.
 void load(dlg_dialog* d, const phone_entry& e) {
     dlg_edit_set(d, kName, pl_field(e.name).c_str());
     dlg_edit_set(d, kNumber, pl_field(e.number).c_str());
     dlg_edit_set(d, kScript, pl_field(e.script).c_str());
     d->controls[kUseScript].check()->state = e.use_script ? 1 : 0;
-    int i = index_of(kBaudCodes, e.baud_code);
-    if (i >= 0) dlg_radio_select(d, kBaud, i);
-    if (e.data_bits == 7 || e.data_bits == 8) dlg_radio_select(d, kData, e.data_bits - 7);
-    i = index_of(kParities, e.parity);
-    if (i >= 0) dlg_radio_select(d, kParity, i);
-    if (e.stop_bits == 1 || e.stop_bits == 2) dlg_radio_select(d, kStop, e.stop_bits - 1);
+    cfg_select_line_format(d, kBaud, {e.baud_code, e.data_bits, e.stop_bits, e.parity});
 }
 
 void take(dlg_dialog* d, phone_entry& e) {
     pl_set_field(e.name, dlg_edit_text(d, kName));
     pl_set_field(e.number, dlg_edit_text(d, kNumber));
     pl_set_field(e.script, dlg_edit_text(d, kScript));
-    e.baud_code = static_cast<int16_t>(kBaudCodes[dlg_radio_selected(d, kBaud)]);
-    e.data_bits = static_cast<int16_t>(7 + dlg_radio_selected(d, kData));
-    e.parity = static_cast<uint8_t>(kParities[dlg_radio_selected(d, kParity)]);
-    e.stop_bits = static_cast<int16_t>(1 + dlg_radio_selected(d, kStop));
+    const LineFormat f = cfg_selected_line_format(d, kBaud);
+    e.baud_code = f.baud_code;
+    e.data_bits = f.data_bits;
+    e.parity = f.parity;
+    e.stop_bits = f.stop_bits;
     e.use_script = d->controls[kUseScript].check()->state ? 1 : 0;
 }
 

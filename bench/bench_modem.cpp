@@ -18,26 +18,12 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "rig/net.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
 #include "settings/dirs.h"
 
 namespace {
-
-int listen_loopback(int* port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 64);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 // A listener that takes each connection and runs serve on it.
 struct Peer {
@@ -46,7 +32,7 @@ struct Peer {
     std::thread th;
     template <class F>
     explicit Peer(F serve) {
-        lfd = listen_loopback(&port);
+        lfd = rig::listen_loopback(&port, 0, 64);
         th = std::thread([this, serve] {
             while (!stop) {
                 pollfd p{lfd, POLLIN, 0};

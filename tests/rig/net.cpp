@@ -20,7 +20,7 @@ bool wait_for(const std::function<bool()>& ok, int ms, int step_ms) {
     return true;
 }
 
-int listen_loopback(int* port, int rcvbuf) {
+int listen_loopback(int* port, int rcvbuf, int backlog) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -29,7 +29,7 @@ int listen_loopback(int* port, int rcvbuf) {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 2);
+    listen(fd, backlog);
     socklen_t len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     *port = ntohs(a.sin_port);

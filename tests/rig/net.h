@@ -11,7 +11,8 @@ namespace rig {
 bool wait_for(const std::function<bool()>& ok, int ms, int step_ms = 5);
 
 // A socket listening on 127.0.0.1 at a free port (*port); rcvbuf > 0 sets
-// its receive buffer (and so the window its accepted connections offer).
-int listen_loopback(int* port, int rcvbuf = 0);
+// its receive buffer (and so the window its accepted connections offer);
+// backlog is listen's queue of connections not yet accepted.
+int listen_loopback(int* port, int rcvbuf = 0, int backlog = 2);
 
 }  // namespace rig

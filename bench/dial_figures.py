@@ -7,10 +7,10 @@ Runs build/korvex on a pseudo-terminal of 80x25 (its console), with another
 pty as its serial line whose far end this script plays as the modem, in a
 fresh directory holding the shipped files.
 """
-import fcntl, os, pty, select, shutil, struct, sys, tempfile, termios, time
+import os, pty, select, shutil, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from spine_figures import binary, cpu_seconds, read_until, root  # noqa: E402,F401
+from spine_figures import cpu_seconds, read_until, root, start_program  # noqa: E402
 
 
 def drain(fds, seconds):
@@ -24,17 +24,6 @@ def drain(fds, seconds):
                 pass
 
 
-def start(work, line_path, redial):
-    pid, con = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ["TERM"] = "xterm-256color"
-        os.environ["HOME"] = work
-        os.execv(binary, [binary, "/s", "--com1=" + line_path])
-    fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    return pid, con
-
-
 def main():
     work = tempfile.mkdtemp(prefix="korvex-dial-bench-")
     for name in os.listdir(os.path.join(root, "data")):
@@ -42,7 +31,7 @@ def main():
     line_master, line_slave = pty.openpty()
     line_path = os.ttyname(line_slave)
     # A first run answers the questions and leaves a setup file.
-    pid, con = start(work, line_path, False)
+    pid, con = start_program(work, line_path)
     read_until(con, b"(C)olor", 10)
     os.write(con, b"c\r")
     read_until(con, b"COM port", 10)
@@ -58,7 +47,7 @@ def main():
         with open(os.path.join(work, "kxsetup.dat"), "r+b") as f:
             f.seek(15)  # " Redial on busy "
             f.write(bytes([1 if smart else 0]))
-        pid, con = start(work, line_path, smart)
+        pid, con = start_program(work, line_path)
         read_until(con, b"19200-8-N-1", 10)
         drain([con, line_master], 0.5)
         os.write(con, b"\x1bd")  # Alt-D

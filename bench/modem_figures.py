@@ -11,9 +11,7 @@ over ten seconds.
 import os, shutil, socket, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from spine_figures import binary, cpu_seconds, read_until, root  # noqa: E402
-
-import fcntl, pty, struct, termios  # noqa: E402
+from spine_figures import cpu_seconds, read_until, root, start_program  # noqa: E402
 
 
 def free_port():
@@ -58,13 +56,7 @@ def main():
         with socket.create_connection(("127.0.0.1", port)):
             connects.append(time.monotonic() - t0)
         time.sleep(0.05)
-    pid, con = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ["TERM"] = "xterm-256color"
-        os.environ["HOME"] = work
-        os.execv(binary, [binary, "/s", "--com1=modem"])
-    fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid, con = start_program(work, "modem")
     read_until(con, b"(C)olor", 10)
     os.write(con, b"c\r")
     read_until(con, b"COM port", 10)

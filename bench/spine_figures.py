@@ -32,6 +32,19 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
+def start_program(work, com1):
+    """Starts the program in work (its HOME) on an 80x25 pty console with
+    COM1 as given; returns its pid and the console's master."""
+    pid, con = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ["TERM"] = "xterm-256color"
+        os.environ["HOME"] = work
+        os.execv(binary, [binary, "/s", "--com1=" + com1])
+    fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    return pid, con
+
+
 def main():
     work = tempfile.mkdtemp(prefix="korvex-bench-")
     for name in os.listdir(os.path.join(root, "data")):
@@ -45,13 +58,7 @@ def main():
             if run and not os.path.exists(p):
                 pass
         t0 = time.monotonic()
-        pid, con = pty.fork()
-        if pid == 0:
-            os.chdir(work)
-            os.environ["TERM"] = "xterm-256color"
-            os.environ["HOME"] = work
-            os.execv(binary, [binary, "/s", "--com1=" + line_path])
-        fcntl.ioctl(con, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        pid, con = start_program(work, line_path)
         if run == 0:
             # The first run asks for the monitor and the modem port; the
             # timed runs that follow start from the saved setup.

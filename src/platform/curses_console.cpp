@@ -1,6 +1,8 @@
-// The ncursesw back end. ncurses draws; input is read from the terminal
-// descriptor directly and decoded by keydecode, so Alt as ESC prefix or
-// meta, the lone ESC and the mouse reports are ours to handle.
+// The ncursesw back end. ncurses finds the terminal's capabilities, sets
+// its modes and enters and leaves full-screen mode; every frame is drawn by
+// our own writer (term_writer), in one write. Input is read from the
+// terminal descriptor directly and decoded by keydecode, so Alt as ESC
+// prefix or meta, the lone ESC and the mouse reports are ours to handle.
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -22,12 +24,12 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/curses_style.h"
 #include "platform/keydecode.h"
 #include "platform/screen.h"
-#include "platform/shown_rows.h"
 #include "platform/signals.h"
+#include "platform/term_caps.h"
+#include "platform/term_writer.h"
 
 
 namespace platform {
@@ -57,7 +59,7 @@ void on_signal(int sig) {
 std::string cap(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
+    return strip_padding(s);
 }
 
 void write_all(int fd, const std::string& s) {
@@ -102,10 +104,7 @@ private:
     void handle_resize();
     void handle_continue();
     void show_notice(const Screen& s);
-    void draw_row(const Screen& s, int r);
-    void draw_changes(const Screen& s);
-    void forget_shown() { shown_.forget(); }
-    void place_cursor(const Screen& s);
+    void write_frame();
     bool read_input();
     void deliver(const std::vector<DecodedInput>& ds);
 
@@ -122,18 +121,14 @@ private:
     int epoll_fd_ = -1;
     bool input_open_ = false;
     TermFlags flags_;
-    CellStyle styles_[256];
+    TermCaps caps_;
+    // What the terminal shows and how to change it; frames go through it.
+    TermWriter writer_;
     InputDecoder decoder_;
     int term_rows_ = 0, term_cols_ = 0;
     bool too_small_ = false;
     bool notice_shown_ = false;
     int drawn_rows_ = 0;  // screen rows the terminal shows now
-    // What ncurses was last given, row by row, and whether a row's copy
-    // can be trusted: a row is handed over again only when it differs.
-    ShownRows shown_;
-    int cursor_vis_ = -1;
-    std::array<int, 2> cursor_at_{-1, -1};  // where the cursor was last put
-    int cursor_style_ = -1;
     std::string cursor_style_reset_;
 };
 
@@ -184,12 +179,14 @@ bool CursesConsole::start() {
     scrollok(stdscr, FALSE);
     typeahead(-1);  // never cut a refresh short because keys are waiting
     init_colors();
-    flags_.blink = !cap("blink").empty();
+    caps_ = read_term_caps(!flags_.color ? 0 : flags_.colors16 ? 16 : 8);
+    flags_.blink = !caps_.blink.empty();
     flags_.mouse = !cap("kmous").empty();
     std::string ss = cap("Ss");
     flags_.cursor_style = !ss.empty();
     cursor_style_reset_ = cap("Se");
     if (cursor_style_reset_.empty() && flags_.cursor_style) cursor_style_reset_ = "\033[0 q";
+    writer_ = TermWriter(caps_, flags_.utf8);
     build_styles();
     decoder_ = InputDecoder(DecodeOptions{flags_.utf8});
 
@@ -205,15 +202,11 @@ bool CursesConsole::start() {
     raw_ = t;
     def_prog_mode();
 
-    idlok(stdscr, TRUE);  // a scrolled region goes out as a scroll, not a repaint
+    // ncurses' one refresh: full-screen mode and a cleared screen. From here
+    // on only the writer draws; what ncurses buffered goes first.
     erase();
     refresh();
-    // Until the first return from endwin, ncurses writes out every cursor
-    // movement at once, a write to the terminal per line of an update; one
-    // round makes an update go out as one write.
-    endwin();
-    refresh();
-    forget_shown();
+    fflush(out_);
     const char* term_name = opt_.term ? opt_.term : std::getenv("TERM");
     flags_.modify_other_keys = term_name && std::strncmp(term_name, "xterm", 5) == 0;
     modes_on_ = kPasteOff;
@@ -238,8 +231,9 @@ bool CursesConsole::start() {
 
     mouse_.present = flags_.mouse;
     active_ = true;
-    cursor_vis_ = cursor_style_ = -1;
+    writer_.forget();
     read_size();
+    writer_.wipe();
     screen().mark_all_dirty();
     return true;
 }
@@ -249,13 +243,16 @@ void CursesConsole::set_monochrome(bool on) {
     monochrome_ = on;
     if (!active_) return;
     build_styles();
-    forget_shown();
     screen().mark_all_dirty();
 }
 
+// Styles are strings of the terminal's own capabilities, made once here.
+// Without sgr0 no attribute could be turned off again: colours alone then.
 void CursesConsole::build_styles() {
-    for (int a = 0; a < 256; ++a)
-        styles_[a] = style_of_attr(static_cast<uint8_t>(a), flags_, monochrome_);
+    std::array<Pen, 256> pens = pens_of_attrs(flags_, monochrome_, pen_flags_without_color());
+    if (caps_.sgr0.empty())
+        for (Pen& p : pens) p.flags = 0;
+    writer_.set_styles(pens);
 }
 
 // NO_COLOR (set and not empty) asks for no colour at all.
@@ -290,7 +287,9 @@ void CursesConsole::stop() {
     std::string off;
     if (flags_.mouse) off += kMouseOff;
     if (flags_.modify_other_keys) off += kModifyKeysOff;
-    if (cursor_style_ >= 0) off += cursor_style_reset_;
+    if (writer_.cursor_style() >= 0) off += cursor_style_reset_;
+    off += caps_.sgr0 + caps_.cnorm;
+    writer_.discard();
     fflush(out_);
     write_all(opt_.out_fd, off);
     curs_set(1);
@@ -316,17 +315,18 @@ void CursesConsole::read_size() {
         term_rows_ = LINES;
         term_cols_ = COLS;
     }
+    // ncurses keeps the size for where endwin leaves the cursor.
     if (term_rows_ != LINES || term_cols_ != COLS) resizeterm(term_rows_, term_cols_);
     too_small_ = term_rows_ < 25 || term_cols_ < kCols;
+    writer_.set_size(term_rows_, term_cols_);
 }
 
+// Everything shown is forgotten and drawn again on a cleared terminal.
 void CursesConsole::handle_resize() {
     read_size();
-    clearok(curscr, TRUE);
-    erase();
+    writer_.wipe();
     notice_shown_ = false;
     drawn_rows_ = 0;
-    forget_shown();
     screen().mark_all_dirty();
 }
 
@@ -337,89 +337,29 @@ void CursesConsole::handle_continue() {
     std::string again = cap("smcup") + cap("smkx") + modes_on_;
     fflush(out_);
     write_all(opt_.out_fd, again);
-    cursor_vis_ = cursor_style_ = -1;
+    writer_.forget();
     handle_resize();
 }
 
 void CursesConsole::show_notice(const Screen& s) {
     if (notice_shown_) return;
-    erase();
-    forget_shown();
+    writer_.wipe();
     char text[96];
     std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", kCols,
                   s.rows, term_cols_, term_rows_);
     int len = static_cast<int>(std::strlen(text));
     int row = term_rows_ / 2;
     int col = len < term_cols_ ? (term_cols_ - len) / 2 : 0;
-    mvaddnstr(row, col, text, term_cols_ - col);
-    curs_set(0);
-    cursor_vis_ = 0;
-    refresh();
+    writer_.text_at(row, col, text, 0x07);
+    writer_.hide_cursor();
     notice_shown_ = true;
 }
 
-void CursesConsole::draw_row(const Screen& s, int r) {
-    // Only the cells from the first to the last that differ from the copy.
-    int from = 0, to = kCols;
-    shown_.changed_span(s, r, from, to);
-    cchar_t cells[kCols];
-    for (int c = from; c < to; ++c) {
-        const Cell& cell = s.at(r, c);
-        wchar_t wch[2] = {flags_.utf8 ? static_cast<wchar_t>(cp437_to_unicode(cell.ch))
-                                      : static_cast<wchar_t>(cp437_to_ascii(cell.ch)),
-                          0};
-        const CellStyle& st = styles_[cell.attr];
-        setcchar(&cells[c - from], wch, static_cast<attr_t>(st.attrs), st.pair, nullptr);
-    }
-    mvadd_wchnstr(r, from, cells, to - from);
-}
-
-// Hands ncurses the rows that differ from what it was last given, and the
-// cursor; the terminal is written only when something changed. When rows
-// moved as a scrolled region, the region is scrolled in ncurses (which
-// sends it as a scroll) and only the rows that came in are drawn; the
-// region is only the rows that moved, so fixed rows around it stay.
-void CursesConsole::draw_changes(const Screen& s) {
-    int first = -1, last = -1;
-    for (int r = 0; r < s.rows; ++r) {
-        if (!shown_.differs(s, r)) continue;
-        if (first < 0) first = r;
-        last = r;
-    }
-    if (first >= 0 && last - first >= 2) {
-        RowScroll sc = shown_.find_scroll(s, first, last);
-        if (sc.shift != 0) {
-            wsetscrreg(stdscr, sc.top, sc.bot);
-            scrollok(stdscr, TRUE);
-            wscrl(stdscr, sc.shift);
-            scrollok(stdscr, FALSE);
-            wsetscrreg(stdscr, 0, LINES - 1);
-            shown_.apply(sc);
-        }
-    }
-    bool drew = false;
-    for (int r = first; first >= 0 && r <= last; ++r) {
-        if (!shown_.differs(s, r)) continue;
-        draw_row(s, r);
-        shown_.take(s, r);
-        drew = true;
-    }
-    const bool cursor_same = cursor_vis_ == (s.cursor_hidden() ? 0 : 1) &&
-                             (cursor_vis_ == 0 || (cursor_at_[0] == s.cursor_row && cursor_at_[1] == s.cursor_col));
-    if (!drew && cursor_same) return;
-    place_cursor(s);
-    wnoutrefresh(stdscr);
-    doupdate();
-}
-
-void CursesConsole::place_cursor(const Screen& s) {
-    int vis = s.cursor_hidden() ? 0 : 1;
-    if (vis != cursor_vis_) {
-        curs_set(vis);
-        cursor_vis_ = vis;
-    }
-    if (vis) move(s.cursor_row, s.cursor_col);
-    cursor_at_ = {s.cursor_row, s.cursor_col};
+// The frame goes out in one write, after anything ncurses still holds.
+void CursesConsole::write_frame() {
+    if (writer_.pending().empty()) return;
+    fflush(out_);
+    writer_.flush(opt_.out_fd);
 }
 
 void CursesConsole::present(Screen& s) {
@@ -437,32 +377,19 @@ void CursesConsole::present(Screen& s) {
     } else {
         if (notice_shown_) {
             notice_shown_ = false;
-            erase();
-            forget_shown();
+            writer_.wipe();
             s.mark_all_dirty();
         }
-        if (rows < drawn_rows_) {  // fewer rows than before: blank the rest
-            move(rows, 0);
-            clrtobot();
-            for (int r = rows; r < kMaxRows; ++r) shown_.forget(r);
-        }
+        if (rows < drawn_rows_) writer_.clear_from(rows);  // fewer rows than before
         drawn_rows_ = rows;
-        draw_changes(s);
+        writer_.draw(s);
+        // Blinking block for a tall cursor, blinking underline for a thin one.
+        if (flags_.cursor_style && !s.cursor_hidden())
+            writer_.set_cursor_style(s.cursor_end - s.cursor_start >= 3 ? 1 : 3);
     }
     s.row_dirty.fill(false);
     s.cursor_dirty = false;
-    // The shape last, after ncurses has flushed: ncurses does not know it.
-    if (flags_.cursor_style && !s.cursor_hidden() && !notice_shown_) {
-        // Blinking block for a tall cursor, blinking underline for a thin one.
-        int style = s.cursor_end - s.cursor_start >= 3 ? 1 : 3;
-        if (style != cursor_style_) {
-            char seq[16];
-            std::snprintf(seq, sizeof seq, "\033[%d q", style);
-            fflush(out_);
-            write_all(opt_.out_fd, seq);
-            cursor_style_ = style;
-        }
-    }
+    write_frame();
 }
 
 bool CursesConsole::read_input() {

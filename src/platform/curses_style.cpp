@@ -56,12 +56,31 @@ CellStyle style_of_attr(uint8_t attr, const TermFlags& f, bool monochrome) {
     if (attr & 0x80) s.attrs |= f.blink ? A_BLINK : 0;
     if (f.colors16) {
         s.pair = pair_for(fg | (bright ? 8 : 0), bg, true);
+        s.fg = curses_color_of_pc(fg | (bright ? 8 : 0));
     } else {
         const bool grey_on_black = bright && fg == 0 && bg == 0;
         s.pair = pair_for(eight_color_fg(fg, bg, bright), bg, false);
+        s.fg = curses_color_of_pc(eight_color_fg(fg, bg, bright));
         if (bright && f.bold_is_bright && !grey_on_black) s.attrs |= A_BOLD;
     }
+    s.bg = curses_color_of_pc(bg);
     return s;
+}
+
+std::array<Pen, 256> pens_of_attrs(const TermFlags& f, bool monochrome, uint8_t no_color_flags) {
+    std::array<Pen, 256> pens{};
+    for (int a = 0; a < 256; ++a) {
+        const CellStyle s = style_of_attr(static_cast<uint8_t>(a), f, monochrome);
+        Pen& p = pens[static_cast<size_t>(a)];
+        if (s.attrs & A_BOLD) p.flags |= Pen::kBold;
+        if (s.attrs & A_BLINK) p.flags |= Pen::kBlink;
+        if (s.attrs & A_REVERSE) p.flags |= Pen::kReverse;
+        if (s.attrs & A_UNDERLINE) p.flags |= Pen::kUnderline;
+        p.fg = static_cast<int8_t>(s.fg);
+        p.bg = static_cast<int8_t>(s.bg);
+        if (p.fg >= 0) p.flags &= static_cast<uint8_t>(~no_color_flags);
+    }
+    return pens;
 }
 
 }  // namespace platform

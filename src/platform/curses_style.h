@@ -2,7 +2,10 @@
 // differences that decide between them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "platform/term_writer.h"
 
 namespace platform {
 
@@ -30,11 +33,16 @@ int pair_count(bool colors16);
 struct CellStyle {
     unsigned attrs = 0;  // A_BOLD, A_BLINK, A_REVERSE
     short pair = 0;
+    short fg = -1, bg = -1;  // the pair's curses colours; -1 without colour
 };
 // How a PC attribute is shown: in colour (16 colours, or 8 with bold for
 // intensity and a contrasting colour where intensity alone told the
 // foreground from the background), or, on a terminal without colours or in
 // monochrome presentation, as a monochrome monitor shows it.
 CellStyle style_of_attr(uint8_t attr, const TermFlags& f, bool monochrome = false);
+
+// The terminal writer's pen for every PC attribute, by the same rules;
+// `no_color_flags` are the attributes the terminal cannot show with colours.
+std::array<Pen, 256> pens_of_attrs(const TermFlags& f, bool monochrome, uint8_t no_color_flags = 0);
 
 }  // namespace platform

@@ -1,0 +1,337 @@
+#include "platform/term_writer.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kBlankAttr = 0x07;  // the attribute of a cleared cell
+// How long a terminal that is not reading may hold up a frame.
+constexpr int kFullWaitMs = 1000;
+
+// UTF-8 bytes of a character of the Basic Multilingual Plane and beyond.
+uint8_t encode_utf8(char32_t u, char* out) {
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (u >> 12));
+        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (u >> 18));
+    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
+TermWriter::TermWriter() : TermWriter(TermCaps{}, true) {}
+
+TermWriter::TermWriter(TermCaps caps, bool utf8)
+    : caps_(std::move(caps)), cup_cache_(static_cast<size_t>(kMaxRows) * kCols) {
+    for (int ch = 0; ch < 256; ++ch) {
+        Glyph& g = glyphs_[static_cast<size_t>(ch)];
+        const auto code = static_cast<uint8_t>(ch);
+        if (utf8) {
+            g.len = encode_utf8(cp437_to_unicode(code), g.bytes);
+        } else {
+            g.bytes[0] = cp437_to_ascii(code);
+            g.len = 1;
+        }
+    }
+    out_.reserve(1 << 16);
+    set_size(rows_, cols_);
+}
+
+void TermWriter::set_size(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    // A terminal that wraps at once would scroll when its last cell is
+    // written: that cell goes in by inserting a character before it, or
+    // not at all when the terminal cannot insert.
+    const bool wraps_at_once = caps_.am && !caps_.xenl;
+    const bool can_insert = (!caps_.smir.empty() && !caps_.rmir.empty()) || !caps_.ich1.empty() ||
+                            (!caps_.ich.empty() && caps_.param);
+    trick_last_ = wraps_at_once && can_insert && cols_ >= 2;
+    skip_last_ = wraps_at_once && !trick_last_;
+}
+
+void TermWriter::set_styles(const std::array<Pen, 256>& pens) {
+    pens_ = pens;
+    for (int a = 0; a < 256; ++a) {
+        const Pen& p = pens_[static_cast<size_t>(a)];
+        std::string& s = full_[static_cast<size_t>(a)];
+        s = caps_.sgr0;
+        if (p.flags & Pen::kBold) s += caps_.bold;
+        if (p.flags & Pen::kBlink) s += caps_.blink;
+        if (p.flags & Pen::kReverse) s += caps_.rev;
+        if (p.flags & Pen::kUnderline) s += caps_.smul;
+        if (p.fg >= 0) s += caps_.setaf[static_cast<size_t>(p.fg & 15)];
+        if (p.bg >= 0) s += caps_.setab[static_cast<size_t>(p.bg & 7)];
+    }
+    shown_.forget();
+    pen_attr_ = -1;
+}
+
+void TermWriter::forget() {
+    shown_.forget();
+    pen_attr_ = -1;
+    cur_r_ = cur_c_ = -1;
+    visible_ = -1;
+    cursor_style_ = -1;
+}
+
+// Only what differs from the style that is on: attributes added and
+// colours changed; an attribute turned off takes sgr0 and the whole style.
+void TermWriter::pen_to(uint8_t attr) {
+    if (attr == pen_attr_) return;
+    const Pen& to = pens_[attr];
+    if (pen_attr_ >= 0) {
+        const Pen& from = pens_[static_cast<size_t>(pen_attr_)];
+        const bool only_added = (from.flags & ~to.flags) == 0 && !(to.fg < 0 && from.fg >= 0) &&
+                                !(to.bg < 0 && from.bg >= 0);
+        if (only_added) {
+            const uint8_t added = to.flags & ~from.flags;
+            if (added & Pen::kBold) out_ += caps_.bold;
+            if (added & Pen::kBlink) out_ += caps_.blink;
+            if (added & Pen::kReverse) out_ += caps_.rev;
+            if (added & Pen::kUnderline) out_ += caps_.smul;
+            if (to.fg != from.fg) out_ += caps_.setaf[static_cast<size_t>(to.fg & 15)];
+            if (to.bg != from.bg) out_ += caps_.setab[static_cast<size_t>(to.bg & 7)];
+            pen_attr_ = attr;
+            return;
+        }
+    }
+    out_ += full_[attr];
+    pen_attr_ = attr;
+}
+
+const std::string& TermWriter::cup_at(int r, int c) {
+    if (r < kMaxRows && c < kCols) {
+        std::string& s = cup_cache_[static_cast<size_t>(r * kCols + c)];
+        if (s.empty() && caps_.param) s = caps_.param(caps_.cup, r, c);
+        return s;
+    }
+    far_cup_ = caps_.param ? caps_.param(caps_.cup, r, c) : std::string();
+    return far_cup_;
+}
+
+// The shortest of: cup, carriage return on the same row, carriage return
+// and cursor down to the start of the next row, home.
+void TermWriter::move_to(int r, int c) {
+    if (r == cur_r_ && c == cur_c_) return;
+    if (!caps_.msgr && pen_attr_ >= 0 && pens_[static_cast<size_t>(pen_attr_)].flags != 0) {
+        out_ += caps_.sgr0;
+        pen_attr_ = -1;
+    }
+    const std::string& cup = cup_at(r, c);
+    size_t best = cup.size();
+    enum { kCup, kCr, kCrDown, kHome } how = kCup;
+    if (c == 0 && cur_r_ >= 0 && !caps_.cr.empty()) {
+        if (r == cur_r_ && caps_.cr.size() < best) {
+            how = kCr;
+            best = caps_.cr.size();
+        } else if (r == cur_r_ + 1 && r < rows_ && !caps_.cud1.empty() &&
+                   caps_.cr.size() + caps_.cud1.size() < best) {
+            how = kCrDown;
+            best = caps_.cr.size() + caps_.cud1.size();
+        }
+    }
+    if (r == 0 && c == 0 && !caps_.home.empty() && caps_.home.size() < best) how = kHome;
+    switch (how) {
+        case kCup: out_ += cup; break;
+        case kCr: out_ += caps_.cr; break;
+        case kCrDown: out_ += caps_.cr; out_ += caps_.cud1; break;
+        case kHome: out_ += caps_.home; break;
+    }
+    cur_r_ = r;
+    cur_c_ = c;
+}
+
+void TermWriter::put_cell(int c, const Cell& cell) {
+    pen_to(cell.attr);
+    const Glyph& g = glyphs_[cell.ch];
+    out_.append(g.bytes, g.len);
+    cur_c_ = c + 1;
+    if (cur_c_ >= cols_) cur_r_ = cur_c_ = -1;  // wrapped, or waiting to wrap
+}
+
+// The terminal's last cell on a terminal that wraps at once: the last
+// character goes into the cell before it, and the character of that cell is
+// inserted in front of it, which pushes it into place.
+void TermWriter::put_last_cell(const Screen& s, int r) {
+    const int last = cols_ - 1;
+    const Cell& end = s.at(r, last);
+    const Cell& before = s.at(r, last - 1);
+    move_to(r, last - 1);
+    put_cell(last - 1, end);
+    move_to(r, last - 1);
+    if (!caps_.smir.empty() && !caps_.rmir.empty()) {
+        out_ += caps_.smir;
+        put_cell(last - 1, before);
+        out_ += caps_.rmir;
+    } else {
+        out_ += caps_.ich1.empty() ? caps_.param(caps_.ich, 1, 0) : caps_.ich1;
+        put_cell(last - 1, before);
+    }
+    cur_r_ = cur_c_ = -1;
+}
+
+void TermWriter::draw_row(const Screen& s, int r) {
+    int from = 0, to = kCols;
+    shown_.changed_span(s, r, from, to);
+    to = std::min(to, cols_);
+    if (from >= to) return;
+    const bool last_row = r == rows_ - 1 && to == cols_;
+    int end = to;
+    if (last_row && (trick_last_ || skip_last_)) end = trick_last_ ? std::min(to, cols_ - 2) : cols_ - 1;
+    if (from < end) {
+        move_to(r, from);
+        const auto& row = s.cells[static_cast<size_t>(r)];
+        for (int c = from; c < end; ++c) put_cell(c, row[static_cast<size_t>(c)]);
+    }
+    if (last_row && trick_last_) put_last_cell(s, r);
+}
+
+bool TermWriter::can_scroll(const RowScroll& sc) const {
+    if (caps_.csr.empty() || !caps_.param || sc.bot >= rows_) return false;
+    return sc.shift > 0 ? !caps_.ind.empty() || !caps_.indn.empty() : !caps_.ri.empty() || !caps_.rin.empty();
+}
+
+// csr to the region, ind (or indn) at its bottom to move it up, ri (or
+// rin) at its top to move it down, and the region back to the whole terminal.
+void TermWriter::scroll_region(const RowScroll& sc) {
+    out_ += caps_.param(caps_.csr, sc.top, sc.bot);
+    cur_r_ = cur_c_ = -1;  // csr homes the cursor on most terminals
+    const int k = std::abs(sc.shift);
+    const bool up = sc.shift > 0;
+    const std::string& one = up ? caps_.ind : caps_.ri;
+    const std::string& many = up ? caps_.indn : caps_.rin;
+    move_to(up ? sc.bot : sc.top, 0);
+    if (!many.empty() && (k > 1 || one.empty())) {
+        out_ += caps_.param(many, k, 0);
+    } else {
+        for (int i = 0; i < k; ++i) out_ += one;
+    }
+    out_ += caps_.param(caps_.csr, 0, rows_ - 1);
+    cur_r_ = cur_c_ = -1;
+}
+
+void TermWriter::draw(const Screen& s) {
+    if (lost_) {
+        lost_ = false;
+        wipe();
+    }
+    const bool hidden = s.cursor_hidden();
+    if (hidden && visible_ != 0) hide_cursor();
+    const int rows = std::min(s.rows, rows_);
+    int first = -1, last = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (!shown_.differs(s, r)) continue;
+        if (first < 0) first = r;
+        last = r;
+    }
+    if (first >= 0 && last - first >= 2) {
+        RowScroll sc = shown_.find_scroll(s, first, last);
+        if (sc.shift != 0 && can_scroll(sc)) {
+            scroll_region(sc);
+            shown_.apply(sc);
+        }
+    }
+    for (int r = first; first >= 0 && r <= last; ++r) {
+        if (!shown_.differs(s, r)) continue;
+        draw_row(s, r);
+        shown_.take(s, r);
+    }
+    if (!hidden && s.cursor_row >= 0 && s.cursor_row < rows_ && s.cursor_col >= 0 && s.cursor_col < cols_) {
+        move_to(s.cursor_row, s.cursor_col);
+        if (visible_ != 1) {
+            out_ += caps_.cnorm;
+            visible_ = 1;
+        }
+    }
+}
+
+void TermWriter::wipe() {
+    pen_to(kBlankAttr);
+    out_ += caps_.clear;
+    shown_.forget();
+    cur_r_ = cur_c_ = -1;
+}
+
+void TermWriter::clear_from(int row) {
+    if (row >= rows_) return;
+    move_to(row, 0);
+    pen_to(kBlankAttr);
+    out_ += caps_.ed;
+    for (int r = row; r < kMaxRows; ++r) shown_.forget(r);
+}
+
+void TermWriter::text_at(int row, int col, std::string_view ascii, uint8_t attr) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
+    move_to(row, col);
+    pen_to(attr);
+    for (char ch : ascii) {
+        if (col >= cols_ || (is_last_cell(row, col) && (trick_last_ || skip_last_))) break;
+        out_ += ch;
+        ++col;
+    }
+    cur_r_ = cur_c_ = -1;
+}
+
+void TermWriter::hide_cursor() {
+    out_ += caps_.civis;
+    visible_ = 0;
+}
+
+void TermWriter::set_cursor_style(int style) {
+    if (style == cursor_style_) return;
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "\033[%d q", style);
+    out_ += seq;
+    cursor_style_ = style;
+}
+
+// All of the frame in one write; a terminal that takes it in parts (or a
+// descriptor left non-blocking) gets the rest once it has room. A frame
+// the terminal would not take is not trusted: the next one draws it all.
+void TermWriter::flush(int fd) {
+    const char* p = out_.data();
+    size_t left = out_.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (poll(&pfd, 1, kFullWaitMs) > 0) continue;
+        }
+        if (n <= 0) {
+            forget();
+            lost_ = true;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    out_.clear();
+}
+
+}  // namespace platform

@@ -233,7 +233,7 @@ bool CursesConsole::start() {
     active_ = true;
     writer_.forget();
     read_size();
-    writer_.wipe();
+    writer_.wipe(screen().rows, kCols);
     screen().mark_all_dirty();
     return true;
 }
@@ -324,7 +324,7 @@ void CursesConsole::read_size() {
 // Everything shown is forgotten and drawn again on a cleared terminal.
 void CursesConsole::handle_resize() {
     read_size();
-    writer_.wipe();
+    writer_.wipe(screen().rows, kCols);
     notice_shown_ = false;
     drawn_rows_ = 0;
     screen().mark_all_dirty();
@@ -377,7 +377,7 @@ void CursesConsole::present(Screen& s) {
     } else {
         if (notice_shown_) {
             notice_shown_ = false;
-            writer_.wipe();
+            writer_.wipe(rows, kCols);
             s.mark_all_dirty();
         }
         if (rows < drawn_rows_) writer_.clear_from(rows);  // fewer rows than before

@@ -48,7 +48,15 @@ int eight_color_fg(int fg, int bg, bool bright) {
 }  // namespace
 
 CellStyle style_of_attr(uint8_t attr, const TermFlags& f, bool monochrome) {
-    if (!f.color || monochrome) return monochrome_style(attr, f);
+    if (!f.color || monochrome) {
+        // On a colour terminal every cell has pair 0's colours, grey on black.
+        CellStyle m = monochrome_style(attr, f);
+        if (f.color) {
+            m.fg = COLOR_WHITE;
+            m.bg = COLOR_BLACK;
+        }
+        return m;
+    }
     CellStyle s;
     int fg = attr & 0x07;
     int bg = (attr >> 4) & 0x07;
@@ -78,7 +86,7 @@ std::array<Pen, 256> pens_of_attrs(const TermFlags& f, bool monochrome, uint8_t 
         if (s.attrs & A_UNDERLINE) p.flags |= Pen::kUnderline;
         p.fg = static_cast<int8_t>(s.fg);
         p.bg = static_cast<int8_t>(s.bg);
-        if (p.fg >= 0) p.flags &= static_cast<uint8_t>(~no_color_flags);
+        if (s.pair != 0) p.flags &= static_cast<uint8_t>(~no_color_flags);
     }
     return pens;
 }

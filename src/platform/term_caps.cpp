@@ -66,6 +66,7 @@ TermCaps read_term_caps(int colors) {
     c.smir = str_cap("smir");
     c.rmir = str_cap("rmir");
     c.ich1 = str_cap("ich1");
+    c.bce = flag_cap("bce");
     c.am = flag_cap("am");
     c.xenl = flag_cap("xenl");
     c.msgr = flag_cap("msgr");

@@ -177,10 +177,8 @@ void TermWriter::put_cell(int c, const Cell& cell) {
 // The terminal's last cell on a terminal that wraps at once: the last
 // character goes into the cell before it, and the character of that cell is
 // inserted in front of it, which pushes it into place.
-void TermWriter::put_last_cell(const Screen& s, int r) {
+void TermWriter::put_last_cell(int r, const Cell& before, const Cell& end) {
     const int last = cols_ - 1;
-    const Cell& end = s.at(r, last);
-    const Cell& before = s.at(r, last - 1);
     move_to(r, last - 1);
     put_cell(last - 1, end);
     move_to(r, last - 1);
@@ -208,17 +206,23 @@ void TermWriter::draw_row(const Screen& s, int r) {
         const auto& row = s.cells[static_cast<size_t>(r)];
         for (int c = from; c < end; ++c) put_cell(c, row[static_cast<size_t>(c)]);
     }
-    if (last_row && trick_last_) put_last_cell(s, r);
+    if (last_row && trick_last_) put_last_cell(r, s.at(r, cols_ - 2), s.at(r, cols_ - 1));
 }
 
+// Scrolled in, the columns right of ours on a wider terminal would not
+// be blank cells where the terminal cannot fill in the blank's colours.
 bool TermWriter::can_scroll(const RowScroll& sc) const {
     if (caps_.csr.empty() || !caps_.param || sc.bot >= rows_) return false;
+    if (cols_ > kCols && paint_blanks()) return false;
     return sc.shift > 0 ? !caps_.ind.empty() || !caps_.indn.empty() : !caps_.ri.empty() || !caps_.rin.empty();
 }
 
 // csr to the region, ind (or indn) at its bottom to move it up, ri (or
 // rin) at its top to move it down, and the region back to the whole terminal.
+// The lines brought in take the style that is on (bce): on a terminal
+// wider than ours the columns right of ours must stay blank cells.
 void TermWriter::scroll_region(const RowScroll& sc) {
+    if (cols_ > kCols) pen_to(kBlankAttr);
     out_ += caps_.param(caps_.csr, sc.top, sc.bot);
     cur_r_ = cur_c_ = -1;  // csr homes the cursor on most terminals
     const int k = std::abs(sc.shift);
@@ -238,7 +242,7 @@ void TermWriter::scroll_region(const RowScroll& sc) {
 void TermWriter::draw(const Screen& s) {
     if (lost_) {
         lost_ = false;
-        wipe();
+        wipe(s.rows, kCols);
     }
     const bool hidden = s.cursor_hidden();
     if (hidden && visible_ != 0) hide_cursor();
@@ -261,20 +265,55 @@ void TermWriter::draw(const Screen& s) {
         draw_row(s, r);
         shown_.take(s, r);
     }
-    if (!hidden && s.cursor_row >= 0 && s.cursor_row < rows_ && s.cursor_col >= 0 && s.cursor_col < cols_) {
+    // A terminal that cannot hide its cursor shows it where ours is.
+    const bool place = !hidden || caps_.civis.empty();
+    if (place && s.cursor_row >= 0 && s.cursor_row < rows_ && s.cursor_col >= 0 && s.cursor_col < cols_) {
         move_to(s.cursor_row, s.cursor_col);
-        if (visible_ != 1) {
+        if (!hidden && visible_ != 1) {
             out_ += caps_.cnorm;
             visible_ = 1;
         }
     }
 }
 
-void TermWriter::wipe() {
+bool TermWriter::paint_blanks() const {
+    const Pen& blank = pens_[kBlankAttr];
+    return !caps_.bce && (blank.fg >= 0 || blank.bg >= 0);
+}
+
+// Blank cells written one by one, rows r0..r1-1, columns c0..c1-1.
+void TermWriter::paint(int r0, int r1, int c0, int c1) {
+    const Cell blank{' ', kBlankAttr};
+    r1 = std::min(r1, rows_);
+    c1 = std::min(c1, cols_);
+    for (int r = r0; r < r1 && c0 < c1; ++r) {
+        const bool last_row = r == rows_ - 1 && c1 == cols_;
+        int end = c1;
+        if (last_row && (trick_last_ || skip_last_)) end = trick_last_ ? std::max(c0, cols_ - 2) : cols_ - 1;
+        if (c0 < end) {
+            move_to(r, c0);
+            pen_to(kBlankAttr);
+            out_.append(static_cast<size_t>(end - c0), ' ');
+            cur_c_ = end;
+            if (cur_c_ >= cols_) cur_r_ = cur_c_ = -1;
+        }
+        if (last_row && trick_last_) put_last_cell(r, blank, blank);
+    }
+}
+
+// The scrolling region too: whoever drew meanwhile may have left one set.
+// A terminal without bce clears to its own default colours: where the
+// blank cell has colours of its own, the cells the caller does not draw
+// itself are painted.
+void TermWriter::wipe(int keep_rows, int keep_cols) {
+    if (!caps_.csr.empty() && caps_.param) out_ += caps_.param(caps_.csr, 0, rows_ - 1);
     pen_to(kBlankAttr);
     out_ += caps_.clear;
     shown_.forget();
     cur_r_ = cur_c_ = -1;
+    if (!paint_blanks()) return;
+    paint(0, keep_rows, keep_cols, cols_);
+    paint(keep_rows, rows_, 0, cols_);
 }
 
 void TermWriter::clear_from(int row) {
@@ -283,6 +322,7 @@ void TermWriter::clear_from(int row) {
     pen_to(kBlankAttr);
     out_ += caps_.ed;
     for (int r = row; r < kMaxRows; ++r) shown_.forget(r);
+    if (paint_blanks()) paint(row, rows_, 0, cols_);
 }
 
 void TermWriter::text_at(int row, int col, std::string_view ascii, uint8_t attr) {

@@ -35,6 +35,7 @@ struct TermCaps {
     std::string clear, ed;
     std::string civis, cnorm;
     std::string smir, rmir, ich1;
+    bool bce = false;   // clears and scrolls fill in the background colour
     bool am = false;    // writing the last column wraps
     bool xenl = false;  // ... only once the next character comes
     bool msgr = true;   // moves are safe with attributes on
@@ -55,8 +56,9 @@ public:
     // position, visibility and shape (after a stop and continue).
     void forget();
     // Clears the terminal with the style of a blank cell (attribute 0x07)
-    // and forgets what it showed.
-    void wipe();
+    // and forgets what it showed; the caller draws rows 0..keep_rows-1,
+    // columns 0..keep_cols-1 next.
+    void wipe(int keep_rows = 0, int keep_cols = 0);
     // Clears terminal rows `row` and below (the screen has fewer rows now).
     void clear_from(int row);
     // Plain text at a terminal position in a cell's style (the notice).
@@ -90,7 +92,9 @@ private:
     void scroll_region(const RowScroll& sc);
     void draw_row(const Screen& s, int r);
     void put_cell(int c, const Cell& cell);
-    void put_last_cell(const Screen& s, int r);
+    void put_last_cell(int r, const Cell& before, const Cell& end);
+    bool paint_blanks() const;
+    void paint(int r0, int r1, int c0, int c1);
     bool is_last_cell(int r, int c) const { return r == rows_ - 1 && c == cols_ - 1; }
 
     TermCaps caps_;

@@ -229,6 +229,8 @@ public:
     }
     pid_t pid() const { return pid_; }
     const std::string& output() const { return out_; }
+    // Another program drew on the terminal (the bytes join what it shows).
+    void scribble(const std::string& bytes) { out_ += bytes; }
     // Takes up output that arrives within `ms` of the last.
     void settle(int ms) { drain(ms); }
 
@@ -501,6 +503,34 @@ TEST(CursesConsole, ContinueAfterStopRestoresModes) {
     child.send("x");  // in canonical mode this would wait for a newline
     ASSERT_TRUE(child.wait_for("120:45"));
     EXPECT_EQ(child.tty_modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+    child.send("q");
+    EXPECT_TRUE(child.wait_for("stopped"));
+    child.finish();
+}
+
+// Stopped, a shell drew over the screen; once continued everything is drawn
+// again, though the screen did not change.
+TEST(CursesConsole, ContinueRedrawsEverything) {
+    PtyChild child;
+    ASSERT_TRUE(child.wait_for("shown"));
+    kill(child.pid(), SIGSTOP);
+    child.scribble("\033[0m\033[H\033[2J$ ls\r\nfile\r\n$ fg\033[?25l\033[4;9r");
+    kill(child.pid(), SIGCONT);
+    child.send("x");
+    ASSERT_TRUE(child.wait_for("120:45"));
+    child.settle(20);
+    Vt vt(child.output());
+    EXPECT_EQ(vt.ch(0, 0), 0x2554u);
+    EXPECT_EQ(vt.ch(0, 2), 0x2557u);
+    EXPECT_EQ(vt.ch(1, 0), 0x263Au);
+    EXPECT_EQ(vt.ch(1, 1), 0x00E9u);
+    EXPECT_EQ(vt.ch(0, 3), static_cast<uint32_t>(' '));  // "$ ls" gone
+    EXPECT_EQ(vt.ch(2, 0), static_cast<uint32_t>('b'));
+    EXPECT_EQ(vt.ch(24, 79), static_cast<uint32_t>('Z'));
+    EXPECT_EQ(indexed(vt.cell(1, 2).bg), 0);  // the shell's text gone, grey on black again
+    EXPECT_EQ(indexed(vt.cell(1, 2).fg), 7);
+    EXPECT_EQ(vt.cursor().row, 5);
+    EXPECT_EQ(vt.cursor().col, 10);
     child.send("q");
     EXPECT_TRUE(child.wait_for("stopped"));
     child.finish();

@@ -72,6 +72,40 @@ void BM_PresentOneRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentOneRow)->Unit(benchmark::kMicrosecond);
 
+// Terminal text streaming in: the rows between the menu bar and the status
+// line scroll up by N and N new rows of text come in at the bottom, as a
+// frame does while a line delivers N lines of text between two frames.
+void BM_PresentScroll(benchmark::State& state) {
+    PtySink sink;
+    setenv("LANG", "C.UTF-8", 1);
+    auto con = platform::make_curses_console({sink.slave(), sink.slave(), "xterm-256color"});
+    if (!con->start()) {
+        state.SkipWithError("console did not start");
+        return;
+    }
+    platform::Screen& s = platform::screen();
+    s.rows = 25;
+    fill(s, 0);
+    con->present(s);
+    const int n = static_cast<int>(state.range(0));
+    constexpr int kTop = 1, kBot = 23;
+    int line = 0;
+    for (auto _ : state) {
+        for (int r = kTop; r <= kBot - n; ++r) s.cells[r] = s.cells[r + n];
+        for (int r = kBot - n + 1; r <= kBot; ++r, ++line) {
+            const int len = 40 + line % 37;
+            for (int c = 0; c < platform::kCols; ++c)
+                s.put(r, c, {static_cast<uint8_t>(c < len ? 'a' + (line + c) % 26 : ' '), 0x07});
+        }
+        for (int r = kTop; r <= kBot; ++r) s.row_dirty[r] = true;
+        s.set_cursor(kBot, 40 + (line - 1) % 37);
+        con->present(s);
+    }
+    con->stop();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PresentScroll)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond);
+
 void BM_DecodeKeys(benchmark::State& state) {
     std::string chunk = "hello world\r\x1b[A\x1b[1;5D\x1bx\x1bOP\x1b[<0;10;5M\x1b[<0;10;5m\xc3\xa9\x1b[15;2~";
     std::string input;

@@ -19,7 +19,9 @@ uint64_t row_hash(const std::array<Cell, kCols>& row) {
 
 }  // namespace
 
-bool ShownRows::differs(const Screen& s, int r) const { return !ok_[r] || s.cells[r] != cells_[r]; }
+bool ShownRows::differs(const Screen& s, int r) const {
+    return !ok_[r] || std::memcmp(s.cells[r].data(), cells_[r].data(), sizeof cells_[r]) != 0;
+}
 
 void ShownRows::changed_span(const Screen& s, int r, int& from, int& to) const {
     from = 0;

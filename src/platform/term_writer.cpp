@@ -204,7 +204,14 @@ void TermWriter::draw_row(const Screen& s, int r) {
     if (from < end) {
         move_to(r, from);
         const auto& row = s.cells[static_cast<size_t>(r)];
-        for (int c = from; c < end; ++c) put_cell(c, row[static_cast<size_t>(c)]);
+        for (int c = from; c < end; ++c) {
+            const Cell& cell = row[static_cast<size_t>(c)];
+            if (cell.attr != pen_attr_) pen_to(cell.attr);
+            const Glyph& g = glyphs_[cell.ch];
+            out_.append(g.bytes, g.len);
+        }
+        cur_c_ = end;
+        if (cur_c_ >= cols_) cur_r_ = cur_c_ = -1;  // wrapped, or waiting to wrap
     }
     if (last_row && trick_last_) put_last_cell(r, s.at(r, cols_ - 2), s.at(r, cols_ - 1));
 }
@@ -247,9 +254,11 @@ void TermWriter::draw(const Screen& s) {
     const bool hidden = s.cursor_hidden();
     if (hidden && visible_ != 0) hide_cursor();
     const int rows = std::min(s.rows, rows_);
+    std::array<bool, kMaxRows> changed{};
     int first = -1, last = -1;
     for (int r = 0; r < rows; ++r) {
         if (!shown_.differs(s, r)) continue;
+        changed[static_cast<size_t>(r)] = true;
         if (first < 0) first = r;
         last = r;
     }
@@ -258,10 +267,11 @@ void TermWriter::draw(const Screen& s) {
         if (sc.shift != 0 && can_scroll(sc)) {
             scroll_region(sc);
             shown_.apply(sc);
+            for (int r = sc.top; r <= sc.bot; ++r) changed[static_cast<size_t>(r)] = shown_.differs(s, r);
         }
     }
     for (int r = first; first >= 0 && r <= last; ++r) {
-        if (!shown_.differs(s, r)) continue;
+        if (!changed[static_cast<size_t>(r)]) continue;
         draw_row(s, r);
         shown_.take(s, r);
     }

@@ -432,16 +432,21 @@ void CursesConsole::deliver(const std::vector<DecodedInput>& ds) {
 
 void CursesConsole::pump() {
     if (!active_) return;
+    // One look at both descriptors: only what is ready is read.
+    epoll_event ready[2];
+    bool signalled = false, typed = false;
+    const int nready = epoll_wait(epoll_fd_, ready, 2, 0);
+    for (int i = 0; i < nready; ++i) (ready[i].data.fd == g_signal_pipe[0] ? signalled : typed) = true;
     char got[64];
     bool resized = false, continued = false;
-    for (ssize_t n; (n = read(g_signal_pipe[0], got, sizeof got)) > 0;) {
+    for (ssize_t n; signalled && (n = read(g_signal_pipe[0], got, sizeof got)) > 0;) {
         for (ssize_t i = 0; i < n; ++i) (got[i] == 'c' ? continued : resized) = true;
     }
     if (continued) handle_continue();
     else if (resized) handle_resize();
 
     std::vector<DecodedInput> ds;
-    read_input();
+    if (typed) read_input();
     decoder_.decode(ds, false);
     // The start of an escape sequence: give the rest a moment to arrive.
     // Only a lone ESC (or Alt typed with '[' or 'O') waits the whole time.

@@ -46,7 +46,9 @@ uint8_t encode_utf8(char32_t u, char* out) {
 TermWriter::TermWriter() : TermWriter(TermCaps{}, true) {}
 
 TermWriter::TermWriter(TermCaps caps, bool utf8)
-    : caps_(std::move(caps)), cup_cache_(static_cast<size_t>(kMaxRows) * kCols) {
+    : caps_(std::move(caps)),
+      cup_cache_(static_cast<size_t>(kMaxRows) * kCols),
+      csr_cache_(static_cast<size_t>(kMaxRows) * kMaxRows) {
     for (int ch = 0; ch < 256; ++ch) {
         Glyph& g = glyphs_[static_cast<size_t>(ch)];
         const auto code = static_cast<uint8_t>(ch);
@@ -64,6 +66,7 @@ TermWriter::TermWriter(TermCaps caps, bool utf8)
 void TermWriter::set_size(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
+    csr_all_ = caps_.param ? caps_.param(caps_.csr, 0, rows_ - 1) : std::string();
     // A terminal that wraps at once would scroll when its last cell is
     // written: that cell goes in by inserting a character before it, or
     // not at all when the terminal cannot insert.
@@ -218,6 +221,19 @@ void TermWriter::draw_row(const Screen& s, int r) {
 
 // Scrolled in, the columns right of ours on a wider terminal would not
 // be blank cells where the terminal cannot fill in the blank's colours.
+const std::string& TermWriter::csr_of(int top, int bot) {
+    std::string& s = csr_cache_[static_cast<size_t>(top * kMaxRows + bot)];
+    if (s.empty()) s = caps_.param(caps_.csr, top, bot);
+    return s;
+}
+
+// indn or rin for k rows (k < kMaxRows).
+const std::string& TermWriter::scroll_by(bool up, int k) {
+    std::string& s = (up ? indn_cache_ : rin_cache_)[static_cast<size_t>(k)];
+    if (s.empty()) s = caps_.param(up ? caps_.indn : caps_.rin, k, 0);
+    return s;
+}
+
 bool TermWriter::can_scroll(const RowScroll& sc) const {
     if (caps_.csr.empty() || !caps_.param || sc.bot >= rows_) return false;
     if (cols_ > kCols && paint_blanks()) return false;
@@ -230,7 +246,7 @@ bool TermWriter::can_scroll(const RowScroll& sc) const {
 // wider than ours the columns right of ours must stay blank cells.
 void TermWriter::scroll_region(const RowScroll& sc) {
     if (cols_ > kCols) pen_to(kBlankAttr);
-    out_ += caps_.param(caps_.csr, sc.top, sc.bot);
+    out_ += csr_of(sc.top, sc.bot);
     cur_r_ = cur_c_ = -1;  // csr homes the cursor on most terminals
     const int k = std::abs(sc.shift);
     const bool up = sc.shift > 0;
@@ -238,11 +254,11 @@ void TermWriter::scroll_region(const RowScroll& sc) {
     const std::string& many = up ? caps_.indn : caps_.rin;
     move_to(up ? sc.bot : sc.top, 0);
     if (!many.empty() && (k > 1 || one.empty())) {
-        out_ += caps_.param(many, k, 0);
+        out_ += scroll_by(up, k);
     } else {
         for (int i = 0; i < k; ++i) out_ += one;
     }
-    out_ += caps_.param(caps_.csr, 0, rows_ - 1);
+    out_ += csr_all_;
     cur_r_ = cur_c_ = -1;
 }
 
@@ -316,7 +332,7 @@ void TermWriter::paint(int r0, int r1, int c0, int c1) {
 // blank cell has colours of its own, the cells the caller does not draw
 // itself are painted.
 void TermWriter::wipe(int keep_rows, int keep_cols) {
-    if (!caps_.csr.empty() && caps_.param) out_ += caps_.param(caps_.csr, 0, rows_ - 1);
+    out_ += csr_all_;
     pen_to(kBlankAttr);
     out_ += caps_.clear;
     shown_.forget();

@@ -88,6 +88,8 @@ private:
     void pen_to(uint8_t attr);
     void move_to(int r, int c);
     const std::string& cup_at(int r, int c);
+    const std::string& csr_of(int top, int bot);
+    const std::string& scroll_by(bool up, int k);
     bool can_scroll(const RowScroll& sc) const;
     void scroll_region(const RowScroll& sc);
     void draw_row(const Screen& s, int r);
@@ -103,6 +105,9 @@ private:
     std::array<std::string, 256> full_;  // sgr0 and everything attribute a needs
     std::vector<std::string> cup_cache_;  // kMaxRows x kCols, filled as used
     std::string far_cup_;                 // a position outside them
+    std::vector<std::string> csr_cache_;  // kMaxRows x kMaxRows regions
+    std::array<std::string, kMaxRows> indn_cache_, rin_cache_;
+    std::string csr_all_;                 // the region of the whole terminal
     ShownRows shown_;
     std::string out_;
     int rows_ = 25, cols_ = kCols;

@@ -227,6 +227,7 @@ struct RandomCase {
     const char* term;
     Kind kind;
     int rows, cols;  // the terminal's size
+    bool modes = false;  // the screen switches between 25, 43 and 50 rows
 };
 
 const RandomCase kRandomCases[] = {
@@ -239,6 +240,8 @@ const RandomCase kRandomCases[] = {
     {"linux", Kind::C8, 25, 80},
     {"xterm-256color", Kind::C16, 31, 97},  // larger than ours: only our cells are written
     {"screen", Kind::C8, 31, 97},           // ... and without bce, the cells around ours painted
+    {"xterm-256color", Kind::C16, 52, 90, true},
+    {"screen", Kind::C8, 50, 80, true},
 };
 
 TEST(TermWriter, RandomFramesShowTheScreenAsItIs) {
@@ -261,6 +264,13 @@ TEST(TermWriter, RandomFramesShowTheScreenAsItIs) {
         for (int frame = 0; frame < 400; ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
             for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i) change(s, rng);
+            if (rc.modes && std::uniform_int_distribution<int>(0, 15)(rng) == 0) {
+                // As the console does: the rows no longer used are cleared.
+                const int rows = std::array{25, 43, 50}[std::uniform_int_distribution<int>(0, 2)(rng)];
+                if (rows < s.rows) w.clear_from(rows);
+                s.rows = rows;
+                s.cursor_row = std::min(s.cursor_row, rows - 1);
+            }
             w.draw(s);
             m.feed(w.pending());
             w.discard();

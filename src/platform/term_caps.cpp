@@ -61,6 +61,7 @@ TermCaps read_term_caps(int colors) {
     c.home = str_cap("home");
     c.clear = str_cap("clear");
     c.ed = str_cap("ed");
+    c.el = str_cap("el");
     c.civis = str_cap("civis");
     c.cnorm = str_cap("cnorm");
     c.smir = str_cap("smir");

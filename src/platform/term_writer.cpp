@@ -14,6 +14,8 @@ namespace platform {
 namespace {
 
 constexpr uint8_t kBlankAttr = 0x07;  // the attribute of a cleared cell
+// Fewer blanks than this at the end of a row are written, not erased.
+constexpr int kMinErase = 4;
 // How long a terminal that is not reading may hold up a frame.
 constexpr int kFullWaitMs = 1000;
 
@@ -196,17 +198,36 @@ void TermWriter::put_last_cell(int r, const Cell& before, const Cell& end) {
     cur_r_ = cur_c_ = -1;
 }
 
+// Blanks of one style up to the end of the row go as an erase (el) where
+// the terminal fills in the style's colours (or the style has none) and the
+// row ends where the terminal's does; an erased cell shows neither reverse
+// video nor underline. Returns how many cells of from..to-1 that covers.
+int TermWriter::trailing_blanks(const std::array<Cell, kCols>& row, int from, int to) const {
+    if (to != cols_ || cols_ != kCols || caps_.el.empty()) return 0;
+    const uint8_t attr = row[static_cast<size_t>(to - 1)].attr;
+    const Pen& p = pens_[attr];
+    if ((p.flags & (Pen::kReverse | Pen::kUnderline)) != 0 || (!caps_.bce && (p.fg >= 0 || p.bg >= 0))) return 0;
+    int b = to;
+    while (b > from) {
+        const Cell& c = row[static_cast<size_t>(b - 1)];
+        if (c.attr != attr || (c.ch != ' ' && c.ch != 0)) break;
+        --b;
+    }
+    return to - b >= kMinErase ? to - b : 0;
+}
+
 void TermWriter::draw_row(const Screen& s, int r) {
     int from = 0, to = kCols;
     shown_.changed_span(s, r, from, to);
     to = std::min(to, cols_);
     if (from >= to) return;
-    const bool last_row = r == rows_ - 1 && to == cols_;
-    int end = to;
-    if (last_row && (trick_last_ || skip_last_)) end = trick_last_ ? std::min(to, cols_ - 2) : cols_ - 1;
+    const auto& row = s.cells[static_cast<size_t>(r)];
+    const int blanks = trailing_blanks(row, from, to);
+    const int text_end = to - blanks;
+    const bool last_cell = r == rows_ - 1 && text_end == cols_ && (trick_last_ || skip_last_);
+    const int end = last_cell ? (trick_last_ ? std::min(text_end, cols_ - 2) : cols_ - 1) : text_end;
     if (from < end) {
         move_to(r, from);
-        const auto& row = s.cells[static_cast<size_t>(r)];
         for (int c = from; c < end; ++c) {
             const Cell& cell = row[static_cast<size_t>(c)];
             if (cell.attr != pen_attr_) pen_to(cell.attr);
@@ -216,11 +237,14 @@ void TermWriter::draw_row(const Screen& s, int r) {
         cur_c_ = end;
         if (cur_c_ >= cols_) cur_r_ = cur_c_ = -1;  // wrapped, or waiting to wrap
     }
-    if (last_row && trick_last_) put_last_cell(r, s.at(r, cols_ - 2), s.at(r, cols_ - 1));
+    if (last_cell && trick_last_) put_last_cell(r, row[static_cast<size_t>(cols_ - 2)], row[static_cast<size_t>(cols_ - 1)]);
+    if (blanks > 0) {
+        move_to(r, text_end);
+        pen_to(row[static_cast<size_t>(to - 1)].attr);
+        out_ += caps_.el;
+    }
 }
 
-// Scrolled in, the columns right of ours on a wider terminal would not
-// be blank cells where the terminal cannot fill in the blank's colours.
 const std::string& TermWriter::csr_of(int top, int bot) {
     std::string& s = csr_cache_[static_cast<size_t>(top * kMaxRows + bot)];
     if (s.empty()) s = caps_.param(caps_.csr, top, bot);
@@ -234,6 +258,8 @@ const std::string& TermWriter::scroll_by(bool up, int k) {
     return s;
 }
 
+// Scrolled in, the columns right of ours on a wider terminal would not
+// be blank cells where the terminal cannot fill in the blank's colours.
 bool TermWriter::can_scroll(const RowScroll& sc) const {
     if (caps_.csr.empty() || !caps_.param || sc.bot >= rows_) return false;
     if (cols_ > kCols && paint_blanks()) return false;

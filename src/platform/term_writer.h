@@ -32,7 +32,7 @@ struct TermCaps {
     std::array<std::string, 8> setab;
     std::string cup, csr, indn, rin, ich;  // these take parameters, through `param`
     std::string ind, ri, cr, cud1, home;
-    std::string clear, ed;
+    std::string clear, ed, el;
     std::string civis, cnorm;
     std::string smir, rmir, ich1;
     bool bce = false;   // clears and scrolls fill in the background colour
@@ -92,6 +92,7 @@ private:
     const std::string& scroll_by(bool up, int k);
     bool can_scroll(const RowScroll& sc) const;
     void scroll_region(const RowScroll& sc);
+    int trailing_blanks(const std::array<Cell, kCols>& row, int from, int to) const;
     void draw_row(const Screen& s, int r);
     void put_cell(int c, const Cell& cell);
     void put_last_cell(int r, const Cell& before, const Cell& end);

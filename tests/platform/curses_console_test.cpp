@@ -524,7 +524,8 @@ TEST(CursesConsole, ContinueRedrawsEverything) {
     EXPECT_EQ(vt.ch(0, 2), 0x2557u);
     EXPECT_EQ(vt.ch(1, 0), 0x263Au);
     EXPECT_EQ(vt.ch(1, 1), 0x00E9u);
-    EXPECT_EQ(vt.ch(0, 3), static_cast<uint32_t>(' '));  // "$ ls" gone
+    EXPECT_EQ(vt.row_text(0).find("ls"), std::string::npos);
+    EXPECT_EQ(vt.row_text(1).find("file"), std::string::npos);
     EXPECT_EQ(vt.ch(2, 0), static_cast<uint32_t>('b'));
     EXPECT_EQ(vt.ch(24, 79), static_cast<uint32_t>('Z'));
     EXPECT_EQ(indexed(vt.cell(1, 2).bg), 0);  // the shell's text gone, grey on black again

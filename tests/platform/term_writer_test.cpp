@@ -326,6 +326,26 @@ TEST(TermWriter, ContinueAndResizeRedrawEverything) {
     EXPECT_EQ(m.cursor().col, s.cursor_col);
 }
 
+// A frame the terminal did not take is not trusted: the next draws it all.
+TEST(TermWriter, AFrameThatWasNotWrittenIsDrawnAgain) {
+    Terminfo ti("xterm-256color");
+    ASSERT_TRUE(ti.ok());
+    TermWriter w(platform::read_term_caps(16), true);
+    const auto pens = platform::pens_of_attrs(flags_of(Kind::C16), false);
+    w.set_styles(pens);
+    Screen s;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 30; ++i) change(s, rng);
+    w.wipe();
+    w.draw(s);
+    w.flush(-1);  // no terminal there
+    EXPECT_TRUE(w.pending().empty());
+    w.draw(s);
+    Model m(25, 80);
+    m.feed(w.pending());
+    EXPECT_EQ(compare(m, s, pens, pens[0x07]), 0);
+}
+
 // The style of each attribute from any state: sgr0, then what the pen has.
 struct StyleCase {
     const char* term;

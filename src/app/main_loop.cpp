@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
+
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/setup.h"
@@ -95,17 +97,19 @@ bool small_terminal_keys() {
 }
 
 // A single press of the left button on a menu title opens the bar there.
-void mouse_pass() {
+// True when the button was pressed or released since the last look.
+bool mouse_pass() {
     platform::Console& con = platform::console();
-    if (!con.mouse().present) return;
+    if (!con.mouse().present) return false;
     int x, y;
-    con.mouse_releases(&x, &y);
-    if (con.mouse_presses(&x, &y) != 1) return;
-    if (y / 8 != 0) return;
+    const int releases = con.mouse_releases(&x, &y);
+    const int presses = con.mouse_presses(&x, &y);
+    if (presses != 1 || y / 8 != 0) return presses + releases > 0;
     int title = menu_title_at(x / 8);
-    if (title < 0) return;
+    if (title < 0) return true;
     menu_latch().menu_title = title;
     menu_latch().mouse_menu = true;
+    return true;
 }
 
 void alt_pass() {
@@ -266,12 +270,15 @@ void main_receive_pass() {
 
 void main_receive_byte(uint8_t b) { receive_byte(term::context(), live().emulation, host_charset_live(), b); }
 
-bool main_pass() {
+namespace {
+
+// One pass; *input is set when it took a key or a mouse button.
+bool pass(bool* input) {
     MenuLatch& m = menu_latch();
     line_watch_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
-    mouse_pass();
+    if (mouse_pass()) *input = true;
     alt_pass();
     const bool small = platform::console().too_small();
     if (small) m.mouse_menu = m.menu_requested = false;
@@ -284,6 +291,7 @@ bool main_pass() {
     bool busy = small                                    ? small_terminal_keys()
                 : platform::console().alt_release_pending() ? true
                                                             : keyboard_pass();
+    if (busy) *input = true;
     if (term_rx_waiting() > 0) {
         main_receive_pass();
         busy = true;
@@ -292,21 +300,32 @@ bool main_pass() {
     return busy || m.alt_latch;
 }
 
-// A stream counts as flowing until the line has been quiet this long (two
-// frames), so its bytes are taken up at the frame rate (see
-// idle_until_batched) and only the first bytes after a pause wake the loop.
-constexpr uint64_t kStreamQuietMs = 32;
+}  // namespace
 
+bool main_pass() {
+    bool input = false;
+    return pass(&input);
+}
+
+// Between passes the loop waits. After passes that took received bytes the
+// wait is the terminal's batched one: a stream is taken up once a frame
+// (next_stream_frame_ms: 16 ms at first, growing while it flows), and the
+// line's reader is parked meanwhile, so the process wakes once a frame. The
+// frame never lasts longer than three quarters of the line's hold bound, so
+// at the line's speed the device holds well under 2 KiB when it is read. A
+// wait after which nothing came (a quiet frame) is not batched: the first
+// bytes after it wake the loop at once.
 void main_loop() {
-    uint64_t last_received = 0;  // monotonic ms of the last pass with received bytes
-    bool seen = false;
+    uint64_t frame_ms = platform::kStreamFrameFirstMs;
     for (;;) {
-        if (term_rx_waiting() > 0) {
-            last_received = platform::millis();
-            seen = true;
+        bool received = false, input = false;
+        for (;;) {
+            if (term_rx_waiting() > 0) received = true;
+            if (!pass(&input)) break;
         }
-        if (main_pass()) continue;
-        const bool streaming = seen && platform::millis() - last_received < kStreamQuietMs;
-        platform::idle_until_batched(platform::kForever, streaming);
+        frame_ms = platform::next_stream_frame_ms(frame_ms, received, input);
+        const uint64_t hold = com_receive_hold_ms();
+        const uint64_t bound = hold == UINT64_MAX ? hold : std::max<uint64_t>(hold * 3 / 4, 1);
+        platform::idle_until_batched(platform::kForever, received ? std::min(frame_ms, bound) : 0);
     }
 }

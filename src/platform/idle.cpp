@@ -24,11 +24,13 @@ IdleState& st() { return context().idle; }
 // Drained first, then the flag cleared: a wake that comes between the two
 // writes nothing, and the caller, which looks again at what it waits for,
 // sees what that wake announced (the exchange orders it after the waker's
-// stores).
+// stores). Only the wake that set the flag writes, so the pipe holds at
+// most one byte and one read empties it.
 void drain_wake_pipe(IdleState& s) {
     if (!s.wake_pending.load(std::memory_order_acquire)) return;
-    char buf[64];
-    while (s.wake_pipe[0] >= 0 && read(s.wake_pipe[0], buf, sizeof buf) > 0) {
+    if (s.wake_pipe[0] >= 0) {
+        char buf[64];
+        [[maybe_unused]] ssize_t n = read(s.wake_pipe[0], buf, sizeof buf);
     }
     s.wake_pending.exchange(false, std::memory_order_acq_rel);
 }
@@ -48,15 +50,9 @@ void present_if_due(IdleState& st, uint64_t now) {
     }
 }
 
-// How long after a batched wait ends the reader stores what it held back:
-// the pass after that wait takes what came before the hold, and the next
-// batched wait (the main loop keeps batching a while after a stream) is
-// not woken by it, so a stream costs each thread one wake-up a frame.
-constexpr uint64_t kHoldLagMs = 2;
-
 // queued_keys_end: a key already in the queue ends the wait at once;
-// batch: a batched wait while receiving.
-void idle_wait(uint64_t deadline_ms, bool queued_keys_end, bool batch = false);
+// batch_ms: the frame of a batched wait while receiving (0: none).
+void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms = 0);
 
 }  // namespace
 
@@ -84,7 +80,7 @@ void wake() {
 void idle_until(uint64_t deadline_ms) { idle_wait(deadline_ms, true); }
 
 // Without receiving nothing streams in: the first bytes wake the wait at once.
-void idle_until_batched(uint64_t deadline_ms, bool receiving) { idle_wait(deadline_ms, true, receiving); }
+void idle_until_batched(uint64_t deadline_ms, uint64_t batch_ms) { idle_wait(deadline_ms, true, batch_ms); }
 
 void wake_received() {
     IdleState& s = st();
@@ -92,19 +88,35 @@ void wake_received() {
     wake();
 }
 
-uint64_t received_hold_until() {
-    IdleState& s = st();
-    if (!s.batching.load()) return 0;
-    const uint64_t until = s.batch_until.load();
-    return millis() < until ? until + kHoldLagMs : 0;
+// Doubling reaches the cap in three frames (16, 32, 64, 100 ms: a stream
+// is at 10 frames a second after about a tenth of a second), so a short
+// burst (a prompt, a screen drawn once) is shown at the first frame rate.
+// The cap: a wake-up with its frame costs this machine a few hundred
+// microseconds of CPU time, so 10 frames a second keep a 115200 bit/s
+// stream near 0.2 s of CPU per MiB (91 s of line time), while 100 ms is
+// still quick to the eye and far below the time a kernel's tty buffer
+// takes to fill at that speed (the hold bound the main loop applies too).
+uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input) {
+    if (!received || input || frame_ms < kStreamFrameFirstMs) return kStreamFrameFirstMs;
+    return std::min(frame_ms * 2, kStreamFrameCapMs);
 }
+
+void set_parked_reader(ParkedReader* reader) {
+    IdleState& s = st();
+    if (s.parked_reader && s.parked_reader != reader) s.parked_reader->release();
+    s.parked_reader = reader;
+}
+
 void idle_until_input(uint64_t deadline_ms) { idle_wait(deadline_ms, false); }
 
 namespace {
 
-void idle_wait(uint64_t deadline_ms, bool queued_keys_end, bool batch) {
+void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     IdleState& s = st();
     ++s.count;
+    ParkedReader* parked = s.parked_reader;
+    // Every wait but the terminal's batched one sees received bytes at once.
+    if (parked && batch_ms == 0) parked->release();
     if (clock_is_virtual()) {
         if (s.hook) {
             s.hook(deadline_ms);
@@ -129,25 +141,34 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, bool batch) {
     if (deadline_ms != kForever) {
         timeout = deadline_ms > now ? static_cast<int>(std::min<uint64_t>(deadline_ms - now, 1 << 30)) : 0;
     }
-    if (screen_dirty(screen())) {
+    // A batched wait's frame is at least one presentation interval: what
+    // is not shown yet is shown when the next wait begins.
+    if (batch_ms == 0 && screen_dirty(screen())) {
         int until_frame = static_cast<int>(kFrameMs - std::min(kFrameMs, now - s.last_present));
         timeout = timeout < 0 ? until_frame : std::min(timeout, until_frame);
     }
-    if (batch) {
-        // The wait looks at the ring by itself one frame on; received bytes
+    if (batch_ms > 0) {
+        // The wait looks at the line by itself one frame on; received bytes
         // do not wake it before then.
-        timeout = timeout < 0 ? static_cast<int>(kFrameMs) : std::min(timeout, static_cast<int>(kFrameMs));
+        const int frame = static_cast<int>(std::min<uint64_t>(batch_ms, 1 << 30));
+        timeout = timeout < 0 ? frame : std::min(timeout, frame);
         s.batch_until.store(now + static_cast<uint64_t>(timeout));
         s.batching.store(true);
+        if (parked) parked->park();
     }
     pollfd fds[2];
     int n = 0;
     if (s.wake_pipe[0] >= 0) fds[n++] = {s.wake_pipe[0], POLLIN, 0};
     if (con.input_fd() >= 0) fds[n++] = {con.input_fd(), POLLIN, 0};
     poll(fds, static_cast<nfds_t>(n), timeout);
-    if (batch) s.batching.store(false);
     drain_wake_pipe(s);
     con.pump();
+    if (batch_ms > 0) {
+        // The pass after it draws what the device held; the next wait shows it.
+        s.batching.store(false);
+        if (parked) parked->take();
+        return;
+    }
     present_if_due(s, millis());
 }
 

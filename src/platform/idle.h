@@ -23,21 +23,41 @@ void idle_until_input(uint64_t deadline_ms);
 // Thread-safe: makes a current or the next idle_until return at once.
 void wake();
 
-// The terminal's own wait (the main loop between passes). With receiving
-// (the passes before it took received bytes) it also ends by itself one
-// frame later, and until then received bytes do not wake it: a stream is
-// taken up at the frame rate, at most one wake-up a frame, instead of at
-// every run the line delivers. The first bytes after a quiet frame wake it
-// at once. Every other wait (transfers, scripts, dialogs) is woken at once.
-void idle_until_batched(uint64_t deadline_ms, bool receiving);
+// The terminal's own wait (the main loop between passes). With batch_ms > 0
+// (the passes before it took received bytes) it also ends by itself
+// batch_ms later, and until then received bytes do not wake it: a stream is
+// taken up once a frame instead of at every run the line delivers. A parked
+// reader (below) is parked for it and the device read when it ends. With
+// batch_ms 0 (a quiet frame) the first bytes wake it at once, as they wake
+// every other wait (transfers, scripts, dialogs).
+void idle_until_batched(uint64_t deadline_ms, uint64_t batch_ms);
 // Thread-safe, for the line reader after storing received bytes: wake(),
 // unless the main thread is in a batched wait that ends by itself soon.
 void wake_received();
-// Thread-safe: while the main thread is in such a wait, the monotonic time
-// until which the reader may leave further bytes in the device (just after
-// the wait ends: the next batched wait takes them up); 0 when they are
-// wanted at once.
-uint64_t received_hold_until();
+
+// The frame of a sustained stream: the batch_ms of the terminal's wait.
+// kStreamFrameFirstMs when a stream starts (the first bytes after a quiet
+// frame have woken the loop at once), doubled for every frame the stream
+// goes on, up to kStreamFrameCapMs; a quiet frame or a key or mouse event
+// starts again at the first. frame_ms is the frame the last wait used.
+inline constexpr uint64_t kStreamFrameFirstMs = 16;
+inline constexpr uint64_t kStreamFrameCapMs = 100;
+uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input);
+
+// A line reader that parks while the terminal takes a stream up once a
+// frame, so that the whole process wakes once a frame; main thread only.
+// The serial layer installs one while a line with a reader thread is open.
+class ParkedReader {
+public:
+    virtual ~ParkedReader() = default;
+    // A batched wait begins: the reader stops reading the device.
+    virtual void park() = 0;
+    // That wait has ended: the main thread reads what the device holds.
+    virtual void take() = 0;
+    // Any other wait begins: the reader reads (and wakes) at once again.
+    virtual void release() = 0;
+};
+void set_parked_reader(ParkedReader* reader);  // null: none
 
 // Virtual mode (tests): idle_until calls the hook instead of sleeping. The
 // hook delivers whatever a test scheduled up to the deadline and advances the
@@ -47,8 +67,8 @@ using IdleHook = std::function<void(uint64_t deadline_ms)>;
 void set_idle_hook(IdleHook hook);
 
 // What idle_until keeps: the test hook, the count of waits, the last
-// presentation, and the pipe other threads wake the main thread through
-// (opened with the context, closed with it).
+// presentation, the pipe other threads wake the main thread through (opened
+// with the context, closed with it) and the line's parked reader.
 struct IdleState {
     IdleState();
     ~IdleState();
@@ -64,6 +84,7 @@ struct IdleState {
     // A batched wait runs and looks at the ring by itself at batch_until.
     std::atomic<bool> batching{false};
     std::atomic<uint64_t> batch_until{0};
+    ParkedReader* parked_reader = nullptr;  // main thread only
 };
 
 // Number of idle_until calls so far (tests use it to prove a loop waits).

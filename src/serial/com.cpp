@@ -1,17 +1,16 @@
-// The port table, open and close, the reader thread that plays the
-// receive interrupt, and the modem-line operations.
+// The port table, open and close with the reader thread that plays the
+// receive interrupt (serial/read_turn.h), and the modem-line operations.
 #include "serial/com.h"
 
 #include <array>
 #include <memory>
 #include <string>
-#include <thread>
-
 #include "platform/idle.h"
 #include "serial/com_internal.h"
 #include "serial/context.h"
 #include "serial/line.h"
 #include "serial/port_map.h"
+#include "serial/read_turn.h"
 #include "settings/line_text.h"
 #include "settings/views.h"
 
@@ -27,46 +26,6 @@ std::string effective_spec(int port) {
 }
 
 serial::Device* current_device() { return st().slots[static_cast<size_t>(st().port_index)].dev.get(); }
-
-// The receive interrupt: read what the device has, run the receive
-// algorithm, wake the program (at the frame rate while the terminal takes a
-// stream up, at once for every other wait). With the ring full it stops reading, so the
-// kernel (or TCP) holds the rest, until the program makes room.
-// Bytes waiting from which the program is woken at once, whatever its wait.
-constexpr int kWakeAtOnce = 1024;
-
-void reader_main(serial::Device* dev, serial::Line* line) {
-    uint8_t buf[serial::kWideRingSize];
-    for (;;) {
-        int room = line->rx_room();
-        if (room <= 0) {
-            line->set_rx_blocked(true);
-            room = line->rx_room();
-            if (room > 0) line->set_rx_blocked(false);
-        }
-        int n = dev->read(buf, room > 0 ? room : 0);
-        if (n > 0) {
-            line->receive(buf, static_cast<size_t>(n));
-            // A flood is handed over at once.
-            if (line->rx_count() >= kWakeAtOnce) {
-                platform::wake();
-                continue;
-            }
-            platform::wake_received();
-            // The terminal takes a slower stream up once a frame: what comes
-            // meanwhile waits in the device and is read in one run.
-            if (const uint64_t until = platform::received_hold_until()) {
-                const uint64_t now = platform::millis();
-                if (until > now) dev->hold(until - now);
-            }
-        } else if (n == -1) {
-            platform::wake();  // carrier has gone; let the program see it
-            return;
-        } else if (n == -2) {
-            return;
-        }
-    }
-}
 
 int baud_from_code(int code) {
     if (code <= 0) return 0;
@@ -146,11 +105,13 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
     s.port_index = port - 1;
     s.irq = irq;
     s.lost = false;
-    s.carrier_seen = dev->dcd();
+    s.carrier_seen = dev->carrier();
     s.line.attach(dev, rts_cts != 0, xon_xoff != 0, tx_timeout);
     serial::Line* line = &s.line;
+    s.hold_ms = serial::hold_bound_ms(p);
     if (dev->threaded()) {
-        s.reader = std::thread(reader_main, dev, line);
+        s.turn.start(dev, line, s.hold_ms);
+        if (dev->parks()) platform::set_parked_reader(&s.turn);
     } else {
         dev->set_receiver([line](const uint8_t* b, size_t n) { line->receive(b, n); });
     }
@@ -161,9 +122,9 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
 void serial::ComState::close() {
     if (!port_open) return;
     serial::Device* dev = slots[static_cast<size_t>(port_index)].dev.get();
-    if (reader.joinable()) {
-        dev->stop_read();
-        reader.join();
+    if (turn.running()) {
+        platform::set_parked_reader(nullptr);
+        turn.stop();
     }
     dev->set_receiver(nullptr);
     line.detach();
@@ -186,6 +147,8 @@ int com_set_params(char parity, int stop_bits, int data_bits, int baud_code, int
     int r = current_device()->reconfigure(p);
     if (r != 0) return r;
     s.line.reconfigure(rts_cts != 0, xon_xoff != 0, tx_timeout);
+    s.hold_ms = serial::hold_bound_ms(p);
+    s.turn.set_bound_ms(s.hold_ms);
     return 0;
 }
 
@@ -219,6 +182,8 @@ serial::LineKind com_line_kind() {
 
 bool com_line_has_modem() { return com_is_open() && serial::line_kind_has_modem(com_line_kind()); }
 
+uint64_t com_receive_hold_ms() { return st().port_open ? st().hold_ms : UINT64_MAX; }
+
 int com_rx_count() { return st().line.rx_count(); }
 int com_getc() { return st().line.getc(); }
 int com_read(uint8_t* buf, int max) { return st().line.read(buf, max); }
@@ -248,7 +213,7 @@ LineState com_line_state() {
         return LineState::Closed;
     }
     serial::Device* dev = current_device();
-    if (dev->dcd()) {
+    if (dev->carrier()) {
         s.carrier_seen = true;
         return LineState::Open;
     }

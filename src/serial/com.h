@@ -10,6 +10,9 @@
 
 // Receive ring and transmit.
 int com_rx_count();                           // bytes waiting, 0..4095
+// How long received bytes may be left in the open line's device: the time
+// 2 KiB take at its speed (UINT64_MAX while no port is open).
+uint64_t com_receive_hold_ms();
 int com_getc();                               // next byte 0..255, 0 when none
 int com_read(uint8_t* buf, int max);          // bytes copied
 void com_flush_rx();

@@ -3,11 +3,12 @@
 
 #include <array>
 #include <memory>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "serial/device.h"
 #include "serial/line.h"
+#include "serial/read_turn.h"
 
 namespace serial {
 
@@ -26,8 +27,9 @@ struct ComState {
     bool carrier_seen = false;  // carrier was on since the open
     bool lost = false;          // the line went away; cleared by an open
     std::string open_error;  // why the last com_open failed
-    std::thread reader;
+    uint64_t hold_ms = 1;    // the open line's hold bound (hold_bound_ms)
     std::array<PortSlot, 4> slots;
+    ReadTurn turn;  // the reader thread; after slots, so it stops first
 
     ComState() = default;
     ComState(const ComState&) = delete;

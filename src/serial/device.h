@@ -54,18 +54,29 @@ public:
     virtual void set_receiver(Receiver) {}
 
     // Reader thread only. Blocks until something happens: >0 bytes read,
-    // 0 nothing to deliver (call again), -1 the line is gone (the far end
-    // closed), -2 stop_read() was called. With max 0 (the ring is full) it
-    // reads nothing and waits for kick() or stop_read().
+    // 0 nothing to deliver (call again; kick() makes it return 0), -1 the
+    // line is gone (the far end closed), -2 stop_read() was called. With
+    // max 0 (the ring is full) it reads nothing and waits for kick() or
+    // stop_read().
     virtual int read(uint8_t*, int /*max*/) { return -2; }
     // Makes a blocked read() return -2 (and every later one until open).
     virtual void stop_read() {}
-    // Makes a blocked read() return 0 (the ring has room again).
+    // Makes a blocked read() or park() return (the ring has room again, or
+    // the reader is asked to park or to read again).
     virtual void kick() {}
-    // Reader thread only: leaves received bytes in the device (its kernel
-    // buffer) for up to ms, returning early on kick() or stop_read(), and
-    // at once when bytes are already waiting there.
-    virtual void hold(uint64_t /*ms*/) {}
+
+    // A device that can leave received bytes to whoever has the turn to
+    // read it (serial/read_turn.h): the reader parks with park() and the
+    // main thread reads with read_now() meanwhile, never both at once.
+    virtual bool parks() const { return false; }
+    // Reader thread only: reads nothing and waits until kick(), stop_read(),
+    // a write or a wanted write that needs the reader's own wait, or until
+    // timer_fd (a timerfd) expires; received bytes stay in the device.
+    virtual void park(int /*timer_fd*/) {}
+    // Whoever has the turn, never blocking: what read() would deliver of
+    // what the device already holds: >0 bytes (fewer than max: nothing more
+    // waits, as far as the device can tell), 0 nothing, -1 the line is gone.
+    virtual int read_now(uint8_t*, int /*max*/) { return 0; }
 
     // Never blocks: bytes taken, 0 when the transmitter cannot take any now.
     // Bytes written to a line that is gone are taken and lost.
@@ -87,6 +98,9 @@ public:
     virtual void set_break(bool on) = 0;
     virtual bool dcd() = 0;
     virtual bool cts() = 0;
+    // Carrier as the device last saw it, for a look on every main-loop pass:
+    // a device that watches carrier itself answers without asking the line.
+    virtual bool carrier() { return dcd(); }
 };
 
 }  // namespace serial

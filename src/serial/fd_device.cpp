@@ -5,8 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/idle.h"
 
@@ -16,6 +16,11 @@ namespace {
 // How long the receive side waits for a full transmitter before an XOFF or
 // XON; past that the byte is dropped rather than stalling reception.
 constexpr int kUrgentWaitMs = 1000;
+
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 void drain(int fd) {
     char buf[64];
@@ -59,16 +64,45 @@ void FdDevice::stop_read() {
     poke();
 }
 
-// Bytes already waiting in the descriptor mean a flood, which is read on
-// at once. Otherwise only the self-pipe is watched, so bytes arriving
-// meanwhile wake nothing; a kick, a stop or a wanted write ends the hold
-// (the read after it sees which).
-void FdDevice::hold(uint64_t ms) {
-    if (stop_ || want_write_ || pipe_[0] < 0 || fd_ < 0) return;
-    pollfd now{fd_, POLLIN, 0};
-    if (poll(&now, 1, 0) != 0) return;
-    pollfd pfd{pipe_[0], POLLIN, 0};
-    poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(ms, 1000)));
+int FdDevice::idle_poll_timeout() {
+    const int every = idle_poll_ms();
+    if (every < 0) return -1;
+    // Real time: a test's virtual clock belongs to the main thread.
+    const uint64_t now = steady_ms();
+    if (idle_due_ == 0) idle_due_ = now + static_cast<uint64_t>(every);
+    if (now >= idle_due_) {
+        on_idle_poll();
+        idle_due_ = now + static_cast<uint64_t>(every);
+    }
+    return static_cast<int>(idle_due_ - now);
+}
+
+// Only the self-pipe (and the timer) are watched: bytes arriving meanwhile
+// wake nothing. A wanted write needs read()'s wait, so it ends the park.
+void FdDevice::park(int timer_fd) {
+    for (;;) {
+        if (stop_ || want_write_ || pipe_[0] < 0) return;
+        pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {timer_fd, POLLIN, 0}};
+        int ready = poll(fds, timer_fd >= 0 ? 2 : 1, idle_poll_timeout());
+        if (ready == 0) continue;  // time for on_idle_poll()
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0 && fds[0].revents != 0) drain(pipe_[0]);
+        if (ready > 0 && timer_fd >= 0 && fds[1].revents != 0) {
+            uint64_t expired;
+            [[maybe_unused]] ssize_t n = ::read(timer_fd, &expired, sizeof expired);
+        }
+        return;
+    }
+}
+
+int FdDevice::read_now(uint8_t* buf, int max) {
+    if (stop_ || max <= 0) return 0;
+    int n = take_pending(buf, max);
+    if (n > 0) return n;
+    if (hung_ || fd_ < 0) return -1;
+    n = read_fd(buf, max);
+    if (n < 0) mark_hung();
+    return n;
 }
 
 void FdDevice::want_writable() {
@@ -100,20 +134,18 @@ int FdDevice::read(uint8_t* buf, int max) {
         if (max > 0) ev |= POLLIN;
         if (want_write_) ev |= POLLOUT;
         if (fd_ >= 0 && ev != 0) fds[nf++] = {fd_, ev, 0};
-        int ready = poll(fds, nf, idle_poll_ms());
+        int ready = poll(fds, nf, idle_poll_timeout());
         if (ready < 0) {
             if (errno == EINTR) continue;
             mark_hung();
             return -1;
         }
-        if (ready == 0) {
-            on_idle_poll();
-            continue;
-        }
+        if (ready == 0) continue;  // time for on_idle_poll()
+        // A kick, a stop or a wanted write: the caller looks again (at the
+        // ring's room, at whether to park), and the next call polls anew.
         if (fds[0].revents != 0) {
             drain(pipe_[0]);
-            if (stop_) return -2;
-            if (max == 0) return 0;
+            return stop_ ? -2 : 0;
         }
         if (nf < 2 || fds[1].revents == 0) continue;
         short r = fds[1].revents;

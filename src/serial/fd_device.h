@@ -17,7 +17,9 @@ public:
     int read(uint8_t* buf, int max) override;
     void stop_read() override;
     void kick() override { poke(); }
-    void hold(uint64_t ms) override;
+    bool parks() const override { return true; }
+    void park(int timer_fd) override;
+    int read_now(uint8_t* buf, int max) override;
     int write(const uint8_t* p, int n) override;
     void want_writable() override;
     void write_urgent(uint8_t b) override;
@@ -44,8 +46,8 @@ protected:
     // arm_writable() (or want_writable()).
     virtual void on_writable() {}
     void arm_writable();
-    // How long the reader may sleep before on_idle_poll() runs on its
-    // thread (-1 until something happens).
+    // How often on_idle_poll() runs on the reader's thread, in its waits
+    // and between the runs it reads (-1: never).
     virtual int idle_poll_ms() const { return -1; }
     virtual void on_idle_poll() {}
 
@@ -53,10 +55,14 @@ protected:
 
 private:
     void poke();
+    // The poll timeout until on_idle_poll() is due (-1: none), running it
+    // when it is.
+    int idle_poll_timeout();
     int pipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::atomic<bool> want_write_{false};
     std::atomic<bool> hung_{false};
+    uint64_t idle_due_ = 0;  // reader thread: when on_idle_poll() runs next
 };
 
 }  // namespace serial

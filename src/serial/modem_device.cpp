@@ -92,6 +92,27 @@ public:
         return n;
     }
 
+    bool parks() const override { return true; }
+
+    // The connection is not watched; calls, a dial and the modem's own
+    // timers (the escape guard, the ring cadence) are, and end the park so
+    // that read() runs them.
+    void park(int timer_fd) override {
+        std::unique_lock lock(mu_);
+        reading_ = true;
+        park_locked(lock, timer_fd);
+        reading_ = false;
+        close_retired();
+    }
+
+    int read_now(uint8_t* buf, int max) override {
+        std::lock_guard lock(mu_);
+        if (stop_ || max <= 0) return 0;
+        run_timers(platform::millis());
+        if (to_dte_off_ == to_dte_.size() && conn_fd_ >= 0 && !read_connection()) lost_carrier();
+        return to_dte_off_ < to_dte_.size() ? deliver(buf, max) : 0;
+    }
+
     int write(const uint8_t* p, int n) override {
         std::lock_guard lock(mu_);
         uint64_t now = platform::millis();
@@ -362,16 +383,64 @@ private:
 
     // --- the reader thread ------------------------------------------------
 
+    // The escape guard time ending, and the next RING of a call.
+    void run_timers(uint64_t now) {
+        if (online_ && escape_.due(now, regs_)) {
+            online_ = false;
+            escape_.reset(now);
+            result(ModemResult::Ok);
+        }
+        if (caller_fd_ >= 0 && now >= next_ring_) ring(now);
+    }
+
+    // When run_timers() has something to do next (0: nothing).
+    uint64_t next_timer() const {
+        uint64_t next = 0;
+        if (online_) next = escape_.deadline(regs_);
+        if (caller_fd_ >= 0 && (next == 0 || next_ring_ < next)) next = next_ring_;
+        return next;
+    }
+
+    void park_locked(std::unique_lock<std::mutex>& lock, int timer_fd) {
+        if (stop_ || want_write_ || to_dte_off_ < to_dte_.size()) return;
+        std::shared_ptr<DialJob> job = job_;
+        pollfd fds[5];
+        nfds_t nf = 0;
+        fds[nf++] = {pipe_[0], POLLIN, 0};
+        fds[nf++] = {timer_fd, POLLIN, 0};
+        int listen_at = -1, caller_at = -1, job_at = -1;
+        if (listen_fd_ >= 0) {
+            listen_at = static_cast<int>(nf);
+            fds[nf++] = {listen_fd_, POLLIN, 0};
+        }
+        if (caller_fd_ >= 0) {
+            caller_at = static_cast<int>(nf);
+            fds[nf++] = {caller_fd_, POLLRDHUP, 0};
+        }
+        if (job) {
+            job_at = static_cast<int>(nf);
+            fds[nf++] = {job->done_fd, POLLIN, 0};
+        }
+        const uint64_t now = platform::millis();
+        const uint64_t next = next_timer();
+        const int timeout = next == 0 ? -1 : next > now ? static_cast<int>(next - now) : 0;
+        const int caller = caller_fd_;
+        lock.unlock();
+        int ready = poll(fds, nf, timeout);
+        lock.lock();
+        if (ready <= 0) return;
+        if (fds[1].revents != 0) {
+            uint64_t expired;
+            [[maybe_unused]] ssize_t n = ::read(timer_fd, &expired, sizeof expired);
+        }
+        handle_events(fds, -1, -1, listen_at, caller_at, caller, job_at, job);
+    }
+
     int read_locked(std::unique_lock<std::mutex>& lock, uint8_t* buf, int max) {
         for (;;) {
             if (stop_) return -2;
             uint64_t now = platform::millis();
-            if (online_ && escape_.due(now, regs_)) {
-                online_ = false;
-                escape_.reset(now);
-                result(ModemResult::Ok);
-            }
-            if (caller_fd_ >= 0 && now >= next_ring_) ring(now);
+            run_timers(now);
             if (max > 0 && to_dte_off_ < to_dte_.size()) return deliver(buf, max);
 
             std::shared_ptr<DialJob> job = job_;
@@ -402,9 +471,7 @@ private:
                 fds[nf++] = {job->done_fd, POLLIN, 0};
             }
             int timeout = -1;
-            uint64_t next = 0;
-            if (online_) next = escape_.deadline(regs_);
-            if (caller_fd_ >= 0 && (next == 0 || next_ring_ < next)) next = next_ring_;
+            const uint64_t next = next_timer();
             if (next != 0) timeout = next > now ? static_cast<int>(next - now) : 0;
             int conn = conn_fd_;
 
@@ -417,8 +484,9 @@ private:
             if (ready > 0) handle_events(fds, conn_at, conn, listen_at, caller_at, caller, job_at, job);
             // Only now may a number the poll used be given out again.
             close_retired();
-            // A kick with the ring full: the caller looks at the room again.
-            if (ready > 0 && max == 0 && fds[0].revents != 0) return 0;
+            // A kick: the caller looks again (at the ring's room, at whether
+            // to park); what the events brought is delivered by the next call.
+            if (ready > 0 && fds[0].revents != 0) return 0;
         }
     }
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,7 @@ public:
         if (modem_lines_) {
             int on = TIOCM_DTR | TIOCM_RTS;
             ioctl(fd, TIOCMBIS, &on);
+            carrier_ = (bits & TIOCM_CAR) != 0;
         }
         tcflush(fd, TCIFLUSH);  // what came while closed is lost, as on a UART
         begin(fd);
@@ -163,6 +165,12 @@ public:
 
     bool dcd() override { return status_bit(TIOCM_CAR); }
     bool cts() override { return status_bit(TIOCM_CTS); }
+    // The reader looks at carrier every kCarrierPollMs and wakes the
+    // program when it changes; a pty has no carrier to look at.
+    bool carrier() override {
+        if (fd_ < 0) return dcd();
+        return !hung_up() && (!modem_lines_ || carrier_.load());
+    }
 
 protected:
     // Carrier gives no event to wait on: a line with modem lines has its
@@ -173,10 +181,7 @@ protected:
         int bits = 0;
         if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0) return;
         bool on = (bits & TIOCM_CAR) != 0;
-        if (on != last_dcd_) {
-            last_dcd_ = on;
-            platform::wake();
-        }
+        if (carrier_.exchange(on) != on) platform::wake();
     }
 
 private:
@@ -233,8 +238,10 @@ private:
         ::close(fd);
     }
 
+    // An open pty answers without asking (it has no modem lines: on).
     bool status_bit(int bit) {
         if (fd_ >= 0 && hung_up()) return false;
+        if (fd_ >= 0 && !modem_lines_) return true;
         bool on = false;
         bool opened = false;
         with_fd([&](int fd) {
@@ -250,7 +257,7 @@ private:
     bool pty_ = false;
     bool modem_lines_ = true;
     speed_t saved_speed_ = B9600;
-    bool last_dcd_ = false;  // reader thread only
+    std::atomic<bool> carrier_{false};  // as the reader last saw it
 };
 
 }  // namespace

@@ -69,16 +69,14 @@ TEST(Idle, EveryWakeEndsAWait) {
 // never held back in the device.
 TEST(Idle, ReceivedBytesWakeEveryOtherWaitAtOnce) {
     platform::clock_use_real();
-    EXPECT_EQ(platform::received_hold_until(), 0u);
     platform::wake_received();
     const uint64_t deadline = platform::millis() + 60000;
     platform::idle_until(deadline);
     EXPECT_LT(platform::millis(), deadline);
     // A batched wait without a stream is woken the same way.
     platform::wake_received();
-    platform::idle_until_batched(deadline, false);
+    platform::idle_until_batched(deadline, 0);
     EXPECT_LT(platform::millis(), deadline);
-    EXPECT_EQ(platform::received_hold_until(), 0u);
 }
 
 }  // namespace

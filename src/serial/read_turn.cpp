@@ -1,0 +1,144 @@
+#include "serial/read_turn.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "serial/ring.h"
+
+namespace serial {
+
+uint64_t hold_bound_ms(const LineParams& p) {
+    if (p.baud <= 0) return 1;
+    const uint64_t bits = 1 + static_cast<uint64_t>(p.data_bits) + (p.parity == 'N' ? 0 : 1) +
+                          static_cast<uint64_t>(p.stop_bits);
+    const uint64_t ms = uint64_t{kHoldBytes} * bits * 1000 / static_cast<uint64_t>(p.baud);
+    return ms < 1 ? 1 : ms;
+}
+
+ReadTurn::ReadTurn() : buf_(kWideRingSize) {
+    timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+}
+
+ReadTurn::~ReadTurn() {
+    stop();
+    if (timer_fd_ >= 0) close(timer_fd_);
+}
+
+void ReadTurn::start(Device* dev, Line* line, uint64_t bound_ms) {
+    stop();
+    dev_ = dev;
+    line_ = line;
+    set_bound_ms(bound_ms);
+    park_ = false;
+    flood_ = false;
+    flooding_ = false;
+    thread_ = std::thread(&ReadTurn::run, this);
+}
+
+void ReadTurn::stop() {
+    if (!thread_.joinable()) return;
+    dev_->stop_read();
+    thread_.join();
+    park_ = false;
+    in_park_ = false;
+}
+
+// One shot, bound_ms from now; setting it again discards an expiry not yet read.
+void ReadTurn::arm_timer() {
+    if (timer_fd_ < 0) return;
+    const uint64_t ms = bound_ms_.load();
+    itimerspec t{};
+    t.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    t.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    timerfd_settime(timer_fd_, 0, &t, nullptr);
+}
+
+// With the ring full it stops reading, so the kernel (or TCP) holds the
+// rest, until the program makes room. A flood is handed over at once;
+// anything less wakes the program only outside the terminal's batched wait
+// (which takes it up by itself).
+void ReadTurn::run() {
+    for (;;) {
+        // Whatever ends the park (a release, a kick, a stop, the timer, a
+        // write that needs the reader), one read follows: it returns at the
+        // next bytes or kick, and the reader parks again if still asked to.
+        if (park_.load() && timer_fd_ >= 0) {
+            arm_timer();
+            in_park_.store(true);
+            dev_->park(timer_fd_);
+            in_park_.store(false);
+        }
+        std::unique_lock lock(read_mu_);
+        int room = line_->rx_room();
+        if (room <= 0) {
+            line_->set_rx_blocked(true);
+            room = line_->rx_room();
+            if (room > 0) line_->set_rx_blocked(false);
+        }
+        const int n = dev_->read(buf_.data(), room > 0 ? room : 0);
+        if (n > 0) {
+            line_->receive(buf_.data(), static_cast<size_t>(n));
+            lock.unlock();
+            if (line_->rx_count() >= kWakeAtOnce) {
+                flood_.store(true);
+                platform::wake();
+            } else {
+                platform::wake_received();
+            }
+        } else if (n == -1) {
+            platform::wake();  // carrier has gone; let the program see it
+            return;
+        } else if (n == -2) {
+            return;
+        }
+    }
+}
+
+void ReadTurn::park() {
+    if (flooding_ || park_.load() || !running() || !dev_->parks() || timer_fd_ < 0) return;
+    park_.store(true);
+    dev_->kick();  // the reader leaves its read and parks
+}
+
+void ReadTurn::release() {
+    if (!park_.load()) return;
+    park_.store(false);
+    dev_->kick();
+}
+
+// The reader may not have parked yet (or may be reading after its park
+// ended): then it holds the turn, and hands over what comes itself.
+void ReadTurn::take() {
+    const bool flood_wake = flood_.exchange(false);
+    if (!park_.load()) {
+        flooding_ = flood_wake;
+        return;
+    }
+    int got = 0;
+    bool gone = false;
+    {
+        std::unique_lock lock(read_mu_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            for (;;) {
+                const int room = line_->rx_room();
+                if (room <= 0) break;
+                const int n = dev_->read_now(buf_.data(), room);
+                if (n <= 0) {
+                    gone = n < 0;
+                    break;
+                }
+                line_->receive(buf_.data(), static_cast<size_t>(n));
+                got += n;
+                if (n < room) break;
+            }
+            arm_timer();
+        }
+    }
+    taken_ += static_cast<uint64_t>(got);
+    flooding_ = flood_wake || got >= kHoldBytes;
+    // A flood goes back to the reader; so does a line that has gone (its
+    // read finds the end, wakes the program and ends).
+    if (flooding_ || gone) release();
+}
+
+}  // namespace serial

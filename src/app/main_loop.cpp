@@ -1,7 +1,5 @@
 #include "app/main_loop.h"
 
-#include <algorithm>
-
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/setup.h"
@@ -311,10 +309,10 @@ bool main_pass() {
 // wait is the terminal's batched one: a stream is taken up once a frame
 // (next_stream_frame_ms: 16 ms at first, growing while it flows), and the
 // line's reader is parked meanwhile, so the process wakes once a frame. The
-// frame never lasts longer than three quarters of the line's hold bound, so
-// at the line's speed the device holds well under 2 KiB when it is read. A
-// wait after which nothing came (a quiet frame) is not batched: the first
-// bytes after it wake the loop at once.
+// frame never lasts longer than three quarters of the line's hold bound
+// (stream_batch_ms), so at the line's speed the device holds well under
+// 2 KiB when it is read. A wait after which nothing came (a quiet frame) is
+// not batched: the first bytes after it wake the loop at once.
 void main_loop() {
     uint64_t frame_ms = platform::kStreamFrameFirstMs;
     for (;;) {
@@ -324,8 +322,7 @@ void main_loop() {
             if (!pass(&input)) break;
         }
         frame_ms = platform::next_stream_frame_ms(frame_ms, received, input);
-        const uint64_t hold = com_receive_hold_ms();
-        const uint64_t bound = hold == UINT64_MAX ? hold : std::max<uint64_t>(hold * 3 / 4, 1);
-        platform::idle_until_batched(platform::kForever, received ? std::min(frame_ms, bound) : 0);
+        const uint64_t batch = platform::stream_batch_ms(frame_ms, com_receive_hold_ms());
+        platform::idle_until_batched(platform::kForever, received ? batch : 0);
     }
 }

@@ -101,6 +101,11 @@ uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input) {
     return std::min(frame_ms * 2, kStreamFrameCapMs);
 }
 
+uint64_t stream_batch_ms(uint64_t frame_ms, uint64_t hold_ms) {
+    if (hold_ms == UINT64_MAX) return frame_ms;
+    return std::min(frame_ms, std::max<uint64_t>(hold_ms / 4 * 3, 1));
+}
+
 void set_parked_reader(ParkedReader* reader) {
     IdleState& s = st();
     if (s.parked_reader && s.parked_reader != reader) s.parked_reader->release();

@@ -43,6 +43,11 @@ void wake_received();
 inline constexpr uint64_t kStreamFrameFirstMs = 16;
 inline constexpr uint64_t kStreamFrameCapMs = 100;
 uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input);
+// The batch_ms of a stream's wait on a line whose device may hold received
+// bytes for hold_ms (the time 2 KiB take at its speed; UINT64_MAX: no
+// bound): the frame, but at most three quarters of hold_ms (and at least
+// 1 ms), so the device is read well within the bound whatever the frame.
+uint64_t stream_batch_ms(uint64_t frame_ms, uint64_t hold_ms);
 
 // A line reader that parks while the terminal takes a stream up once a
 // frame, so that the whole process wakes once a frame; main thread only.

@@ -39,6 +39,7 @@ int baud_from_code(int code) {
 namespace serial {
 
 Line& com_line() { return st().line; }
+ReadTurn& com_read_turn() { return st().turn; }
 int com_irq_in_use() { return st().irq; }
 int com_port_index() { return st().port_index; }
 

@@ -71,8 +71,10 @@ public:
     virtual bool parks() const { return false; }
     // Reader thread only: reads nothing and waits until kick(), stop_read(),
     // a write or a wanted write that needs the reader's own wait, or until
-    // timer_fd (a timerfd) expires; received bytes stay in the device.
-    virtual void park(int /*timer_fd*/) {}
+    // timer_fd (a timerfd) expires; received bytes stay in the device. True
+    // when the reader must read now (the timer, a stop, a wanted write, the
+    // device's own events), false when only a kick ended the wait.
+    virtual bool park(int /*timer_fd*/) { return true; }
     // Whoever has the turn, never blocking: what read() would deliver of
     // what the device already holds: >0 bytes (fewer than max: nothing more
     // waits, as far as the device can tell), 0 nothing, -1 the line is gone.

@@ -79,19 +79,20 @@ int FdDevice::idle_poll_timeout() {
 
 // Only the self-pipe (and the timer) are watched: bytes arriving meanwhile
 // wake nothing. A wanted write needs read()'s wait, so it ends the park.
-void FdDevice::park(int timer_fd) {
+bool FdDevice::park(int timer_fd) {
     for (;;) {
-        if (stop_ || want_write_ || pipe_[0] < 0) return;
+        if (stop_ || want_write_ || pipe_[0] < 0) return true;
         pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {timer_fd, POLLIN, 0}};
         int ready = poll(fds, timer_fd >= 0 ? 2 : 1, idle_poll_timeout());
-        if (ready == 0) continue;  // time for on_idle_poll()
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && fds[0].revents != 0) drain(pipe_[0]);
-        if (ready > 0 && timer_fd >= 0 && fds[1].revents != 0) {
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;  // on_idle_poll() is due
+        if (ready < 0) return true;
+        if (fds[0].revents != 0) drain(pipe_[0]);
+        if (timer_fd >= 0 && fds[1].revents != 0) {
             uint64_t expired;
             [[maybe_unused]] ssize_t n = ::read(timer_fd, &expired, sizeof expired);
+            return true;
         }
-        return;
+        return stop_ || want_write_;
     }
 }
 

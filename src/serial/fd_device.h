@@ -18,7 +18,7 @@ public:
     void stop_read() override;
     void kick() override { poke(); }
     bool parks() const override { return true; }
-    void park(int timer_fd) override;
+    bool park(int timer_fd) override;
     int read_now(uint8_t* buf, int max) override;
     int write(const uint8_t* p, int n) override;
     void want_writable() override;

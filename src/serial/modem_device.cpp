@@ -97,12 +97,13 @@ public:
     // The connection is not watched; calls, a dial and the modem's own
     // timers (the escape guard, the ring cadence) are, and end the park so
     // that read() runs them.
-    void park(int timer_fd) override {
+    bool park(int timer_fd) override {
         std::unique_lock lock(mu_);
         reading_ = true;
-        park_locked(lock, timer_fd);
+        const bool read_now = park_locked(lock, timer_fd);
         reading_ = false;
         close_retired();
+        return read_now;
     }
 
     int read_now(uint8_t* buf, int max) override {
@@ -401,8 +402,9 @@ private:
         return next;
     }
 
-    void park_locked(std::unique_lock<std::mutex>& lock, int timer_fd) {
-        if (stop_ || want_write_ || to_dte_off_ < to_dte_.size()) return;
+    // True when read() has something to do.
+    bool park_locked(std::unique_lock<std::mutex>& lock, int timer_fd) {
+        if (stop_ || want_write_ || to_dte_off_ < to_dte_.size()) return true;
         std::shared_ptr<DialJob> job = job_;
         pollfd fds[5];
         nfds_t nf = 0;
@@ -426,14 +428,20 @@ private:
         const int timeout = next == 0 ? -1 : next > now ? static_cast<int>(next - now) : 0;
         const int caller = caller_fd_;
         lock.unlock();
-        int ready = poll(fds, nf, timeout);
+        const int ready = poll(fds, nf, timeout);
+        const bool interrupted = ready < 0 && errno == EINTR;
         lock.lock();
-        if (ready <= 0) return;
-        if (fds[1].revents != 0) {
+        if (ready < 0) return !interrupted;
+        if (ready == 0) return true;  // a timer of the modem's own
+        bool timer = fds[1].revents != 0;
+        if (timer) {
             uint64_t expired;
             [[maybe_unused]] ssize_t n = ::read(timer_fd, &expired, sizeof expired);
         }
         handle_events(fds, -1, -1, listen_at, caller_at, caller, job_at, job);
+        for (nfds_t i = 2; i < nf; ++i)
+            if (fds[i].revents != 0) return true;
+        return timer || stop_ || want_write_ || to_dte_off_ < to_dte_.size();
     }
 
     int read_locked(std::unique_lock<std::mutex>& lock, uint8_t* buf, int max) {

@@ -59,13 +59,15 @@ void ReadTurn::arm_timer() {
 // (which takes it up by itself).
 void ReadTurn::run() {
     for (;;) {
-        // Whatever ends the park (a release, a kick, a stop, the timer, a
-        // write that needs the reader), one read follows: it returns at the
-        // next bytes or kick, and the reader parks again if still asked to.
+        // A release ends the park; so does the timer, a stop or a write
+        // that needs the reader's own wait, and then one read follows (it
+        // returns at the next bytes or kick, and the reader parks again if
+        // still asked to).
         if (park_.load() && timer_fd_ >= 0) {
             arm_timer();
             in_park_.store(true);
-            dev_->park(timer_fd_);
+            while (park_.load() && !dev_->park(timer_fd_)) {
+            }
             in_park_.store(false);
         }
         std::unique_lock lock(read_mu_);

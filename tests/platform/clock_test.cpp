@@ -79,4 +79,43 @@ TEST(Idle, ReceivedBytesWakeEveryOtherWaitAtOnce) {
     EXPECT_LT(platform::millis(), deadline);
 }
 
+// The frame of a sustained stream: 16 ms at first, doubled while bytes keep
+// coming, up to the cap; a quiet frame or input starts again at 16 ms.
+TEST(Idle, StreamFrameGrowsWhileTheStreamFlows) {
+    using platform::kStreamFrameCapMs;
+    struct Case {
+        uint64_t frame_ms;
+        bool received, input;
+        uint64_t next_ms;
+    } cases[] = {
+        {0, true, false, 16},                                   // first frame of a stream
+        {16, true, false, 32},   {32, true, false, 64},          // doubling
+        {64, true, false, kStreamFrameCapMs},                    // up to the cap
+        {kStreamFrameCapMs, true, false, kStreamFrameCapMs},     // and no further
+        {kStreamFrameCapMs, false, false, 16},                   // a quiet frame
+        {kStreamFrameCapMs, true, true, 16},                     // a key or mouse event
+        {64, false, true, 16},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::next_stream_frame_ms(c.frame_ms, c.received, c.input), c.next_ms)
+            << c.frame_ms << " received " << c.received << " input " << c.input;
+    }
+}
+
+// The wait is never longer than three quarters of the line's hold bound.
+TEST(Idle, StreamBatchIsBoundByTheLine) {
+    struct Case {
+        uint64_t frame_ms, hold_ms, batch_ms;
+    } cases[] = {
+        {100, 177, 100},          // 115200 bit/s: the frame
+        {100, 22, 15},            // 921600 bit/s: the line
+        {16, 22, 15},
+        {16, 2133, 16},           // 9600 bit/s
+        {100, UINT64_MAX, 100},   // no line open
+        {100, 1, 1},              // never 0 (that is no batch at all)
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::stream_batch_ms(c.frame_ms, c.hold_ms), c.batch_ms) << c.frame_ms << " " << c.hold_ms;
+}
+
 }  // namespace

@@ -10,8 +10,11 @@ the same kind of pty, read by cat in a pane of the same size.
 
 Then the line is paced at 115200 bit/s (10 bits a byte), the bytes arriving
 as a UART with a FIFO hands them over (chunks of 14, 15 and 16 bytes), and
-one byte at a time; the figure is the program's CPU time (all threads) per
-MiB received, and the main thread's wake-ups per chunk.
+one byte at a time; the figures are the program's CPU time (all threads,
+from each thread's schedstat, in nanoseconds) per MiB received, the main
+thread's wake-ups per chunk, and each thread's CPU milliseconds and
+wake-ups (voluntary context switches) per second of the run: the main
+thread, and the others (the line's reader) together.
 
   bench/rx_e2e.py --korvex before=/path/old/korvex --korvex after=build/korvex
 """
@@ -95,6 +98,33 @@ def thread_wakes(pid, tid):
 def wakes(pid):
     """The main thread's wake-ups (sleeps ended), and those of all threads."""
     return thread_wakes(pid, pid), sum(thread_wakes(pid, t) for t in os.listdir(f"/proc/{pid}/task"))
+
+
+def thread_stats(pid):
+    """Each thread's nanoseconds on a CPU and wake-ups, by thread id."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+        except OSError:
+            continue
+        out[int(tid)] = (ns, thread_wakes(pid, tid))
+    return out
+
+
+def per_thread(pid, before, after, seconds):
+    """CPU seconds of all threads, and (ms/s, wakes/s) of the main thread
+    and of the other threads together, between two thread_stats."""
+    main = [0, 0]
+    others = [0, 0]
+    for tid, (ns, w) in after.items():
+        ns0, w0 = before.get(tid, (0, 0))
+        side = main if tid == pid else others
+        side[0] += ns - ns0
+        side[1] += w - w0
+    rate = lambda side: (side[0] / 1e6 / seconds, side[1] / seconds)
+    return (main[0] + others[0]) / 1e9, rate(main), rate(others)
 
 
 def new_line():
@@ -205,7 +235,7 @@ def paced(binary, work, data, chunks, bps=11520):
         stop_server(sock)
         sys.exit(f"{binary}: no main screen")
     time.sleep(0.5)
-    c0, (w0, a0) = cpu_seconds(pid), wakes(pid)
+    (w0, a0), st0 = wakes(pid), thread_stats(pid)
     t0 = time.monotonic()
     pos = n = 0
     while pos < len(data):
@@ -219,13 +249,14 @@ def paced(binary, work, data, chunks, bps=11520):
         n += 1
     time.sleep(0.5)
     elapsed = time.monotonic() - t0
-    c1, (w1, a1) = cpu_seconds(pid), wakes(pid)
+    (w1, a1), st1 = wakes(pid), thread_stats(pid)
     stop.set()
     stop_server(sock)
     os.close(master)
     os.close(slave)
     mib = len(data) / (1 << 20)
-    return (c1 - c0) / mib, (w1 - w0) / n, (a1 - a0) / n, len(data) / elapsed
+    cpu, main, others = per_thread(pid, st0, st1, elapsed)
+    return cpu / mib, (w1 - w0) / n, (a1 - a0) / n, len(data) / elapsed, main, others
 
 
 def main():
@@ -263,12 +294,14 @@ def main():
     kib = args.paced_kib * 1024
     text = streams["plain"][:kib]
     print(f"\n## Paced at 115200 bit/s, {args.paced_kib} KiB of text (ANSI)\n")
-    print("| delivery | binary | CPU s per MiB | main-thread wakes per chunk | all threads' wakes per chunk | delivered B/s |")
-    print("|---|---|---|---|---|---|")
+    print("| delivery | binary | CPU s per MiB | main-thread wakes per chunk | all threads' wakes per chunk"
+          " | delivered B/s | main ms/s | main wakes/s | reader ms/s | reader wakes/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for mode, chunks in (("chunks of 14-16", [14, 15, 16]), ("byte at a time", [1])):
         for label, binary in binaries:
-            cpu, main_wakes, all_wakes, rate = paced(binary, works[(label, 0)], text, chunks)
-            print(f"| {mode} | {label} | {cpu:.3f} | {main_wakes:.2f} | {all_wakes:.2f} | {rate:.0f} |", flush=True)
+            cpu, main_wakes, all_wakes, rate, main, others = paced(binary, works[(label, 0)], text, chunks)
+            print(f"| {mode} | {label} | {cpu:.3f} | {main_wakes:.3f} | {all_wakes:.3f} | {rate:.0f} |"
+                  f" {main[0]:.2f} | {main[1]:.1f} | {others[0]:.2f} | {others[1]:.1f} |", flush=True)
     for work in works.values():
         shutil.rmtree(work, ignore_errors=True)
     return 0

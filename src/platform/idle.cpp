@@ -146,20 +146,18 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     if (deadline_ms != kForever) {
         timeout = deadline_ms > now ? static_cast<int>(std::min<uint64_t>(deadline_ms - now, 1 << 30)) : 0;
     }
-    // A batched wait's frame is at least one presentation interval: what
-    // is not shown yet is shown when the next wait begins.
-    if (batch_ms == 0 && screen_dirty(screen())) {
+    if (screen_dirty(screen())) {
         int until_frame = static_cast<int>(kFrameMs - std::min(kFrameMs, now - s.last_present));
         timeout = timeout < 0 ? until_frame : std::min(timeout, until_frame);
     }
     if (batch_ms > 0) {
         // The wait looks at the line by itself one frame on; received bytes
         // do not wake it before then.
+        if (parked && !parked->park()) batch_ms = std::min(batch_ms, kFrameMs);
         const int frame = static_cast<int>(std::min<uint64_t>(batch_ms, 1 << 30));
         timeout = timeout < 0 ? frame : std::min(timeout, frame);
         s.batch_until.store(now + static_cast<uint64_t>(timeout));
         s.batching.store(true);
-        if (parked) parked->park();
     }
     pollfd fds[2];
     int n = 0;
@@ -169,7 +167,8 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     drain_wake_pipe(s);
     con.pump();
     if (batch_ms > 0) {
-        // The pass after it draws what the device held; the next wait shows it.
+        // The pass after it draws what the device held; the next wait shows
+        // it (presenting here would cut that wait short for the next frame).
         s.batching.store(false);
         if (parked) parked->take();
         return;

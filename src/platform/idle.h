@@ -55,8 +55,11 @@ uint64_t stream_batch_ms(uint64_t frame_ms, uint64_t hold_ms);
 class ParkedReader {
 public:
     virtual ~ParkedReader() = default;
-    // A batched wait begins: the reader stops reading the device.
-    virtual void park() = 0;
+    // A batched wait begins: the reader stops reading the device. False
+    // when it goes on reading (a flood comes in, which it hands over
+    // faster than frames could): the wait then lasts one presentation
+    // interval at most, so the end of the flood shows at once.
+    virtual bool park() = 0;
     // That wait has ended: the main thread reads what the device holds.
     virtual void take() = 0;
     // Any other wait begins: the reader reads (and wakes) at once again.

@@ -77,6 +77,7 @@ void Line::detach() {
 // the run left more than the high-water mark waiting.
 void Line::receive(const uint8_t* p, size_t n) {
     if (n == 0) return;
+    received_.store(received_.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
     // Most runs hold neither byte: two quick scans instead of a test per byte.
     if (std::memchr(p, kXon, n) || std::memchr(p, kXoff, n)) {
         for (size_t i = 0; i < n; ++i) {

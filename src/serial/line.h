@@ -85,6 +85,9 @@ public:
     // kicks the device once half the ring is free again.
     void set_rx_blocked(bool on) { rx_blocked_.store(on); }
 
+    // Bytes received since attach (stored or dropped); either side may ask.
+    uint64_t received() const { return received_.load(std::memory_order_relaxed); }
+
     // For tests and the benchmark.
     bool xoff_sent() const { return xoff_sent_.load(); }
     bool rts_dropped() const { return rts_dropped_.load(); }
@@ -114,6 +117,7 @@ private:
     std::atomic<bool> rts_cts_{false};
     std::atomic<bool> xon_xoff_{false};
     std::atomic<bool> rx_blocked_{false};
+    std::atomic<uint64_t> received_{0};  // written by the receive side only
     int tx_timeout_ = 3;
     uint32_t timer_mark_ = 0;  // tick count at the start of the wait
     std::string replies_;      // at most kReplyRoom bytes, program side only

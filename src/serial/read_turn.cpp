@@ -3,6 +3,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "serial/ring.h"
 
 namespace serial {
@@ -30,8 +32,8 @@ void ReadTurn::start(Device* dev, Line* line, uint64_t bound_ms) {
     line_ = line;
     set_bound_ms(bound_ms);
     park_ = false;
-    flood_ = false;
-    flooding_ = false;
+    mark_ms_ = platform::millis();
+    mark_received_ = line->received();
     thread_ = std::thread(&ReadTurn::run, this);
 }
 
@@ -81,12 +83,8 @@ void ReadTurn::run() {
         if (n > 0) {
             line_->receive(buf_.data(), static_cast<size_t>(n));
             lock.unlock();
-            if (line_->rx_count() >= kWakeAtOnce) {
-                flood_.store(true);
-                platform::wake();
-            } else {
-                platform::wake_received();
-            }
+            if (line_->rx_count() >= kWakeAtOnce) platform::wake();
+            else platform::wake_received();
         } else if (n == -1) {
             platform::wake();  // carrier has gone; let the program see it
             return;
@@ -96,13 +94,36 @@ void ReadTurn::run() {
     }
 }
 
-void ReadTurn::park() {
-    if (flooding_ || park_.load() || !running() || !dev_->parks() || timer_fd_ < 0) return;
+// At the line's speed kHoldBytes take bound_ms.
+bool ReadTurn::flood_since_mark() {
+    const uint64_t now = platform::millis();
+    const uint64_t received = line_->received();
+    const uint64_t came = received - mark_received_;
+    const uint64_t ms = now - mark_ms_;
+    const uint64_t line_brings = ms * kHoldBytes / bound_ms_.load();
+    const uint64_t floor = ms * kFloodFloorPerSec / 1000;
+    mark_ms_ = now;
+    mark_received_ = received;
+    return came > std::max(2 * line_brings, floor) + kFloodSlack;
+}
+
+bool ReadTurn::park() {
+    if (!running() || !dev_->parks() || timer_fd_ < 0) return false;
+    if (flood_since_mark()) {
+        release();
+        return false;
+    }
+    if (park_.load()) return true;
     park_.store(true);
     dev_->kick();  // the reader leaves its read and parks
+    return true;
 }
 
 void ReadTurn::release() {
+    if (running()) {
+        mark_ms_ = platform::millis();
+        mark_received_ = line_->received();
+    }
     if (!park_.load()) return;
     park_.store(false);
     dev_->kick();
@@ -111,12 +132,7 @@ void ReadTurn::release() {
 // The reader may not have parked yet (or may be reading after its park
 // ended): then it holds the turn, and hands over what comes itself.
 void ReadTurn::take() {
-    const bool flood_wake = flood_.exchange(false);
-    if (!park_.load()) {
-        flooding_ = flood_wake;
-        return;
-    }
-    int got = 0;
+    if (!park_.load()) return;
     bool gone = false;
     {
         std::unique_lock lock(read_mu_, std::try_to_lock);
@@ -130,17 +146,15 @@ void ReadTurn::take() {
                     break;
                 }
                 line_->receive(buf_.data(), static_cast<size_t>(n));
-                got += n;
+                taken_ += static_cast<uint64_t>(n);
                 if (n < room) break;
             }
             arm_timer();
         }
     }
-    taken_ += static_cast<uint64_t>(got);
-    flooding_ = flood_wake || got >= kHoldBytes;
     // A flood goes back to the reader; so does a line that has gone (its
     // read finds the end, wakes the program and ends).
-    if (flooding_ || gone) release();
+    if (flood_since_mark() || gone) release();
 }
 
 }  // namespace serial

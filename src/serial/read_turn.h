@@ -52,10 +52,13 @@ public:
     uint64_t bound_ms() const { return bound_ms_.load(); }
 
     // platform::ParkedReader, main thread. park() does nothing while a
-    // flood comes in (the reader hands it over faster than frames could);
-    // take() reads the device when the reader is parked, and notes a flood
-    // (kHoldBytes or more in one frame, or the reader's flood wake-up).
-    void park() override;
+    // flood comes in (the reader hands it over faster than frames could),
+    // and take() hands a flood back to the reader: since the last wait
+    // began, more than kFloodSlack beyond what twice the line's speed
+    // brings, and beyond kFloodFloorPerSec (a pty or a network line brings
+    // bytes at any speed its setting names). take() reads the device when
+    // the reader is parked.
+    bool park() override;
     void take() override;
     void release() override;
 
@@ -65,9 +68,18 @@ public:
     bool parked() const { return in_park_.load(); }
     uint64_t taken() const { return taken_; }
 
+    // Bytes a frame may bring beyond the rate before it counts as a flood
+    // (the chunks of a pty or a network).
+    static constexpr uint64_t kFloodSlack = 512;
+    // kHoldBytes per 100 ms (the longest frame): a device unread for a
+    // frame at half this rate holds what the hold bound allows.
+    static constexpr uint64_t kFloodFloorPerSec = kHoldBytes * 10;
+
 private:
     void run();  // the reader thread
     void arm_timer();
+    // Main thread: whether what came since the last mark is a flood; marks now.
+    bool flood_since_mark();
 
     Device* dev_ = nullptr;
     Line* line_ = nullptr;
@@ -76,9 +88,11 @@ private:
     std::vector<uint8_t> buf_;           // under read_mu_
     std::atomic<bool> park_{false};      // written by the main thread only
     std::atomic<bool> in_park_{false};   // written by the reader only
-    std::atomic<bool> flood_{false};     // the reader woke the program for a flood
     std::atomic<uint64_t> bound_ms_{1};
-    bool flooding_ = false;              // main thread: the last frame was a flood
+    // Main thread: the time and Line::received() when the last wait began
+    // (or the last batched one ended).
+    uint64_t mark_ms_ = 0;
+    uint64_t mark_received_ = 0;
     uint64_t taken_ = 0;                 // main thread
     int timer_fd_ = -1;
 };

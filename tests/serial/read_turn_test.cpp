@@ -75,7 +75,7 @@ protected:
     }
     serial::ReadTurn& turn() { return serial::com_read_turn(); }
     void park() {
-        turn().park();
+        ASSERT_TRUE(turn().park());
         ASSERT_TRUE(until([&] { return turn().parked(); }, 5000));
     }
     void write_master(const std::string& s) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "rig/net.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/com_internal.h"
@@ -145,16 +147,16 @@ TEST_F(ReadTurnPty, HoldBoundFollowsTheOpenLinesSpeed) {
     EXPECT_EQ(turn().bound_ms(), 2133u);
 }
 
-// The main thread parks, takes and releases at random against a stream;
-// both sides read some of it, and what the ring hands out is what was sent.
-TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReads) {
-    open(1152);
-    const std::string sent = pattern(512 * 1024);
+// The main thread parks, takes and releases at random while the far end
+// (peer_fd) streams; both sides read some of it, and what the ring hands
+// out is what was sent.
+void hammer(int peer_fd, const std::string& sent) {
+    serial::ReadTurn& turn = serial::com_read_turn();
     std::thread writer([&] {
         std::mt19937 rng(11);
         for (size_t off = 0, i = 0; off < sent.size(); ++i) {
             const size_t n = std::min<size_t>(1 + rng() % 64, sent.size() - off);
-            ssize_t w = write(master_, sent.data() + off, n);
+            ssize_t w = write(peer_fd, sent.data() + off, n);
             if (w > 0) off += static_cast<size_t>(w);
             if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
@@ -164,13 +166,13 @@ TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReads) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (got.size() < sent.size() && std::chrono::steady_clock::now() < end) {
         switch (rng() % 5) {
-            case 0: turn().park(); break;
-            case 1: turn().take(); break;
-            case 2: turn().release(); break;
+            case 0: turn.park(); break;
+            case 1: turn.take(); break;
+            case 2: turn.release(); break;
             case 3:
-                turn().park();
-                until([&] { return turn().parked() || !turn().park_asked(); }, 100);
-                turn().take();
+                turn.park();
+                until([&] { return turn.parked() || !turn.park_asked(); }, 100);
+                turn.take();
                 break;
             default: std::this_thread::yield();
         }
@@ -178,14 +180,60 @@ TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReads) {
         for (int n; (n = com_read(buf, sizeof buf)) > 0;) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
     }
     writer.join();
-    turn().release();
+    turn.release();
     ASSERT_EQ(got.size(), sent.size());
     size_t first_wrong = 0;
     while (first_wrong < got.size() && got[first_wrong] == sent[first_wrong]) ++first_wrong;
     EXPECT_EQ(first_wrong, sent.size()) << "first wrong byte at " << first_wrong;
-    EXPECT_GT(turn().taken(), 0u);            // the main thread read some
-    EXPECT_LT(turn().taken(), sent.size());   // and the reader the rest
+    EXPECT_GT(turn.taken(), 0u);            // the main thread read some
+    EXPECT_LT(turn.taken(), sent.size());   // and the reader the rest
     EXPECT_EQ(serial::com_line().dropped(), 0u);
+}
+
+TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReads) {
+    open(1152);
+    hammer(master_, pattern(512 * 1024));
+}
+
+TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReadsATcpLine) {
+    int port = 0;
+    const int listener = rig::listen_loopback(&port);
+    ASSERT_GE(listener, 0);
+    com_set_port_spec(1, "tcp:127.0.0.1:" + std::to_string(port));
+    open(1152);
+    const int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    hammer(peer, pattern(512 * 1024));
+    com_close();
+    close(peer);
+    close(listener);
+}
+
+// The built-in modem on line to a host that sends no telnet commands (no
+// IAC, and no CR NUL, which a host not in binary mode means as CR).
+TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReadsTheBuiltInModem) {
+    int port = 0;
+    const int listener = rig::listen_loopback(&port);
+    ASSERT_GE(listener, 0);
+    com_set_port_spec(1, "modem");
+    open(96);
+    const std::string dial = "ATDT127.0.0.1:" + std::to_string(port) + "\r";
+    ASSERT_EQ(com_puts(dial.c_str()), static_cast<int>(dial.size()));
+    std::string answer;
+    ASSERT_TRUE(rig::wait_for([&] {
+        uint8_t buf[256];
+        for (int n; (n = com_read(buf, sizeof buf)) > 0;) answer.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        return answer.find("CONNECT") != std::string::npos && answer.back() == '\n';
+    }, 10000)) << answer;
+    const int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::string sent = pattern(512 * 1024);
+    for (auto& c : sent)
+        if (c == '\0' || c == '\r' || c == '\xff') c = 'x';
+    hammer(peer, sent);
+    com_close();
+    close(peer);
+    close(listener);
 }
 
 // At 300 bit/s the hold bound is over a minute: what ends the park is the wait.

@@ -91,11 +91,13 @@ void wake_received() {
 // Doubling reaches the cap in three frames (16, 32, 64, 100 ms: a stream
 // is at 10 frames a second after about a tenth of a second), so a short
 // burst (a prompt, a screen drawn once) is shown at the first frame rate.
-// The cap: a wake-up with its frame costs this machine a few hundred
-// microseconds of CPU time, so 10 frames a second keep a 115200 bit/s
-// stream near 0.2 s of CPU per MiB (91 s of line time), while 100 ms is
-// still quick to the eye and far below the time a kernel's tty buffer
-// takes to fill at that speed (the hold bound the main loop applies too).
+// The cap: a frame (the wake-up, the pass, the presentation and its write
+// to the terminal by our own writer) costs about 200 us of CPU time on a
+// 15-core VM, so a 115200 bit/s stream (91 s a MiB) in UART-sized chunks
+// cost 0.24 s of CPU time per MiB at a 66 ms cap, 0.18 s at 100 ms and
+// 0.12 s at 150 ms (bench/rx_e2e.py's paced table). 100 ms is the shortest frame under
+// 0.2 s, still quick to the eye, and well inside the time the kernel's tty
+// buffer takes to fill at that speed (the hold bound of stream_batch_ms).
 uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input) {
     if (!received || input || frame_ms < kStreamFrameFirstMs) return kStreamFrameFirstMs;
     return std::min(frame_ms * 2, kStreamFrameCapMs);

@@ -32,6 +32,7 @@ void ReadTurn::start(Device* dev, Line* line, uint64_t bound_ms) {
     line_ = line;
     set_bound_ms(bound_ms);
     park_ = false;
+    flood_taken_ = false;
     mark_ms_ = platform::millis();
     mark_received_ = line->received();
     thread_ = std::thread(&ReadTurn::run, this);
@@ -94,12 +95,14 @@ void ReadTurn::run() {
     }
 }
 
-// At the line's speed kHoldBytes take bound_ms.
+// At the line's speed kHoldBytes take bound_ms. A mark older than the
+// longest frame (a wait the first bytes of a flood ended) counts as that
+// old, so those bytes are judged against one frame's worth.
 bool ReadTurn::flood_since_mark() {
     const uint64_t now = platform::millis();
     const uint64_t received = line_->received();
     const uint64_t came = received - mark_received_;
-    const uint64_t ms = now - mark_ms_;
+    const uint64_t ms = std::min<uint64_t>(now - mark_ms_, kFloodWindowMs);
     const uint64_t line_brings = ms * kHoldBytes / bound_ms_.load();
     const uint64_t floor = ms * kFloodFloorPerSec / 1000;
     mark_ms_ = now;
@@ -107,9 +110,14 @@ bool ReadTurn::flood_since_mark() {
     return came > std::max(2 * line_brings, floor) + kFloodSlack;
 }
 
+// After a frame whose take found a flood the reader keeps the turn for one
+// wait at least: the pass since that take, with nobody reading, says
+// nothing of the line's rate.
 bool ReadTurn::park() {
     if (!running() || !dev_->parks() || timer_fd_ < 0) return false;
-    if (flood_since_mark()) {
+    const bool flood = flood_since_mark() || flood_taken_;
+    flood_taken_ = false;
+    if (flood) {
         release();
         return false;
     }
@@ -154,7 +162,8 @@ void ReadTurn::take() {
     }
     // A flood goes back to the reader; so does a line that has gone (its
     // read finds the end, wakes the program and ends).
-    if (flood_since_mark() || gone) release();
+    flood_taken_ = flood_since_mark();
+    if (flood_taken_ || gone) release();
 }
 
 }  // namespace serial

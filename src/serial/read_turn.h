@@ -74,6 +74,7 @@ public:
     // kHoldBytes per 100 ms (the longest frame): a device unread for a
     // frame at half this rate holds what the hold bound allows.
     static constexpr uint64_t kFloodFloorPerSec = kHoldBytes * 10;
+    static constexpr uint64_t kFloodWindowMs = 100;  // the longest frame
 
 private:
     void run();  // the reader thread
@@ -93,6 +94,7 @@ private:
     // (or the last batched one ended).
     uint64_t mark_ms_ = 0;
     uint64_t mark_received_ = 0;
+    bool flood_taken_ = false;  // the last take found a flood
     uint64_t taken_ = 0;                 // main thread
     int timer_fd_ = -1;
 };

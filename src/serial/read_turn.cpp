@@ -33,6 +33,7 @@ void ReadTurn::start(Device* dev, Line* line, uint64_t bound_ms) {
     set_bound_ms(bound_ms);
     park_ = false;
     flood_taken_ = false;
+    flooding_ = false;
     mark_ms_ = platform::millis();
     mark_received_ = line->received();
     thread_ = std::thread(&ReadTurn::run, this);
@@ -97,7 +98,9 @@ void ReadTurn::run() {
 
 // At the line's speed kHoldBytes take bound_ms. A mark older than the
 // longest frame (a wait the first bytes of a flood ended) counts as that
-// old, so those bytes are judged against one frame's worth.
+// old, so those bytes are judged against one frame's worth. A flood ends
+// only after a calm time of a frame at least: a wait ended at once (by a
+// wake-up given during the pass) has seen too little to say.
 bool ReadTurn::flood_since_mark() {
     const uint64_t now = platform::millis();
     const uint64_t received = line_->received();
@@ -105,9 +108,12 @@ bool ReadTurn::flood_since_mark() {
     const uint64_t ms = std::min<uint64_t>(now - mark_ms_, kFloodWindowMs);
     const uint64_t line_brings = ms * kHoldBytes / bound_ms_.load();
     const uint64_t floor = ms * kFloodFloorPerSec / 1000;
+    const bool over = came > std::max(2 * line_brings, floor) + kFloodSlack;
+    if (!over && flooding_ && ms < kFloodCalmMs) return true;
+    flooding_ = over;
     mark_ms_ = now;
     mark_received_ = received;
-    return came > std::max(2 * line_brings, floor) + kFloodSlack;
+    return over;
 }
 
 // After a frame whose take found a flood the reader keeps the turn for one

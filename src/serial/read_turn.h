@@ -75,6 +75,7 @@ public:
     // frame at half this rate holds what the hold bound allows.
     static constexpr uint64_t kFloodFloorPerSec = kHoldBytes * 10;
     static constexpr uint64_t kFloodWindowMs = 100;  // the longest frame
+    static constexpr uint64_t kFloodCalmMs = 16;     // the shortest frame
 
 private:
     void run();  // the reader thread
@@ -95,6 +96,7 @@ private:
     uint64_t mark_ms_ = 0;
     uint64_t mark_received_ = 0;
     bool flood_taken_ = false;  // the last take found a flood
+    bool flooding_ = false;     // the last judgement was a flood
     uint64_t taken_ = 0;                 // main thread
     int timer_fd_ = -1;
 };

@@ -88,16 +88,17 @@ void wake_received() {
     wake();
 }
 
-// Doubling reaches the cap in three frames (16, 32, 64, 100 ms: a stream
-// is at 10 frames a second after about a tenth of a second), so a short
+// Doubling reaches the cap in three frames (16, 32, 64, 125 ms: a stream
+// is at 8 frames a second after about a tenth of a second), so a short
 // burst (a prompt, a screen drawn once) is shown at the first frame rate.
 // The cap: a frame (the wake-up, the pass, the presentation and its write
 // to the terminal by our own writer) costs about 200 us of CPU time on a
-// 15-core VM, so a 115200 bit/s stream (91 s a MiB) in UART-sized chunks
-// cost 0.24 s of CPU time per MiB at a 66 ms cap, 0.18 s at 100 ms and
-// 0.12 s at 150 ms (bench/rx_e2e.py's paced table). 100 ms is the shortest frame under
-// 0.2 s, still quick to the eye, and well inside the time the kernel's tty
-// buffer takes to fill at that speed (the hold bound of stream_batch_ms).
+// 15-core VM shared with other builds, so a 115200 bit/s stream (93 s a
+// MiB) in UART-sized chunks cost 0.24 s of CPU time per MiB at a 66 ms
+// cap, 0.18 to 0.21 s at 100 ms and 0.16 s at 125 ms (bench/rx_e2e.py's
+// paced table). 125 ms keeps it under 0.2 s with a margin, is still quick
+// to the eye, and lies inside the time the kernel's tty buffer takes to
+// fill at that speed (the hold bound of stream_batch_ms: 132 ms there).
 uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input) {
     if (!received || input || frame_ms < kStreamFrameFirstMs) return kStreamFrameFirstMs;
     return std::min(frame_ms * 2, kStreamFrameCapMs);

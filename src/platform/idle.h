@@ -41,7 +41,7 @@ void wake_received();
 // goes on, up to kStreamFrameCapMs; a quiet frame or a key or mouse event
 // starts again at the first. frame_ms is the frame the last wait used.
 inline constexpr uint64_t kStreamFrameFirstMs = 16;
-inline constexpr uint64_t kStreamFrameCapMs = 100;
+inline constexpr uint64_t kStreamFrameCapMs = 125;
 uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input);
 // The batch_ms of a stream's wait on a line whose device may hold received
 // bytes for hold_ms (the time 2 KiB take at its speed; UINT64_MAX: no

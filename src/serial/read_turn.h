@@ -56,7 +56,8 @@ public:
     // and take() hands a flood back to the reader: since the last wait
     // began, more than kFloodSlack beyond what twice the line's speed
     // brings, and beyond kFloodFloorPerSec (a pty or a network line brings
-    // bytes at any speed its setting names). take() reads the device when
+    // bytes at any speed its setting names); it ends after kFloodCalmMs of
+    // calm at least. take() reads the device when
     // the reader is parked.
     bool park() override;
     void take() override;
@@ -71,10 +72,10 @@ public:
     // Bytes a frame may bring beyond the rate before it counts as a flood
     // (the chunks of a pty or a network).
     static constexpr uint64_t kFloodSlack = 512;
-    // kHoldBytes per 100 ms (the longest frame): a device unread for a
-    // frame at half this rate holds what the hold bound allows.
-    static constexpr uint64_t kFloodFloorPerSec = kHoldBytes * 10;
-    static constexpr uint64_t kFloodWindowMs = 100;  // the longest frame
+    // The longest frame, and kHoldBytes in it: a device unread for a frame
+    // at this rate holds what the hold bound allows.
+    static constexpr uint64_t kFloodWindowMs = platform::kStreamFrameCapMs;
+    static constexpr uint64_t kFloodFloorPerSec = kHoldBytes * 1000 / kFloodWindowMs;
     static constexpr uint64_t kFloodCalmMs = 16;     // the shortest frame
 
 private:

@@ -31,6 +31,14 @@ void wake();
 // batch_ms 0 (a quiet frame) the first bytes wake it at once, as they wake
 // every other wait (transfers, scripts, dialogs).
 void idle_until_batched(uint64_t deadline_ms, uint64_t batch_ms);
+// The batch_ms of the terminal's last wait (0 when it was not batched). A
+// wait inside the pass after it, for the rest of a sequence that the
+// frame's end cut, is then the next frame of the same stream.
+uint64_t last_stream_batch_ms();
+// idle_until_input as a batched wait of batch_ms (idle_until_input itself
+// when batch_ms is 0): the reader stays parked and the device is read when
+// it ends.
+void idle_until_input_batched(uint64_t deadline_ms, uint64_t batch_ms);
 // Thread-safe, for the line reader after storing received bytes: wake(),
 // unless the main thread is in a batched wait that ends by itself soon.
 void wake_received();
@@ -92,6 +100,7 @@ struct IdleState {
     // A batched wait runs and looks at the ring by itself at batch_until.
     std::atomic<bool> batching{false};
     std::atomic<uint64_t> batch_until{0};
+    uint64_t last_stream_batch = 0;  // batch_ms of the last idle_until_batched
     ParkedReader* parked_reader = nullptr;  // main thread only
 };
 

@@ -76,7 +76,13 @@ int term_rx_next_byte() {
             timing = true;
         }
         if (com_timer_expired()) return -1;
-        platform::idle_for(kPollMs);
+        // Keys typed meanwhile wait for the pass (they must not end every
+        // wait at once). While a stream is taken up once a frame, the rest
+        // of a sequence the frame's end cut comes with the next frame: the
+        // wait is that frame, with the line's reader kept parked, so the
+        // cut costs no wake-up of its own.
+        const uint64_t frame = platform::last_stream_batch_ms();
+        platform::idle_until_input_batched(platform::millis() + (frame > 0 ? frame : kPollMs), frame);
     }
 }
 

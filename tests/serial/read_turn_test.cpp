@@ -26,6 +26,7 @@
 #include "serial/com_internal.h"
 #include "serial/port_map.h"
 #include "serial/read_turn.h"
+#include "term/term_io.h"
 
 namespace {
 
@@ -264,6 +265,34 @@ TEST_F(ReadTurnPty, AnyOtherWaitReleasesTheReaderAtOnce) {
         EXPECT_EQ(com_getc(), 'x');
     }
     EXPECT_EQ(turn().taken(), 0u);
+}
+
+// Inside the pass after a batched wait, the rest of a sequence that the
+// frame's end cut is waited for as the stream's next frame: the reader stays
+// parked and the main thread reads the rest itself. Any other wait ends the
+// stream's rhythm, so the same wait after it releases the reader.
+TEST_F(ReadTurnPty, TheRestOfACutSequenceComesWithTheNextFrame) {
+    open(1152);
+    platform::idle_until_batched(platform::millis() + 1000, 20);
+    ASSERT_TRUE(until([&] { return turn().parked(); }, 5000));
+    EXPECT_EQ(platform::last_stream_batch_ms(), 20u);
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        write_master("Z");
+    });
+    com_timer_start();
+    const int b = term_rx_next_byte();
+    later.join();
+    EXPECT_EQ(b, 'Z');
+    EXPECT_TRUE(turn().park_asked());
+    EXPECT_EQ(turn().taken(), 1u);
+
+    platform::idle_until(platform::millis() + 1);
+    EXPECT_EQ(platform::last_stream_batch_ms(), 0u);
+    EXPECT_FALSE(turn().park_asked());
+    write_master("Y");
+    EXPECT_EQ(term_rx_next_byte(), 'Y');
+    EXPECT_EQ(turn().taken(), 1u);
 }
 
 // Nobody ends the park and nobody takes: the reader reads by itself once

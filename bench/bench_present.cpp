@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,14 +26,22 @@ void fill(platform::Screen& s, int frame) {
                          static_cast<uint8_t>((frame + r + c / 8) & 0x7F)});
 }
 
-void BM_PresentFullScreen(benchmark::State& state) {
-    PtySink sink;
+// The curses back end on xterm-256color into the sink's pty; null (and the
+// benchmark skipped) when it does not start.
+std::unique_ptr<platform::Console> start_console(PtySink& sink, benchmark::State& state) {
     setenv("LANG", "C.UTF-8", 1);
     auto con = platform::make_curses_console({sink.slave(), sink.slave(), "xterm-256color"});
     if (!con->start()) {
         state.SkipWithError("console did not start");
-        return;
+        return nullptr;
     }
+    return con;
+}
+
+void BM_PresentFullScreen(benchmark::State& state) {
+    PtySink sink;
+    auto con = start_console(sink, state);
+    if (!con) return;
     platform::Screen& s = platform::screen();
     s.rows = 25;
     int frame = 0;
@@ -49,12 +58,8 @@ BENCHMARK(BM_PresentFullScreen)->Unit(benchmark::kMicrosecond);
 // The common case: one row of terminal text changes between frames.
 void BM_PresentOneRow(benchmark::State& state) {
     PtySink sink;
-    setenv("LANG", "C.UTF-8", 1);
-    auto con = platform::make_curses_console({sink.slave(), sink.slave(), "xterm-256color"});
-    if (!con->start()) {
-        state.SkipWithError("console did not start");
-        return;
-    }
+    auto con = start_console(sink, state);
+    if (!con) return;
     platform::Screen& s = platform::screen();
     s.rows = 25;
     fill(s, 0);
@@ -77,12 +82,8 @@ BENCHMARK(BM_PresentOneRow)->Unit(benchmark::kMicrosecond);
 // frame does while a line delivers N lines of text between two frames.
 void BM_PresentScroll(benchmark::State& state) {
     PtySink sink;
-    setenv("LANG", "C.UTF-8", 1);
-    auto con = platform::make_curses_console({sink.slave(), sink.slave(), "xterm-256color"});
-    if (!con->start()) {
-        state.SkipWithError("console did not start");
-        return;
-    }
+    auto con = start_console(sink, state);
+    if (!con) return;
     platform::Screen& s = platform::screen();
     s.rows = 25;
     fill(s, 0);

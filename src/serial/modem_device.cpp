@@ -402,6 +402,24 @@ private:
         return next;
     }
 
+    // Adds the listening socket, a ringing caller and a dial in progress to
+    // a poll set, with where each went (-1: not watched).
+    void watch_calls_and_dial(pollfd* fds, nfds_t* nf, const std::shared_ptr<DialJob>& job, int* listen_at,
+                              int* caller_at, int* job_at) const {
+        if (listen_fd_ >= 0) {
+            *listen_at = static_cast<int>(*nf);
+            fds[(*nf)++] = {listen_fd_, POLLIN, 0};
+        }
+        if (caller_fd_ >= 0) {
+            *caller_at = static_cast<int>(*nf);
+            fds[(*nf)++] = {caller_fd_, POLLRDHUP, 0};
+        }
+        if (job) {
+            *job_at = static_cast<int>(*nf);
+            fds[(*nf)++] = {job->done_fd, POLLIN, 0};
+        }
+    }
+
     // True when read() has something to do.
     bool park_locked(std::unique_lock<std::mutex>& lock, int timer_fd) {
         if (stop_ || want_write_ || to_dte_off_ < to_dte_.size()) return true;
@@ -411,18 +429,7 @@ private:
         fds[nf++] = {pipe_[0], POLLIN, 0};
         fds[nf++] = {timer_fd, POLLIN, 0};
         int listen_at = -1, caller_at = -1, job_at = -1;
-        if (listen_fd_ >= 0) {
-            listen_at = static_cast<int>(nf);
-            fds[nf++] = {listen_fd_, POLLIN, 0};
-        }
-        if (caller_fd_ >= 0) {
-            caller_at = static_cast<int>(nf);
-            fds[nf++] = {caller_fd_, POLLRDHUP, 0};
-        }
-        if (job) {
-            job_at = static_cast<int>(nf);
-            fds[nf++] = {job->done_fd, POLLIN, 0};
-        }
+        watch_calls_and_dial(fds, &nf, job, &listen_at, &caller_at, &job_at);
         const uint64_t now = platform::millis();
         const uint64_t next = next_timer();
         const int timeout = next == 0 ? -1 : next > now ? static_cast<int>(next - now) : 0;
@@ -466,18 +473,7 @@ private:
                 conn_at = static_cast<int>(nf);
                 fds[nf++] = {conn_fd_, ev, 0};
             }
-            if (listen_fd_ >= 0) {
-                listen_at = static_cast<int>(nf);
-                fds[nf++] = {listen_fd_, POLLIN, 0};
-            }
-            if (caller_fd_ >= 0) {
-                caller_at = static_cast<int>(nf);
-                fds[nf++] = {caller_fd_, POLLRDHUP, 0};
-            }
-            if (job) {
-                job_at = static_cast<int>(nf);
-                fds[nf++] = {job->done_fd, POLLIN, 0};
-            }
+            watch_calls_and_dial(fds, &nf, job, &listen_at, &caller_at, &job_at);
             int timeout = -1;
             const uint64_t next = next_timer();
             if (next != 0) timeout = next > now ? static_cast<int>(next - now) : 0;

@@ -370,7 +370,11 @@ ModemDialString modem_parse_dial(std::string_view s) {
         return d;
     }
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == ';')) rest.remove_suffix(1);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    // Commas before a host name wait as they do before a number.
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == ',')) {
+        if (rest.front() == ',') ++d.pauses;
+        rest.remove_prefix(1);
+    }
     d.target = std::string(rest);
     return d;
 }

@@ -216,6 +216,8 @@ TEST(ModemCommands, DialStrings) {
         {"T", "", 0, true, false},
         {"", "", 0, true, false},
         {"Thome", "home", 0, false, false},
+        {"T,127.0.0.1:2323", "127.0.0.1:2323", 1, false, false},
+        {"T, ,bbs.example.org", "bbs.example.org", 2, false, false},
     };
     for (const auto& c : cases) {
         auto d = serial::modem_parse_dial(c.dial);

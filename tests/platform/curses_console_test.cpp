@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 #include "platform/curses_style.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "rig/vterm_screen.h"
 
 namespace {
 
@@ -268,52 +268,9 @@ private:
 };
 
 // What a terminal shows after the given output.
-class Vt {
+class Vt : public rig::VtermScreen {
 public:
-    explicit Vt(const std::string& bytes, int rows = 25, int cols = 80) : cols_(cols) {
-        vt_ = vterm_new(rows, cols);
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        static const VTermScreenCallbacks cbs = [] {
-            VTermScreenCallbacks c{};
-            c.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-                auto* self = static_cast<Vt*>(user);
-                if (prop == VTERM_PROP_ALTSCREEN) self->alt_ = val->boolean;
-                if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean;
-                return 1;
-            };
-            return c;
-        }();
-        vterm_screen_set_callbacks(screen_, &cbs, this);
-        vterm_screen_enable_altscreen(screen_, 1);
-        vterm_screen_reset(screen_, 1);
-        vterm_input_write(vt_, bytes.data(), bytes.size());
-    }
-    ~Vt() { vterm_free(vt_); }
-    VTermScreenCell cell(int row, int col) const {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen_, {row, col}, &c);
-        return c;
-    }
-    uint32_t ch(int row, int col) const { return cell(row, col).chars[0]; }
-    bool alt() const { return alt_; }
-    VTermPos cursor() const {
-        VTermPos p{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
-        return p;
-    }
-    std::string row_text(int row) const {
-        char buf[256] = {};
-        size_t n = vterm_screen_get_text(screen_, buf, sizeof buf - 1, {row, row + 1, 0, cols_});
-        return std::string(buf, n);
-    }
-
-private:
-    int cols_;
-    VTerm* vt_;
-    VTermScreen* screen_;
-    bool alt_ = false;
-    bool cursor_visible_ = true;
+    explicit Vt(const std::string& bytes, int rows = 25, int cols = 80) : VtermScreen(rows, cols) { feed(bytes); }
 };
 
 int indexed(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }

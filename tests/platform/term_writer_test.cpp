@@ -1,9 +1,9 @@
 // The terminal writer against an independent model of the terminal: its
 // bytes for random screens and changes are replayed into libvterm, and every
 // cell, attribute and the cursor must be what the screen says.
-// vterm.h before term.h: term.h's capability macros (bell, ...) would
-// rewrite vterm's declarations.
-#include <vterm.h>
+// The libvterm reader before term.h: term.h's capability macros (bell, ...)
+// would rewrite vterm's declarations.
+#include "rig/vterm_screen.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -66,30 +66,13 @@ int colors_of(Kind k) { return k == Kind::C16 || k == Kind::BW ? 16 : k == Kind:
 // What the terminal shows, by libvterm. libvterm erases in the background
 // colour that is on (bce); as a terminal without bce, it erases in its
 // default colours.
-class Model {
+class Model : public rig::VtermScreen {
 public:
-    Model(int rows, int cols, bool bce = true) : rows_(rows), cols_(cols), bce_(bce) {
-        vt_ = vterm_new(rows, cols);
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        static const VTermScreenCallbacks cbs = [] {
-            VTermScreenCallbacks c{};
-            c.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-                if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Model*>(user)->visible_ = val->boolean;
-                return 1;
-            };
-            return c;
-        }();
-        vterm_screen_set_callbacks(screen_, &cbs, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Model() { vterm_free(vt_); }
-    Model(const Model&) = delete;
-    Model& operator=(const Model&) = delete;
+    Model(int rows, int cols, bool bce = true) : VtermScreen(rows, cols), bce_(bce) {}
 
     void feed(const std::string& bytes) {
         if (bce_) {
-            vterm_input_write(vt_, bytes.data(), bytes.size());
+            VtermScreen::feed(bytes);
             return;
         }
         // Each erase (ED) with the style saved (DECSC), reset and put back (DECRC).
@@ -105,33 +88,11 @@ public:
             }
             if (i < bytes.size()) plain += bytes[i];
         }
-        vterm_input_write(vt_, plain.data(), plain.size());
+        VtermScreen::feed(plain);
     }
-    void resize(int rows, int cols) {
-        rows_ = rows;
-        cols_ = cols;
-        vterm_set_size(vt_, rows, cols);
-    }
-    VTermScreenCell cell(int r, int c) const {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, {r, c}, &cell);
-        return cell;
-    }
-    VTermPos cursor() const {
-        VTermPos p{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
-        return p;
-    }
-    bool visible() const { return visible_; }
-    int rows() const { return rows_; }
-    int cols() const { return cols_; }
 
 private:
-    int rows_, cols_;
     bool bce_;
-    VTerm* vt_;
-    VTermScreen* screen_;
-    bool visible_ = true;
 };
 
 int color_index(const VTermColor& c, bool fg) {

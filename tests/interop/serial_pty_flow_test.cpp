@@ -2,17 +2,18 @@
 // real descriptor, a flood far above the ring, the pty form of DTR.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "rig/pty_port.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
@@ -27,43 +28,14 @@ protected:
         rig::reset();
         platform::clock_use_real();
         com_close();
-        char name[128];
-        ASSERT_EQ(openpty(&master_, &slave_keep_, name, nullptr, nullptr), 0);
-        termios t{};
-        tcgetattr(master_, &t);
-        cfmakeraw(&t);
-        tcsetattr(master_, TCSANOW, &t);
-        com_set_port_spec(1, name);
+        pty_.emplace();
+        ASSERT_TRUE(pty_->ok());
     }
-    void TearDown() override {
-        com_close();
-        com_set_port_spec(1, "");
-        if (master_ >= 0) close(master_);
-        close(slave_keep_);
-    }
+    void TearDown() override { pty_.reset(); }
     // What the program has written, as far as it has arrived.
-    std::string drain_master(int wait_ms = 200) {
-        std::string got;
-        char buf[4096];
-        for (;;) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, wait_ms) <= 0) break;
-            ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
-    }
-    void write_master(const std::string& s) {
-        size_t off = 0;
-        while (off < s.size()) {
-            ssize_t w = write(master_, s.data() + off, s.size() - off);
-            ASSERT_GT(w, 0);
-            off += static_cast<size_t>(w);
-        }
-    }
-    int master_ = -1;
-    int slave_keep_ = -1;  // keeps the pty alive between opens
+    std::string drain_master(int wait_ms = 200) { return pty_->drain_master(wait_ms); }
+    void write_master(const std::string& s) { pty_->write_master(s); }
+    std::optional<rig::PtyPort> pty_;
 };
 
 TEST_F(PtyMaster, XoffAtTheMarkAndXonAfterDraining) {
@@ -103,13 +75,13 @@ TEST_F(PtyMaster, FloodFarAboveTheRingIsHeldBackNotLost) {
 TEST_F(PtyMaster, DtrOffIsSpeedZeroOnAPty) {
     ASSERT_EQ(com_open(1, 'N', 1, 8, 384, 0, 0, 3, 0), 0);
     termios t{};
-    tcgetattr(slave_keep_, &t);
+    tcgetattr(pty_->slave_keep, &t);
     EXPECT_EQ(cfgetospeed(&t), B38400);
     com_dtr_off();
-    tcgetattr(slave_keep_, &t);
+    tcgetattr(pty_->slave_keep, &t);
     EXPECT_EQ(cfgetospeed(&t), B0);
     com_dtr_on();
-    tcgetattr(slave_keep_, &t);
+    tcgetattr(pty_->slave_keep, &t);
     EXPECT_EQ(cfgetospeed(&t), B38400);
     com_send_break();  // a pty has no break; it must do no harm
     EXPECT_EQ(com_carrier(), 1);
@@ -120,7 +92,7 @@ TEST_F(PtyMaster, ParametersAndARateWithoutAConstant) {
     // The slave's settings as our side left them (a pty forces CS8 and no
     // parity itself).
     termios t{};
-    tcgetattr(slave_keep_, &t);
+    tcgetattr(pty_->slave_keep, &t);
     EXPECT_TRUE(t.c_cflag & CSTOPB);
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL));
@@ -133,8 +105,7 @@ TEST_F(PtyMaster, ParametersAndARateWithoutAConstant) {
 
 TEST_F(PtyMaster, MasterClosedWhileOpenThenReopened) {
     ASSERT_EQ(com_open(1, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
-    close(master_);
-    master_ = -1;
+    pty_->close_master();
     ASSERT_TRUE(wait_for([] { return com_carrier() == 0; }));
     EXPECT_EQ(com_getc(), 0);
     com_close();

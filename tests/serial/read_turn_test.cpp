@@ -5,7 +5,6 @@
 // and flow control stops the peer when the main thread reads.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -14,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/net.h"
+#include "rig/pty_port.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/com_internal.h"
@@ -58,20 +59,10 @@ protected:
         rig::reset();
         platform::clock_use_real();
         com_close();
-        char name[128];
-        ASSERT_EQ(openpty(&master_, &slave_keep_, name, nullptr, nullptr), 0);
-        termios t{};
-        tcgetattr(master_, &t);
-        cfmakeraw(&t);
-        tcsetattr(master_, TCSANOW, &t);
-        com_set_port_spec(1, name);
+        pty_.emplace();
+        ASSERT_TRUE(pty_->ok());
     }
-    void TearDown() override {
-        com_close();
-        com_set_port_spec(1, "");
-        close(master_);
-        close(slave_keep_);
-    }
+    void TearDown() override { pty_.reset(); }
     // baud_code as com_open takes it (1152: 115200 bit/s, 96: 9600, 3: 300).
     void open(int baud_code, int xon_xoff = 0) {
         ASSERT_EQ(com_open(1, 'N', 1, 8, baud_code, 0, xon_xoff, 3, 0), 0);
@@ -81,34 +72,17 @@ protected:
         ASSERT_TRUE(turn().park());
         ASSERT_TRUE(until([&] { return turn().parked(); }, 5000));
     }
-    void write_master(const std::string& s) {
-        for (size_t off = 0; off < s.size();) {
-            ssize_t w = write(master_, s.data() + off, s.size() - off);
-            ASSERT_GT(w, 0);
-            off += static_cast<size_t>(w);
-        }
-    }
+    void write_master(const std::string& s) { pty_->write_master(s); }
     // Bytes the line's device holds, not yet read by anyone.
     int in_device() const {
         int n = 0;
-        return ioctl(slave_keep_, FIONREAD, &n) == 0 ? n : -1;
+        return ioctl(pty_->slave_keep, FIONREAD, &n) == 0 ? n : -1;
     }
     void written_to_device(int n) {
         ASSERT_TRUE(until([&] { return in_device() == n; }, 5000)) << in_device();
     }
-    std::string from_program(int wait_ms) {
-        std::string got;
-        char buf[256];
-        pollfd p{master_, POLLIN, 0};
-        while (poll(&p, 1, wait_ms) > 0) {
-            ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
-    }
-    int master_ = -1;
-    int slave_keep_ = -1;
+    std::string from_program(int wait_ms) { return pty_->drain_master(wait_ms); }
+    std::optional<rig::PtyPort> pty_;
 };
 
 TEST(HoldBound, TwoKiBAtTheLineSpeed) {
@@ -193,7 +167,7 @@ void hammer(int peer_fd, const std::string& sent) {
 
 TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReads) {
     open(1152);
-    hammer(master_, pattern(512 * 1024));
+    hammer(pty_->master, pattern(512 * 1024));
 }
 
 TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReadsATcpLine) {

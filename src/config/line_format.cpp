@@ -1,5 +1,7 @@
 #include "config/line_format.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr char kParities[] = {'O', 'E', 'N'};
@@ -12,6 +14,25 @@ int index_of(const T (&values)[N], int v) {
 }
 
 }  // namespace
+
+int cfg_add_line_format(dlg_dialog* d, const LineFormatLayout& at, const LineFormat& initial) {
+    const int first = dlg_add_radio_group(d);
+    const int baud = index_of(kCfgBaudCodes, initial.baud_code);
+    for (int i = 0; i < static_cast<int>(std::size(kCfgBaudLabels)); ++i)
+        dlg_add_radio_item(d, first, at.baud_row + i, at.baud_col, kCfgBaudLabels[i], i == (baud < 0 ? 0 : baud));
+    int g = dlg_add_radio_group(d);
+    dlg_add_radio_item(d, g, at.data_row, at.data_col, " 7 ", initial.data_bits != 8);
+    dlg_add_radio_item(d, g, at.data_row + 1, at.data_col, " 8 ", initial.data_bits == 8);
+    g = dlg_add_radio_group(d);
+    const int parity = index_of(kParities, initial.parity);
+    const char* parities[] = {" Odd  ", " Even ", " None "};
+    for (int i = 0; i < 3; ++i)
+        dlg_add_radio_item(d, g, at.parity_row + i, at.parity_col, parities[i], i == (parity < 0 ? 0 : parity));
+    g = dlg_add_radio_group(d);
+    dlg_add_radio_item(d, g, at.stop_row, at.stop_col, " 1 ", initial.stop_bits != 2);
+    dlg_add_radio_item(d, g, at.stop_row + 1, at.stop_col, " 2 ", initial.stop_bits == 2);
+    return first;
+}
 
 bool cfg_baud_code_known(int baud_code) { return index_of(kCfgBaudCodes, baud_code) >= 0; }
 

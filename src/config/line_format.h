@@ -20,6 +20,16 @@ struct LineFormat {
     uint8_t parity = 0;
 };
 
+// Where each group's first choice stands; its other choices follow on the
+// rows below.
+struct LineFormatLayout {
+    int baud_row, baud_col, data_row, data_col, parity_row, parity_col, stop_row, stop_col;
+};
+
+// Adds the four groups in that order, with the choices of `initial` selected
+// (a value outside a group's choices selects its first); returns the first
+// group's index.
+int cfg_add_line_format(dlg_dialog* d, const LineFormatLayout& at, const LineFormat& initial);
 // True for a speed the groups offer.
 bool cfg_baud_code_known(int baud_code);
 // Selects the values in the groups first..first+3 (speed, data bits,

@@ -45,18 +45,7 @@ bool cfg_line_format_valid(int data_bits, char parity) {
 dlg_dialog* cfg_line_dialog() {
     if (config::context().line_settings) return config::context().line_settings;
     dlg_dialog* d = dlg_create(true, true);
-    int g = dlg_add_radio_group(d);
-    for (int i = 0; i < 9; ++i) dlg_add_radio_item(d, g, 3 + i, 1, kCfgBaudLabels[i], i == 5);
-    g = dlg_add_radio_group(d);
-    dlg_add_radio_item(d, g, 3, 14, " 7 ", false);
-    dlg_add_radio_item(d, g, 4, 14, " 8 ", true);
-    g = dlg_add_radio_group(d);
-    dlg_add_radio_item(d, g, 3, 27, " Odd  ", false);
-    dlg_add_radio_item(d, g, 4, 27, " Even ", false);
-    dlg_add_radio_item(d, g, 5, 27, " None ", true);
-    g = dlg_add_radio_group(d);
-    dlg_add_radio_item(d, g, 3, 39, " 1 ", true);
-    dlg_add_radio_item(d, g, 4, 39, " 2 ", false);
+    cfg_add_line_format(d, {3, 1, 3, 14, 3, 27, 3, 39}, {192, 8, 1, 'N'});
     dlg_add_button(d, 9, 14, "  Ok  ", 2, 'O', true);
     dlg_add_button(d, 9, 23, " Save ", 1, 'S', false);
     dlg_add_button(d, 9, 32, "Cancel", 0, 'C', false);

@@ -7,10 +7,10 @@ Runs build/korvex on a pseudo-terminal of 80x25 (its console), with another
 pty as its serial line whose far end this script plays as the modem, in a
 fresh directory holding the shipped files.
 """
-import os, pty, select, shutil, sys, tempfile, time
+import os, pty, select, shutil, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from spine_figures import cpu_seconds, read_until, root, start_program  # noqa: E402
+from spine_figures import answer_first_run, cpu_seconds, fresh_work, read_until, start_program  # noqa: E402
 
 
 def drain(fds, seconds):
@@ -25,17 +25,12 @@ def drain(fds, seconds):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="korvex-dial-bench-")
-    for name in os.listdir(os.path.join(root, "data")):
-        shutil.copy(os.path.join(root, "data", name), work)
+    work = fresh_work("korvex-dial-bench-")
     line_master, line_slave = pty.openpty()
     line_path = os.ttyname(line_slave)
     # A first run answers the questions and leaves a setup file.
     pid, con = start_program(work, line_path)
-    read_until(con, b"(C)olor", 10)
-    os.write(con, b"c\r")
-    read_until(con, b"COM port", 10)
-    os.write(con, b"\r")
+    answer_first_run(con)
     read_until(con, b"Alt-H for help", 10)
     os.write(con, b"\x1bq")
     drain([con, line_master], 1)

@@ -8,10 +8,10 @@ on the screen, beside a bare TCP connect to the same kind of listener. Then,
 connected to a host that says nothing more, it measures the program's CPU
 over ten seconds.
 """
-import os, shutil, socket, subprocess, sys, tempfile, time
+import os, shutil, socket, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from spine_figures import cpu_seconds, read_until, root, start_program  # noqa: E402
+from spine_figures import answer_first_run, cpu_seconds, fresh_work, read_until, start_program  # noqa: E402
 
 
 def free_port():
@@ -42,9 +42,7 @@ def wait_listening(port):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="korvex-modem-bench-")
-    for name in os.listdir(os.path.join(root, "data")):
-        shutil.copy(os.path.join(root, "data", name), work)
+    work = fresh_work("korvex-modem-bench-")
     port = free_port()
     server = telnetd(port, work)
     if not wait_listening(port):
@@ -57,10 +55,7 @@ def main():
             connects.append(time.monotonic() - t0)
         time.sleep(0.05)
     pid, con = start_program(work, "modem")
-    read_until(con, b"(C)olor", 10)
-    os.write(con, b"c\r")
-    read_until(con, b"COM port", 10)
-    os.write(con, b"\r")
+    answer_first_run(con)
     read_until(con, b"OK", 10)  # the modem took the init string
     dials = []
     for _ in range(10):

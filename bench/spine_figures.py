@@ -45,27 +45,34 @@ def start_program(work, com1):
     return pid, con
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="korvex-bench-")
+def fresh_work(prefix):
+    """A new directory holding the shipped files, for the program's HOME."""
+    work = tempfile.mkdtemp(prefix=prefix)
     for name in os.listdir(os.path.join(root, "data")):
         shutil.copy(os.path.join(root, "data", name), work)
+    return work
+
+
+def answer_first_run(con):
+    """Answers a first run's questions: a colour monitor, the modem on COM1."""
+    read_until(con, b"(C)olor", 10)
+    os.write(con, b"c\r")
+    read_until(con, b"COM port", 10)
+    os.write(con, b"\r")
+
+
+def main():
+    work = fresh_work("korvex-bench-")
     line_master, line_slave = pty.openpty()
     line_path = os.ttyname(line_slave)
     samples = []
     for run in range(5):
-        for f in ("kxsetup.dat",):
-            p = os.path.join(work, f)
-            if run and not os.path.exists(p):
-                pass
         t0 = time.monotonic()
         pid, con = start_program(work, line_path)
         if run == 0:
             # The first run asks for the monitor and the modem port; the
             # timed runs that follow start from the saved setup.
-            ok, _ = read_until(con, b"(C)olor", 10)
-            os.write(con, b"c\r")
-            ok, _ = read_until(con, b"COM port", 10)
-            os.write(con, b"\r")
+            answer_first_run(con)
             ok, _ = read_until(con, b"Alt-H for help", 10)
         else:
             ok, _ = read_until(con, b"19200-8-N-1", 10)

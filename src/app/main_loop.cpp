@@ -313,16 +313,19 @@ bool main_pass() {
 // (stream_batch_ms), so at the line's speed the device holds well under
 // 2 KiB when it is read. A wait after which nothing came (a quiet frame) is
 // not batched: the first bytes after it wake the loop at once.
+// frame_ms is the frame the last wait used, 0 when it was not batched: the
+// bytes that end a wait that was not (the echo of a key, a dial's result)
+// start a stream at its first frame.
 void main_loop() {
-    uint64_t frame_ms = platform::kStreamFrameFirstMs;
+    uint64_t frame_ms = 0;
     for (;;) {
         bool received = false, input = false;
         for (;;) {
             if (term_rx_waiting() > 0) received = true;
             if (!pass(&input)) break;
         }
-        frame_ms = platform::next_stream_frame_ms(frame_ms, received, input);
-        const uint64_t batch = platform::stream_batch_ms(frame_ms, com_receive_hold_ms());
-        platform::idle_until_batched(platform::kForever, received ? batch : 0);
+        frame_ms = received ? platform::next_stream_frame_ms(frame_ms, received, input) : 0;
+        platform::idle_until_batched(platform::kForever,
+                                     frame_ms > 0 ? platform::stream_batch_ms(frame_ms, com_receive_hold_ms()) : 0);
     }
 }

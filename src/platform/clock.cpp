@@ -11,12 +11,6 @@ namespace {
 
 ClockState& st() { return context().clock; }
 
-uint64_t real_monotonic_ms() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 uint64_t local_ms_of_day() {
     using namespace std::chrono;
     auto now = system_clock::now();
@@ -38,7 +32,7 @@ constexpr uint64_t kBackStepMs = 1000;
 constexpr uint64_t kLookEveryMs = 1000;
 
 uint64_t real_ms_of_day(ClockState& c) {
-    const uint64_t mono = real_monotonic_ms();
+    const uint64_t mono = real_millis();
     const uint64_t until = c.day_offset_until.load(std::memory_order_relaxed);
     if (until == 0 || mono >= until) {
         const uint64_t fresh = (local_ms_of_day() + kMsPerDay - mono % kMsPerDay) % kMsPerDay;
@@ -55,7 +49,12 @@ uint64_t real_ms_of_day(ClockState& c) {
 
 }  // namespace
 
-uint64_t millis() { return st().is_virtual ? st().virtual_ms.load() : real_monotonic_ms(); }
+uint64_t real_millis() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t millis() { return st().is_virtual ? st().virtual_ms.load() : real_millis(); }
 
 uint64_t millis_of_day() {
     ClockState& c = st();

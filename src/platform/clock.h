@@ -14,6 +14,10 @@ inline constexpr uint64_t kMsPerDay = 86400000;
 uint32_t bios_ticks();
 // Monotonic milliseconds (never wraps, never goes back).
 uint64_t millis();
+// The real monotonic clock in milliseconds, whatever clock millis() runs
+// on: for other threads and for the network, which a test's virtual clock
+// does not move.
+uint64_t real_millis();
 // Milliseconds since local midnight (0..86399999), the source of bios_ticks.
 uint64_t millis_of_day();
 

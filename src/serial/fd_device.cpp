@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
+#include "platform/clock.h"
 #include "platform/idle.h"
 
 namespace serial {
@@ -17,10 +17,6 @@ namespace {
 // XON; past that the byte is dropped rather than stalling reception.
 constexpr int kUrgentWaitMs = 1000;
 
-uint64_t steady_ms() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void drain(int fd) {
     char buf[64];
@@ -68,7 +64,7 @@ int FdDevice::idle_poll_timeout() {
     const int every = idle_poll_ms();
     if (every < 0) return -1;
     // Real time: a test's virtual clock belongs to the main thread.
-    const uint64_t now = steady_ms();
+    const uint64_t now = platform::real_millis();
     if (idle_due_ == 0) idle_due_ = now + static_cast<uint64_t>(every);
     if (now >= idle_due_) {
         on_idle_poll();

@@ -9,19 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "platform/clock.h"
 #include "serial/net_device.h"
 
 namespace serial {
 namespace {
 
-uint64_t steady_ms() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void signal_fd(int fd) {
     uint64_t one = 1;
@@ -32,7 +28,7 @@ void signal_fd(int fd) {
 // the deadline: 1 fd writable, 0 time is up, -1 cancelled.
 int wait_until(const DialJob& job, int fd, uint64_t until) {
     for (;;) {
-        uint64_t now = steady_ms();
+        uint64_t now = platform::real_millis();
         if (now >= until) return 0;
         pollfd p[2] = {{job.cancel_fd, POLLIN, 0}, {fd, POLLOUT, 0}};
         int ms = static_cast<int>(until - now);
@@ -57,7 +53,7 @@ ModemResult failure_for(int err, bool quiet_answer) {
 }
 
 void dial_main(std::shared_ptr<DialJob> job) {
-    uint64_t start = steady_ms();
+    uint64_t start = platform::real_millis();
     bool cancelled = false;
     if (job->pause_ms > 0 && wait_until(*job, -1, start + static_cast<uint64_t>(job->pause_ms)) < 0)
         cancelled = true;
@@ -72,7 +68,7 @@ void dial_main(std::shared_ptr<DialJob> job) {
             err = EHOSTUNREACH;
         }
     }
-    uint64_t until = steady_ms() + static_cast<uint64_t>(job->wait_ms);
+    uint64_t until = platform::real_millis() + static_cast<uint64_t>(job->wait_ms);
     for (addrinfo* a = res; a && !cancelled && job->fd < 0; a = a->ai_next) {
         int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {

@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/fd_device.h"
 #include "serial/port_map.h"
@@ -56,16 +56,12 @@ constexpr int kWriteChunk = 4096;
 // The receive side's wait for a socket that has no room for an XOFF.
 constexpr int kUrgentWaitMs = 1000;
 
-uint64_t steady_ms() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // The connection attempt runs on real time (a test's virtual clock does
 // not move the network); the program idles between looks.
 // On failure errno says why.
 bool wait_connected(int fd) {
-    uint64_t until = steady_ms() + kConnectMs;
+    uint64_t until = platform::real_millis() + kConnectMs;
     for (;;) {
         pollfd pfd{fd, POLLOUT, 0};
         if (poll(&pfd, 1, 0) == 1) {
@@ -75,7 +71,7 @@ bool wait_connected(int fd) {
             errno = err;
             return err == 0;
         }
-        if (steady_ms() >= until) {
+        if (platform::real_millis() >= until) {
             errno = ETIMEDOUT;
             return false;
         }

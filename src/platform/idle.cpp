@@ -80,10 +80,7 @@ void wake() {
 void idle_until(uint64_t deadline_ms) { idle_wait(deadline_ms, true); }
 
 // Without receiving nothing streams in: the first bytes wake the wait at once.
-void idle_until_batched(uint64_t deadline_ms, uint64_t batch_ms) {
-    st().last_stream_batch = batch_ms;
-    idle_wait(deadline_ms, true, batch_ms);
-}
+void idle_until_batched(uint64_t deadline_ms, uint64_t batch_ms) { idle_wait(deadline_ms, true, batch_ms); }
 
 uint64_t last_stream_batch_ms() { return st().last_stream_batch; }
 
@@ -131,11 +128,9 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     ++s.count;
     ParkedReader* parked = s.parked_reader;
     // Every wait but the terminal's batched one sees received bytes at once,
-    // and leaves the stream's rhythm.
-    if (batch_ms == 0) {
-        if (parked) parked->release();
-        s.last_stream_batch = 0;
-    }
+    // and leaves the stream's rhythm (its frame 0).
+    s.last_stream_batch = batch_ms;
+    if (parked && batch_ms == 0) parked->release();
     if (clock_is_virtual()) {
         if (s.hook) {
             s.hook(deadline_ms);

@@ -100,7 +100,7 @@ struct IdleState {
     // A batched wait runs and looks at the ring by itself at batch_until.
     std::atomic<bool> batching{false};
     std::atomic<uint64_t> batch_until{0};
-    uint64_t last_stream_batch = 0;  // batch_ms of the last idle_until_batched
+    uint64_t last_stream_batch = 0;  // batch_ms of the last wait (0: not batched)
     ParkedReader* parked_reader = nullptr;  // main thread only
 };
 

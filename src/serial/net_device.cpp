@@ -56,7 +56,6 @@ constexpr int kWriteChunk = 4096;
 // The receive side's wait for a socket that has no room for an XOFF.
 constexpr int kUrgentWaitMs = 1000;
 
-
 // The connection attempt runs on real time (a test's virtual clock does
 // not move the network); the program idles between looks.
 // On failure errno says why.

@@ -54,9 +54,29 @@ constexpr std::array<std::pair<char32_t, uint8_t>, 128> kReverse = [] {
     return r;
 }();
 
+static_assert(std::all_of(kGlyph.begin(), kGlyph.end(), [](char32_t u) { return u < 0x10000; }),
+              "cp437_to_utf8 writes at most 3 bytes");
+
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t ch) { return kGlyph[ch]; }
+
+int cp437_to_utf8(uint8_t ch, char out[3]) {
+    const char32_t u = kGlyph[ch];
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (u >> 12));
+    out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (u & 0x3F));
+    return 3;
+}
 
 int unicode_to_cp437(char32_t u) {
     if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);

@@ -9,6 +9,9 @@ namespace platform {
 // The glyph of a CP437 code, including the graphic glyphs of 1..31 and 127
 // that the PC shows for control codes. Code 0 shows as a space.
 char32_t cp437_to_unicode(uint8_t ch);
+// That glyph in UTF-8: 1 to 3 bytes into out (every glyph lies in the
+// Basic Multilingual Plane); returns how many.
+int cp437_to_utf8(uint8_t ch, char out[3]);
 
 // The CP437 code of a Unicode character, or -1 when the PC set has none.
 // Codes 1..31 and 127 are never returned: their glyphs come back as -1 so a

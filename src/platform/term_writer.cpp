@@ -19,30 +19,6 @@ constexpr int kMinErase = 4;
 // How long a terminal that is not reading may hold up a frame.
 constexpr int kFullWaitMs = 1000;
 
-// UTF-8 bytes of a character of the Basic Multilingual Plane and beyond.
-uint8_t encode_utf8(char32_t u, char* out) {
-    if (u < 0x80) {
-        out[0] = static_cast<char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (u >> 6));
-        out[1] = static_cast<char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    if (u < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (u >> 12));
-        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (u & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (u >> 18));
-    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (u & 0x3F));
-    return 4;
-}
-
 }  // namespace
 
 TermWriter::TermWriter() : TermWriter(TermCaps{}, true) {}
@@ -55,7 +31,7 @@ TermWriter::TermWriter(TermCaps caps, bool utf8)
         Glyph& g = glyphs_[static_cast<size_t>(ch)];
         const auto code = static_cast<uint8_t>(ch);
         if (utf8) {
-            g.len = encode_utf8(cp437_to_unicode(code), g.bytes);
+            g.len = static_cast<uint8_t>(cp437_to_utf8(code, g.bytes));
         } else {
             g.bytes[0] = cp437_to_ascii(code);
             g.len = 1;

@@ -82,15 +82,7 @@ int host_encode(HostCharset cs, uint8_t ch, uint8_t out[4]) {
         out[0] = u <= 0xFF ? static_cast<uint8_t>(u) : '?';
         return 1;
     }
-    if (u < 0x800) {
-        out[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
-        out[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
-    out[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
-    out[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
-    return 3;
+    return platform::cp437_to_utf8(ch, reinterpret_cast<char*>(out));
 }
 
 HostCharset host_charset_live() {

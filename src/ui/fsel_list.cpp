@@ -10,21 +10,14 @@
 #include <cstdio>
 
 #include "platform/files.h"
-#if __has_include("platform/cp437.h")
 #include "platform/cp437.h"
-#define KX_HAVE_CP437 1
-#endif
 
 namespace {
 
 int pc_code(long cp) {
     if (cp < 0x20) return -1;
     if (cp < 0x7F) return static_cast<int>(cp);
-#ifdef KX_HAVE_CP437
     return platform::unicode_to_cp437(static_cast<char32_t>(cp));
-#else
-    return -1;
-#endif
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i. -1 for a malformed one
@@ -134,18 +127,8 @@ std::string fsel_typed_name(const std::string& typed) {
             out.push_back(ch);
             continue;
         }
-#ifdef KX_HAVE_CP437
-        auto u = static_cast<uint32_t>(platform::cp437_to_unicode(b));
-#else
-        uint32_t u = 0xFFFD;
-#endif
-        if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        }
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        char utf8[3];
+        out.append(utf8, static_cast<size_t>(platform::cp437_to_utf8(b, utf8)));
     }
     return out;
 }

@@ -4,7 +4,7 @@
 # stay in its own folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-order=(platform settings serial term ui config dial script xfer host edit app)
+order=(platform settings serial term ui config xfer dial script host edit app)
 rank() {
     local i
     for i in "${!order[@]}"; do

@@ -19,7 +19,7 @@ cmake --build build
 # (KX_SHUFFLE_SEED=N).
 seed=${KX_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
 echo "unit tests shuffled with --gtest_random_seed=$seed"
-for dir in platform settings serial term ui config dial script xfer host edit app; do
+for dir in platform settings serial term ui config xfer dial script host edit app; do
   t=build/tests/test_$dir
   [ -x "$t" ] || continue
   "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$t.shuffled.log" 2>&1 ||

@@ -3,14 +3,14 @@
 // hook.
 #pragma once
 
-#include "config/context.h"
 #include "dial/dial.h"
 #include "dial/phone_list.h"
 #include "ui/ui_state.h"
+#include "xfer/context.h"
 
 namespace dial {
 
-class Context : public config::Context {
+class Context : public xfer::Context {
 public:
     KeptDialog dial;
     KeptDialog phone_dialog;

@@ -1,8 +1,8 @@
 // The editor and printing layer's part of the program context.
 #pragma once
 
+#include "dial/context.h"
 #include "ui/ui_state.h"
-#include "xfer/context.h"
 
 struct PrintState {
     KeptDialog error;               // the " Print Error " box
@@ -11,7 +11,7 @@ struct PrintState {
 
 namespace edit {
 
-class Context : public xfer::Context {
+class Context : public dial::Context {
 public:
     PrintState print;
 };

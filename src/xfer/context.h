@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dial/context.h"
+#include "config/context.h"
 #include "xfer/kermit_proto.h"
 #include "xfer/program_env.h"
 #include "xfer/xmodem.h"
@@ -29,7 +29,7 @@ struct StatusWindow {
 
 namespace xfer {
 
-class Context : public dial::Context {
+class Context : public config::Context {
 public:
     ComLine line;
     WindowStatus window_status;

@@ -20,9 +20,7 @@
 #include "ui/fsel.h"
 #include "ui/help.h"
 #include "ui/msg.h"
-#include "xfer/bplus.h"
-#include "xfer/kermit_front.h"
-#include "xfer/xfer_front_menu.h"
+#include "xfer/protocols.h"
 
 namespace {
 
@@ -34,10 +32,6 @@ void not_yet(const char* what) {
 
 void help_index() { help_show(nullptr); }
 void capture_toggle() { cap_toggle(); }
-void send_kermit() { kermit_menu_send(); }
-void send_bplus() { xfer_bplus(2); }
-void recv_kermit() { kermit_menu_receive(); }
-void recv_bplus() { xfer_bplus(1); }
 void ed_old_file() { not_yet("Editor: Old File"); }
 void ed_new_file() { not_yet("Editor: New File"); }
 void ed_line_buffer() { not_yet("Editor: Line Buffer"); }
@@ -60,23 +54,16 @@ void send_break() { com_send_break(); }
 
 const char kSep[] = "-";
 
-// The Send and Receive submenus share their thirteen items.
-menu* transfer_menu(menu_proc ascii, menu_proc kermit, menu_proc xmodem, menu_proc xmodem_crc,
-                    menu_proc xmodem_1k, menu_proc ymodem, menu_proc ymodem_g, menu_proc bplus) {
+// The Send and Receive submenus: one item a protocol, a separator between
+// groups.
+menu* transfer_menu(XferMenuProc XferProtocol::*proc) {
     menu* m = menu_create();
-    menu_add_item(m, "ASCII", true, false, 0, ascii);
-    menu_add_item(m, kSep, false, false, 0, nullptr);
-    menu_add_item(m, "Kermit", true, false, 0, kermit);
-    menu_add_item(m, "SuperKermit", true, false, 0, kermit);
-    menu_add_item(m, kSep, false, false, 0, nullptr);
-    menu_add_item(m, "Xmodem", true, false, 0, xmodem);
-    menu_add_item(m, "Xmodem CRC", true, false, 7, xmodem_crc);
-    menu_add_item(m, "Xmodem 1K", true, false, 7, xmodem_1k);
-    menu_add_item(m, kSep, false, false, 0, nullptr);
-    menu_add_item(m, "Ymodem", true, false, 0, ymodem);
-    menu_add_item(m, "Ymodem-G", true, false, 7, ymodem_g);
-    menu_add_item(m, kSep, false, false, 0, nullptr);
-    menu_add_item(m, "Compuserve B+", true, false, 11, bplus);
+    int group = -1;
+    for (const XferProtocol& p : xfer_protocols()) {
+        if (group >= 0 && p.group != group) menu_add_item(m, kSep, false, false, 0, nullptr);
+        group = p.group;
+        menu_add_item(m, p.menu_text, true, false, p.hot_index, p.*proc);
+    }
     menu_pad(m);
     return m;
 }
@@ -112,14 +99,8 @@ void menu_build() {
     menu_add_accel(t.system, 1, 'H', 35);
     menu_pad(t.system);
 
-    // Xmodem CRC sends like Xmodem, and Ymodem-G like Ymodem: the receiver
-    // chooses.
-    t.send = transfer_menu(xfer_menu_send_ascii, send_kermit, xfer_menu_send_xmodem,
-                           xfer_menu_send_xmodem, xfer_menu_send_xmodem_1k, xfer_menu_send_ymodem,
-                           xfer_menu_send_ymodem, send_bplus);
-    t.receive = transfer_menu(xfer_menu_recv_ascii, recv_kermit, xfer_menu_recv_xmodem,
-                              xfer_menu_recv_xmodem_crc, xfer_menu_recv_xmodem_1k,
-                              xfer_menu_recv_ymodem, xfer_menu_recv_ymodem_g, recv_bplus);
+    t.send = transfer_menu(&XferProtocol::menu_send);
+    t.receive = transfer_menu(&XferProtocol::menu_receive);
 
     t.file = menu_create();
     menu_add_item(t.file, "Send File", true, false, 0, nullptr);

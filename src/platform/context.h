@@ -4,9 +4,11 @@
 // top of the one below (settings on platform, serial on settings, ...), and
 // the program's context is the top of that chain.
 //
-// The pointer to the current context is the process's only mutable global.
-// Free-function entry points reach their object through it; code that can be
-// given its object as a parameter is given it instead.
+// The pointer to the current context is one of the process's two mutable
+// globals; the other is the signal handlers' terminal-restore state
+// (platform/signals.cpp), which a handler must reach without a context.
+// Free-function entry points reach their object through the pointer; code
+// that can be given its object as a parameter is given it instead.
 #pragma once
 
 #include <memory>

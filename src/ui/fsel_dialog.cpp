@@ -9,7 +9,6 @@
 #include "settings/views.h"
 #include "platform/bell.h"
 #include "platform/files.h"
-#include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/fsel.h"
 #include "ui/fsel_internal.h"

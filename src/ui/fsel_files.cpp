@@ -4,7 +4,6 @@
 #include "platform/bell.h"
 #include "settings/dirs.h"
 #include "settings/views.h"
-#include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/fsel.h"
 #include "ui/fsel_internal.h"

@@ -3,7 +3,6 @@
 
 #include "platform/bell.h"
 #include "settings/setup.h"
-#include "serial/com.h"
 #include "ui/dlg_internal.h"
 #include "ui/dlg_runner.h"
 #include "ui/msg.h"

@@ -144,7 +144,7 @@ int korvex_main(int argc, char** argv) {
     row0_line_settings();
 
     // A telnet host that asks is told the live emulation.
-    com_set_terminal_type(telnet_terminal_type(live().emulation));
+    com_set_terminal_type(telnet_terminal_type(live_emulation()));
     setup_set_main_screen_up(true);
     bool opened = open_live_port() == 0;
     if (!opened) {

@@ -8,6 +8,7 @@
 #include "app/context.h"
 #include "config/cfg.h"
 #include "dial/dial.h"
+#include "settings/conf.h"
 #include "settings/dirs.h"
 #include "app/help_dir.h"
 #include "app/main_loop.h"
@@ -89,6 +90,8 @@ int korvex_main(int argc, char** argv) {
     m.start_host = sw.start_host;
     m.start_chat = sw.start_chat;
     m.show_about = sw.show_about;
+    // korvex.conf before the ports: it holds each port's host character set.
+    conf_load();
     configure_ports(sw, d.help_dir);
 
     // Console and window kit.
@@ -161,6 +164,9 @@ int korvex_main(int argc, char** argv) {
                    : loaded && setup_was_repaired() ? "Setup repaired"
                                                     : "Alt-H for help");
     help_init();
+    // What korvex.conf held that was not used (or why it was not read),
+    // once, before the greeting.
+    msg_notice(" Notice ", conf_notice());
     if (m.show_about) about_box();
     main_loop();
 }

@@ -184,21 +184,25 @@ Conf::Conf() {
     }
 }
 
-const Conf::Value* Conf::slot(ConfKey k, int port) const {
-    const size_t i = static_cast<size_t>(k);
-    if (!conf_key(k).per_port) return &values_[i][0];
-    if (port < 1 || port > kConfPorts) return &defaults_[i];
-    return &values_[i][static_cast<size_t>(port - 1)];
+int Conf::slot_index(ConfKey k, int port) {
+    if (!conf_key(k).per_port) return 0;
+    return port >= 1 && port <= kConfPorts ? port - 1 : -1;
+}
+
+const Conf::Value& Conf::slot(ConfKey k, int port) const {
+    const size_t key = static_cast<size_t>(k);
+    const int i = slot_index(k, port);
+    return i < 0 ? defaults_[key] : values_[key][static_cast<size_t>(i)];
 }
 
 Conf::Value* Conf::slot(ConfKey k, int port) {
-    const Value* v = static_cast<const Conf&>(*this).slot(k, port);
-    return v == &defaults_[static_cast<size_t>(k)] ? nullptr : const_cast<Value*>(v);
+    const int i = slot_index(k, port);
+    return i < 0 ? nullptr : &values_[static_cast<size_t>(k)][static_cast<size_t>(i)];
 }
 
-bool Conf::is_set(ConfKey k, int port) const { return slot(k, port)->set; }
-int Conf::number(ConfKey k, int port) const { return slot(k, port)->number; }
-const std::string& Conf::text(ConfKey k, int port) const { return slot(k, port)->text; }
+bool Conf::is_set(ConfKey k, int port) const { return slot(k, port).set; }
+int Conf::number(ConfKey k, int port) const { return slot(k, port).number; }
+const std::string& Conf::text(ConfKey k, int port) const { return slot(k, port).text; }
 
 void Conf::parse(std::string_view text) {
     *this = Conf();

@@ -108,8 +108,11 @@ private:
         bool set = false;
         int line = -1;  // index of the last line naming the key, -1 none
     };
-    const Value* slot(ConfKey k, int port) const;
-    Value* slot(ConfKey k, int port);
+    // Where a key's value for a port is kept: 0 for a key of no port, -1
+    // for a port out of range (which reads the default, and is never set).
+    static int slot_index(ConfKey k, int port);
+    const Value& slot(ConfKey k, int port) const;
+    Value* slot(ConfKey k, int port);  // null for a port out of range
     void read_line(size_t index);
 
     std::vector<std::string> lines_;  // each with its line end as read

@@ -2,6 +2,7 @@
 
 #include "app/line_watch.h"
 #include "app/main_state.h"
+#include "settings/emulation.h"
 #include "settings/setup.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -25,8 +26,6 @@ constexpr int kTtyTabs[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72};
 
 constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9;
 
-bool vt_emulation(int e) { return e == 2 || e == 4; }
-
 // Sends a typed character (in the host's character set) and echoes it
 // locally when asked to.
 void send_typed(uint8_t c) {
@@ -34,7 +33,7 @@ void send_typed(uint8_t c) {
     uint8_t out[4];
     const int n = host_encode(host_charset_live(), c, out);
     for (int i = 0; i < n; ++i) com_putc(out[i]);
-    bool crlf_out = c == kCR && ((vt_emulation(l.emulation) && vt_newline_mode()) || l.cr_to_crlf);
+    bool crlf_out = c == kCR && ((is_vt1xx(live_emulation()) && vt_newline_mode()) || l.cr_to_crlf);
     if (crlf_out) com_putc(kLF);
     if (l.local_echo) {
         scr_putc(c);
@@ -60,7 +59,7 @@ void extended_key(uint8_t scan) {
         line_reconnect();
         return;
     }
-    if (vt_keys_active(live().emulation) && !line_refuses_typing()) vt_key(scan);
+    if (vt_keys_active(live_emulation()) && !line_refuses_typing()) vt_key(scan);
 }
 
 bool keyboard_pass() {
@@ -72,7 +71,7 @@ bool keyboard_pass() {
         return true;
     }
     // The keypad of the PC keyboard plays the DEC keypad in VT100 and VT102.
-    if (uint8_t vt = platform::keypad_vt_scan(k); vt && vt_keys_active(live().emulation)) {
+    if (uint8_t vt = platform::keypad_vt_scan(k); vt && vt_keys_active(live_emulation())) {
         if (!line_refuses_typing()) vt_key(vt);
         return true;
     }
@@ -159,7 +158,7 @@ namespace {
 
 // One unit of received text: a byte as received, or a cell the host's
 // character set decoded (which never means a control or a sequence).
-void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
+void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u) {
     TermScreen& screen = terminal.term_screen;
     const uint8_t b = u.value;
     if (b == kBS && !u.cell && screen.cursor().col == 0) return;
@@ -170,12 +169,12 @@ void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
     if (!tab) lb_addc(b);
     bool text;
     switch (emulation) {
-        case 0:
+        case Emulation::Ansi:
             text = term_is_text(terminal.ansi.put(b));
             break;
-        case 2:
-        case 3:
-        case 4:
+        case Emulation::Vt100:
+        case Emulation::Vt52:
+        case Emulation::Vt102:
             text = term_is_text(u.cell ? terminal.vt.put_cell(b) : terminal.vt.put(b));
             break;
         default:  // TTY, FAX and anything unknown
@@ -194,7 +193,7 @@ void receive_unit(term::Context& terminal, int emulation, HostUnit u) {
 }
 
 // One received byte, through the host's character set.
-void receive_byte(term::Context& terminal, int emulation, HostCharset charset, uint8_t b) {
+void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b) {
     terminal.last_rx = b;
     if (charset == HostCharset::Cp437) {
         receive_unit(terminal, emulation, {b, false});
@@ -208,15 +207,16 @@ void receive_byte(term::Context& terminal, int emulation, HostCharset charset, u
 // (with high_bytes false, only bytes below 0x80), shown, stored in the line
 // buffer and captured as the byte-wise pass would; 0 when the first byte
 // needs that pass.
-int receive_text_run(term::Context& terminal, int emulation, const uint8_t* p, int n, bool high_bytes) {
+int receive_text_run(term::Context& terminal, Emulation emulation, const uint8_t* p, int n,
+                     bool high_bytes) {
     int run;
     switch (emulation) {
-        case 0:
+        case Emulation::Ansi:
             run = terminal.ansi.text_run(p, n, high_bytes);
             break;
-        case 2:
-        case 3:
-        case 4:
+        case Emulation::Vt100:
+        case Emulation::Vt52:
+        case Emulation::Vt102:
             run = terminal.vt.text_run(p, n, high_bytes);
             break;
         default:  // TTY and FAX show every byte from 14 up
@@ -239,7 +239,7 @@ void main_receive_pass() {
     con.mouse_hide();
     // The context's objects, taken once for the pass rather than per byte.
     term::Context& terminal = term::context();
-    const int emulation = live().emulation;  // nothing in the pass changes it
+    const Emulation emulation = live_emulation();  // nothing in the pass changes it
     const HostCharset charset = host_charset_live();
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
@@ -266,7 +266,9 @@ void main_receive_pass() {
     con.mouse_show();
 }
 
-void main_receive_byte(uint8_t b) { receive_byte(term::context(), live().emulation, host_charset_live(), b); }
+void main_receive_byte(uint8_t b) {
+    receive_byte(term::context(), live_emulation(), host_charset_live(), b);
+}
 
 namespace {
 

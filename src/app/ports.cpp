@@ -1,5 +1,6 @@
 #include "app/ports.h"
 
+#include "settings/conf.h"
 #include "settings/setup.h"
 #include "platform/printer.h"
 #include "serial/com.h"
@@ -12,7 +13,12 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
             e.key[3] <= '3')
             platform::printer_set_destination(e.key[3] - '1', e.value);
     }
-    // --charset= wins over the file's COMn.charset for every port.
+    // korvex.conf's COMn.charset wins over kxports.cfg's (the program
+    // writes the first, never the second); --charset= over both, for
+    // every port.
+    for (int port = 1; port <= kConfPorts; ++port)
+        if (conf().is_set(ConfKey::ComCharset, port))
+            com_set_port_charset(port, conf_port_charset(port));
     HostCharset cs;
     if (!sw.charset.empty() && host_charset_parse(sw.charset, &cs))
         for (int port = 1; port <= 4; ++port) com_set_port_charset(port, cs);

@@ -7,7 +7,8 @@
 
 // COM1..COM4 from --comN=SPEC, else kxports.cfg in the help directory, else
 // /dev/ttyS0..3; LPT1..LPT3 from kxports.cfg, else lptN.prn in the help
-// directory.
+// directory. Each COM port's host character set from --charset=, else
+// korvex.conf (conf_load first), else kxports.cfg, else auto.
 void configure_ports(const Switches& sw, const std::string& help_dir);
 
 // Opens the port with the live line settings; com_open's result.

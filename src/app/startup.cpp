@@ -8,6 +8,7 @@
 #include "app/context.h"
 #include "config/cfg.h"
 #include "dial/dial.h"
+#include "settings/conf.h"
 #include "settings/dirs.h"
 #include "app/help_dir.h"
 #include "app/main_loop.h"
@@ -89,6 +90,8 @@ int korvex_main(int argc, char** argv) {
     m.start_host = sw.start_host;
     m.start_chat = sw.start_chat;
     m.show_about = sw.show_about;
+    // korvex.conf before the ports: it holds each port's host character set.
+    conf_load();
     configure_ports(sw, d.help_dir);
 
     // Console and window kit.
@@ -144,7 +147,7 @@ int korvex_main(int argc, char** argv) {
     row0_line_settings();
 
     // A telnet host that asks is told the live emulation.
-    com_set_terminal_type(telnet_terminal_type(live().emulation));
+    com_set_terminal_type(telnet_terminal_type(live_emulation()));
     setup_set_main_screen_up(true);
     bool opened = open_live_port() == 0;
     if (!opened) {
@@ -161,6 +164,9 @@ int korvex_main(int argc, char** argv) {
                    : loaded && setup_was_repaired() ? "Setup repaired"
                                                     : "Alt-H for help");
     help_init();
+    // What korvex.conf held that was not used (or why it was not read),
+    // once, before the greeting.
+    msg_notice(" Notice ", conf_notice());
     if (m.show_about) about_box();
     main_loop();
 }

@@ -4,6 +4,7 @@
 
 #include "config/cfg.h"
 #include "config/context.h"
+#include "settings/emulation.h"
 #include "settings/line_text.h"
 #include "settings/setup.h"
 #include "serial/com.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kXonXoffBox = 2, kRtsCtsBox = 4;
 constexpr int kList = 8, kEdit = 9, kReset = 10, kOk = 11, kSave = 12, kCancel = 13, kHelp = 14;
-constexpr int kEmulationCount = 5;  // ANSI, TTY, VT100, VT52, VT102
-constexpr int kVt100 = 2, kVt52 = 3, kVt102 = 4;
 constexpr int kListWidth = 16;
 constexpr const char* kTitle = " Terminal Options ";
 
@@ -40,18 +39,16 @@ constexpr Box kBoxes[kTermSwitchCount] = {
     {" Autobaud ", 8, 32, TermSwitch::Autobaud},
 };
 
-bool is_vt100_or_vt102(int e) { return e == kVt100 || e == kVt102; }
-
 void draw_emulation_line(wn_window* w, int row, int col, int line, int state) {
-    if (line < 0 || line >= kEmulationCount) return;
+    if (line < 0 || line >= kEmulationChoices) return;
     char text[kListWidth + 1];
-    std::snprintf(text, sizeof text, "%-*s", kListWidth, terminal_name(line));
+    std::snprintf(text, sizeof text, "%-*s", kListWidth, terminal_name(emulation_of(line)));
     wn_putsa(w, row, col, text, state == 1 ? attr_focus() : attr_normal());
 }
 
 void draw_current_emulation(wn_window* w) {
     char text[8];
-    std::snprintf(text, sizeof text, "%-6s", terminal_name(live().emulation));
+    std::snprintf(text, sizeof text, "%-6s", terminal_name(live_emulation()));
     wn_putsa(w, 10, 22, text, attr_normal());
 }
 
@@ -81,23 +78,24 @@ void give_port_flow(int box) {
 // A line of the emulation list chosen.
 void choose_emulation(wn_window* w, dlg_dialog* d) {
     const dlg_list* list = d->controls[kList].list();
-    const int c = list ? list->current_line() : -1;
-    if (c < 0 || c >= kEmulationCount) return;
+    const int line = list ? list->current_line() : -1;
+    if (line < 0 || line >= kEmulationChoices) return;
+    const Emulation c = emulation_of(line);
     // A refusal changes nothing: a live VT102 keeps its variant, so what
     // row 0 names is what runs.
-    if (is_vt100_or_vt102(c) && chat_mode_active()) {
+    if (is_vt1xx(c) && chat_mode_active()) {
         msg_error(kChatVtRefusal);
         return;
     }
     setup_block& l = live();
-    if (c == kVt100 || c == kVt102) {
+    if (is_vt1xx(c)) {
         l.vt_mode = 1;
-        l.vt102 = c == kVt102 ? 1 : 0;
-    } else if (c == kVt52) {
+        l.vt102 = c == Emulation::Vt102 ? 1 : 0;
+    } else if (c == Emulation::Vt52) {
         l.vt_mode = 2;
         l.vt102 = 0;
     }
-    l.emulation = static_cast<int16_t>(c);
+    l.emulation = stored_emulation(c);
     draw_current_emulation(w);
 }
 
@@ -133,9 +131,9 @@ void save(dlg_dialog* d) {
 // Ok and Save: a VT emulation starts afresh from the live VT values; row 0
 // and a telnet host learn the emulation.
 void accept() {
-    const setup_block& l = live();
-    if (l.emulation >= kVt100 && l.emulation <= kVt102) vt_reset_live();
-    com_set_terminal_type(telnet_terminal_type(l.emulation));
+    const Emulation e = live_emulation();
+    if (is_vt(e)) vt_reset_live();
+    com_set_terminal_type(telnet_terminal_type(e));
     row0_line_settings();
 }
 
@@ -153,7 +151,7 @@ dlg_dialog* cfg_terminal_dialog() {
     dlg_dialog* d = dlg_create(true, true);
     for (const Box& b : kBoxes) dlg_add_check_box(d, b.row, b.col, b.label, false);
     dlg_add_list(d, 11, 1, 3, kListWidth, draw_emulation_line);
-    d->controls[kList].list()->line_count = kEmulationCount;
+    d->controls[kList].list()->line_count = kEmulationChoices;
     dlg_add_button(d, 12, 28, " Edit ", 1, 'E', false);
     dlg_add_button(d, 12, 39, " Reset ", 1, 'R', false);
     dlg_add_button(d, 17, 10, "  Ok  ", 2, 'O', true);
@@ -218,7 +216,7 @@ void cfg_terminal_options() {
          }},
         {kEdit, [d](wn_window*, int) {
              take_boxes(d);
-             if (is_vt100_or_vt102(live().emulation)) cfg_vt100_setup();
+             if (is_vt1xx(live_emulation())) cfg_vt100_setup();
              return DlgNext::Stay;
          }},
         {kReset, [d](wn_window*, int) {

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "serial/com.h"
+#include "settings/emulation.h"
 #include "settings/views.h"
 #include "term/chat_flag.h"
 #include "term/scr.h"
@@ -249,8 +250,7 @@ int dial_smart(const DialView& v, const char* number) {
 int dial_number(const char* number) {
     if (!number) number = "";
     // Chat mode cannot run beside a VT100 or VT102 host.
-    const int emulation = line_view().emulation;
-    if (chat_mode_active() && (emulation == 2 || emulation == 4)) set_chat_mode_active(false);
+    if (chat_mode_active() && is_vt1xx(line_view().emulation)) set_chat_mode_active(false);
     // A lost line is opened again first; one that cannot be opened, or a
     // line with no modem behind it (a host reached directly), cannot dial.
     if (!com_is_open() || com_line_state() == LineState::Closed) {

@@ -9,6 +9,7 @@
 #include "dial/phone_list.h"
 #include "platform/bell.h"
 #include "serial/com.h"
+#include "settings/emulation.h"
 #include "settings/views.h"
 #include "term/vt.h"
 #include "ui/dlg_runner.h"
@@ -59,8 +60,8 @@ bool apply_entry(const phone_entry& e) {
     set_line_format(parity_ok ? static_cast<char>(e.parity) : l.parity,
                     e.data_bits == 7 || e.data_bits == 8 ? e.data_bits : l.data_bits,
                     e.stop_bits == 1 || e.stop_bits == 2 ? e.stop_bits : l.stop_bits);
-    if (e.emulation >= 0 && e.emulation <= 5) {
-        set_live_emulation(e.emulation);
+    if (emulation_known(e.emulation)) {
+        set_live_emulation(emulation_of(e.emulation));
         vt_reset_live();
     }
     const LineView now = line_view();
@@ -95,7 +96,7 @@ DlgNext add(Visit& v, dlg_dialog* d) {
     e.data_bits = static_cast<int16_t>(l.data_bits);
     e.stop_bits = static_cast<int16_t>(l.stop_bits);
     e.parity = static_cast<uint8_t>(l.parity);
-    e.emulation = static_cast<int16_t>(l.emulation);
+    e.emulation = stored_emulation(l.emulation);
     if (!pl_entry_dialog(&e)) return DlgNext::Stay;
     phone_list().entries.push_back(e);
     show_last(list_of(d));

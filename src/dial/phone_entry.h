@@ -15,7 +15,7 @@ struct phone_entry {
     int16_t stop_bits;     // 1 or 2
     int16_t data_bits;     // 7 or 8
     uint8_t reserved[2];   // kept as read, zero in new entries
-    int16_t emulation;     // 0 ANSI, 1 TTY, 2 VT100, 3 VT52, 4 VT102
+    int16_t emulation;     // an Emulation (settings/emulation.h): ANSI to VT102
     uint8_t parity;        // 'O', 'E' or 'N'
     uint8_t use_script;    // 1: run `script` after a successful dial
     char script[13];

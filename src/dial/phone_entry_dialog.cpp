@@ -18,7 +18,7 @@ constexpr int kName = 0, kNumber = 1, kBaud = 2, kData = 3, kParity = 4, kStop =
 void draw_terminal_line(wn_window* w, int row, int col, int line, int state) {
     if (line < 0 || line >= kPlTerminals) return;
     char text[24];
-    std::snprintf(text, sizeof text, "  %-12s  ", terminal_name(line));
+    std::snprintf(text, sizeof text, "  %-12s  ", terminal_name(emulation_of(line)));
     wn_putsa(w, row, col, text, state == 1 ? attr_focus() : attr_normal());
 }
 
@@ -64,7 +64,7 @@ void take(dlg_dialog* d, phone_entry& e) {
     e.use_script = d->controls[kUseScript].check()->state ? 1 : 0;
 }
 
-void show_terminal(wn_window* w, int emulation) {
+void show_terminal(wn_window* w, Emulation emulation) {
     char text[16];
     std::snprintf(text, sizeof text, "%-12s", terminal_name(emulation));
     wn_putsa(w, 7, 55, text, attr_normal());
@@ -96,7 +96,7 @@ int pl_entry_dialog(phone_entry* e) {
         dlg_box(w, 0, 19, 2, 61, false, attr_normal());
         dlg_box(w, 3, 19, 5, 61, false, attr_normal());
         dlg_box(w, 15, 44, 17, 58, false, attr_normal());
-        show_terminal(w, work.emulation);
+        show_terminal(w, emulation_of(work.emulation));
     };
     s.help = kHelp;
     s.help_topic = "Phone List";
@@ -104,7 +104,7 @@ int pl_entry_dialog(phone_entry* e) {
     s.actions = {{kTerminal,
                   [&work, d](wn_window* w, int) {
                       work.emulation = static_cast<int16_t>(d->controls[kTerminal].list()->current_line());
-                      show_terminal(w, work.emulation);
+                      show_terminal(w, emulation_of(work.emulation));
                       return DlgNext::Stay;
                   }},
                  {kCancel, cancel},

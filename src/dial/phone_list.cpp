@@ -117,7 +117,7 @@ void pl_sort(std::vector<phone_entry>& entries, PlOrder order) {
 std::string pl_line_text(const phone_entry& e) {
     char settings[32];
     line_settings_text(settings, sizeof settings, e.baud_code, e.data_bits, e.stop_bits,
-                       static_cast<char>(e.parity), e.emulation);
+                       static_cast<char>(e.parity), emulation_of(e.emulation));
     char line[96];
     std::snprintf(line, sizeof line, " %-17.17s %-12.12s %-22.22s", pl_field(e.name).c_str(),
                   pl_field(e.number).c_str(), settings);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dial/phone_entry.h"
+#include "settings/emulation.h"
 
 struct wn_window;
 
@@ -57,4 +58,4 @@ int pl_entry_dialog(phone_entry* e);
 void pl_sort_dialog();
 
 // Terminal names the entry dialog offers (ANSI to VT102).
-inline constexpr int kPlTerminals = 5;
+inline constexpr int kPlTerminals = kEmulationChoices;

@@ -161,23 +161,6 @@ std::unique_ptr<Device> make_device(const std::string& spec, int port) {
 
 }  // namespace serial
 
-bool host_charset_parse(std::string_view word, HostCharset* out) {
-    static constexpr struct {
-        const char* word;
-        HostCharset cs;
-    } kWords[] = {{"auto", HostCharset::Auto},     {"cp437", HostCharset::Cp437},
-                  {"utf-8", HostCharset::Utf8},    {"utf8", HostCharset::Utf8},
-                  {"latin-1", HostCharset::Latin1}, {"latin1", HostCharset::Latin1},
-                  {"iso-8859-1", HostCharset::Latin1}};
-    for (const auto& w : kWords) {
-        if (word.size() == std::string_view(w.word).size() && serial::starts_with_nocase(word, w.word)) {
-            *out = w.cs;
-            return true;
-        }
-    }
-    return false;
-}
-
 void com_set_port_charset(int port, HostCharset cs) {
     if (port >= 1 && port <= 4) serial::context().charsets[static_cast<size_t>(port - 1)] = cs;
 }

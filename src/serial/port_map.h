@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "serial/device.h"
+#include "settings/charset.h"
 
 // Sets the spec of COMn (port 1..4); "" gives the default. A changed spec
 // takes effect at the next com_open (a connection of the old one is dropped
@@ -27,13 +28,8 @@ std::string com_port_spec(int port);
 // The terminal type a telnet connection reports ("ANSI", "VT100", ...).
 void com_set_terminal_type(const std::string& name);
 
-// The character set of the host on a port: Auto follows the emulation
-// (the terminal layer decides), the others are fixed.
-enum class HostCharset : uint8_t { Auto, Cp437, Utf8, Latin1 };
-// "auto", "cp437", "utf-8"/"utf8", "latin-1"/"latin1"/"iso-8859-1" (any
-// case); false for anything else.
-bool host_charset_parse(std::string_view word, HostCharset* out);
-// Port 1..4; any other port reads as Auto and is not set.
+// The host character set of a port (HostCharset, host_charset_parse:
+// settings/charset.h). Port 1..4; any other port reads as Auto and is not set.
 void com_set_port_charset(int port, HostCharset cs);
 HostCharset com_port_charset(int port);
 

@@ -1,8 +1,10 @@
 // The settings layer's part of the program context: the setup record as
-// read from and written to the file, the live copy, the directories.
+// read from and written to the file, the live copy, the directories, and
+// korvex.conf.
 #pragma once
 
 #include "platform/context.h"
+#include "settings/conf.h"
 #include "settings/dirs.h"
 #include "settings/setup.h"
 
@@ -20,6 +22,8 @@ public:
     uint8_t xon_xoff_box = 0;
     uint8_t rts_cts_box = 0;
     Dirs dirs;
+    Conf conf;                // korvex.conf as read at start, with the changes since
+    std::string conf_unread;  // why korvex.conf was not read; "" read or missing
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

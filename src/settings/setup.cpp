@@ -9,6 +9,7 @@
 
 #include "settings/context.h"
 #include "settings/dirs.h"
+#include "settings/emulation.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void setup_defaults() {
     set_text(r.dial_prefix, "ATDT");
     set_text(r.hangup_string, "ATH");
     set_text(r.answer_string, "ATA");
-    r.emulation = 1;
+    r.emulation = stored_emulation(Emulation::Tty);
     r.vt_mode = 1;
     r.vt_newline = 2;
     r.vt_underline_color = 4;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/emulation.h"
 #include "settings/views.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -38,7 +39,7 @@ struct setup_block {
     char dial_prefix[64];
     char hangup_string[64];
     char answer_string[64];
-    int16_t emulation;
+    int16_t emulation;  // an Emulation (settings/emulation.h)
     int16_t vt_mode;
     int16_t vt_newline;
     int16_t vt_underline_color;

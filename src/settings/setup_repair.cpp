@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "settings/context.h"
+#include "settings/emulation.h"
 #include "settings/setup.h"
 
 namespace {
@@ -83,7 +84,8 @@ int setup_repair(setup_block& r) {
     f.text(r.dial_prefix);
     f.text(r.hangup_string);
     f.text(r.answer_string);
-    f.range(r.emulation, 0, 5, 1);
+    f.range(r.emulation, stored_emulation(Emulation::Ansi), stored_emulation(Emulation::Fax),
+            stored_emulation(Emulation::Tty));
     f.one_of(r.vt_mode, {1, 2}, 1);
     f.one_of(r.vt_newline, {1, 2}, 2);
     f.range(r.vt_underline_color, 0, 15, 4);

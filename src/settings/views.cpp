@@ -15,11 +15,12 @@ DisplayView display_view() {
 
 int live_monitor_type() { return live().monitor_type; }
 int live_printer_port() { return live().printer_port; }
+Emulation live_emulation() { return emulation_of(live().emulation); }
 
 LineView line_view() {
     const setup_block& l = live();
     return {l.com_port, static_cast<char>(l.parity), l.stop_bits, l.data_bits, l.baud_code,
-            l.rts_cts,  l.xon_xoff,                  l.tx_timeout, l.irq,      l.emulation};
+            l.rts_cts,  l.xon_xoff, l.tx_timeout, l.irq, emulation_of(l.emulation)};
 }
 
 void set_line_format(char parity, int data_bits, int stop_bits) {
@@ -80,8 +81,8 @@ DialView dial_view() {
 
 void set_line_speed(int baud_code) { live().baud_code = static_cast<int16_t>(baud_code); }
 
-void set_live_emulation(int emulation) {
+void set_live_emulation(Emulation emulation) {
     setup_block& l = live();
-    l.emulation = static_cast<int16_t>(emulation);
-    if (emulation == 2 || emulation == 4) l.vt102 = emulation == 4 ? 1 : 0;
+    l.emulation = stored_emulation(emulation);
+    if (is_vt1xx(emulation)) l.vt102 = emulation == Emulation::Vt102 ? 1 : 0;
 }

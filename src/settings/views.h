@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/emulation.h"
+
 // Indexes into the remembered dialog positions.
 enum DialogPos : int {
     kPosMessage = 0, kPosDriveNotReady, kPosPathSelect, kPosHelpIndex, kPosHelpText,
@@ -29,6 +31,8 @@ struct DisplayView {
 };
 DisplayView display_view();
 int live_monitor_type();
+// The live emulation.
+Emulation live_emulation();
 
 // The printer port (0..2) that printing and printer echo use.
 int live_printer_port();
@@ -41,7 +45,7 @@ struct LineView {
     int rts_cts = 0, xon_xoff = 0;
     int tx_timeout = 3;  // the live transmit time-out
     int irq = 0;
-    int emulation = 1;
+    Emulation emulation = Emulation::Tty;
 };
 LineView line_view();
 // Changes the character format of the live settings (a transfer runs at
@@ -70,4 +74,4 @@ DialView dial_view();
 // The live speed (baud rate / 100).
 void set_line_speed(int baud_code);
 // The live emulation; VT100 and VT102 also set the VT variant.
-void set_live_emulation(int emulation);
+void set_live_emulation(Emulation emulation);

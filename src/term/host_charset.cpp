@@ -61,9 +61,9 @@ Decoded Utf8Decoder::feed(uint8_t b) {
     return one(cell_of(cp_), true);
 }
 
-HostCharset host_charset_for(HostCharset port_setting, int emulation) {
+HostCharset host_charset_for(HostCharset port_setting, Emulation emulation) {
     if (port_setting != HostCharset::Auto) return port_setting;
-    return emulation >= 2 && emulation <= 4 ? HostCharset::Utf8 : HostCharset::Cp437;
+    return is_vt(emulation) ? HostCharset::Utf8 : HostCharset::Cp437;
 }
 
 Decoded host_decode(Utf8Decoder& d, HostCharset cs, uint8_t b) {
@@ -87,5 +87,5 @@ int host_encode(HostCharset cs, uint8_t ch, uint8_t out[4]) {
 
 HostCharset host_charset_live() {
     const setup_block& l = live();
-    return host_charset_for(com_port_charset(l.com_port), l.emulation);
+    return host_charset_for(com_port_charset(l.com_port), emulation_of(l.emulation));
 }

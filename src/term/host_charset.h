@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "serial/port_map.h"
+#include "settings/emulation.h"
 
 // The cell shown for a character the screen cannot show, or a malformed
 // sequence: the small square.
@@ -44,7 +45,7 @@ private:
 
 // The set in force: the port's setting, or for Auto the emulation's
 // default (UTF-8 for VT100, VT52 and VT102; CP437 for ANSI, TTY and FAX).
-HostCharset host_charset_for(HostCharset port_setting, int emulation);
+HostCharset host_charset_for(HostCharset port_setting, Emulation emulation);
 
 // One received byte in the given set.
 Decoded host_decode(Utf8Decoder& d, HostCharset cs, uint8_t b);

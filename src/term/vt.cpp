@@ -457,7 +457,7 @@ int vt_put(uint8_t b) { return vt_program().put(b); }
 int vt_next_byte() { return vt_program().next_byte(); }
 int vt_key(uint8_t scan) { return vt_program().key(scan); }
 bool vt_newline_mode() { return vt_program().newline_mode(); }
-bool vt_keys_active(int emulation) { return emulation == 2 || emulation == 4; }
+bool vt_keys_active(Emulation emulation) { return is_vt1xx(emulation); }
 
 void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
     vt_program().reset(printer_port, vt102, s, answerback);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/emulation.h"
 #include "term/ansi.h"
 #include "term/term_io.h"
 #include "term/term_screen.h"
@@ -154,6 +155,6 @@ SeqEnd vt52_escape();
 // A terminal key: 0 handled (sent or acted on), 1 not a terminal key.
 int vt_key(uint8_t scan);
 // Whether the main loop hands extended keys to vt_key (VT100 and VT102).
-bool vt_keys_active(int emulation);
+bool vt_keys_active(Emulation emulation);
 // New line mode, for the main loop's CR to CR LF on Enter.
 bool vt_newline_mode();

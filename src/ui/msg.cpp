@@ -83,6 +83,30 @@ void msg_error_detail(const char* text, const char* detail) {
     dlg_run_dialog(d, s);
 }
 
+void msg_notice(const char* title, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    const size_t n = std::min(lines.size(), static_cast<size_t>(kNoticeLines));
+    int widest = 0;
+    for (size_t i = 0; i < n; ++i) widest = std::max(widest, static_cast<int>(lines[i].size()));
+    DlgSpec s;
+    s.width = std::clamp(widest + 4, kMinWidth, kMaxWidth);
+    s.height = static_cast<int>(n) + 5;  // the lines from row 1, a blank row, Ok
+    s.title = title;
+    s.row = std::clamp<int>(msg_error_dialog()->row, 1, platform::screen().rows - s.height - 2);
+    s.col = (78 - s.width) / 2;
+    s.focus = 0;
+    s.draw = [&](wn_window* w) {
+        for (size_t i = 0; i < n; ++i) {
+            const std::string cut = lines[i].substr(0, static_cast<size_t>(s.width - 4));
+            wn_putsa(w, static_cast<int>(i) + 1, 2, cut.c_str(), attr_normal());
+        }
+    };
+    dlg_dialog* d = dlg_create(true, true);
+    dlg_add_button(d, static_cast<int>(n) + 2, s.width / 2 - 4, "  Ok  ", 2, 'O', true);
+    dlg_run_dialog(d, s);
+    dlg_free(d);
+}
+
 MsgAnswer msg_confirm(const char* text) {
     dlg_dialog* e = msg_error_dialog();
     dlg_dialog* d = msg_confirm_dialog();

@@ -7,6 +7,7 @@
 //   void msg_error(const char* text);
 //   void msg_error_detail(const char* text, const char* detail);
 //   MsgAnswer msg_confirm(const char* text); // kMsgOk, kMsgCancelled
+//   void msg_notice(const char* title, const std::vector<std::string>& lines);
 //   void about_box();
 //   void ask_monitor_type();
 //   void dos_shell();
@@ -14,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ui/dlg.h"
 
@@ -34,6 +37,12 @@ enum MsgAnswer : int { kMsgCancelled = 0, kMsgOk = 1 };
 // " Warning " box with "  Ok  " and "Cancel" (Cancel focused): kMsgOk for Ok
 // only.
 MsgAnswer msg_confirm(const char* text);
+
+// A box of lines (left-aligned, each cut to the widest box; at most
+// kNoticeLines of them) with "  Ok  ", at the error box's place; waits for
+// Ok, Enter or Esc. Nothing when there are no lines.
+inline constexpr int kNoticeLines = 16;
+void msg_notice(const char* title, const std::vector<std::string>& lines);
 
 // The two start-up dialogs behind them (built by msg_build, which menu_build
 // runs; built on first use otherwise). They share the error dialog's position.

@@ -18,15 +18,16 @@ TEST(LineSettingsText, Format) {
     };
     for (const auto& c : cases) {
         char buf[32];
-        line_settings_text(buf, sizeof buf, c.baud, c.data, c.stop, c.parity, c.emulation);
+        line_settings_text(buf, sizeof buf, c.baud, c.data, c.stop, c.parity,
+                           emulation_of(c.emulation));
         EXPECT_STREQ(buf, c.text);
     }
 }
 
 TEST(LineText, TelnetTerminalTypeIsOneHostsKnow) {
     const char* const want[] = {"ANSI", "DUMB", "VT100", "VT52", "VT102", "DUMB"};
-    for (int e = 0; e <= 5; ++e) EXPECT_STREQ(telnet_terminal_type(e), want[e]) << e;
-    EXPECT_STREQ(telnet_terminal_type(9), "DUMB");
+    for (int e = 0; e <= 5; ++e) EXPECT_STREQ(telnet_terminal_type(emulation_of(e)), want[e]) << e;
+    EXPECT_STREQ(telnet_terminal_type(emulation_of(9)), "DUMB");
 }
 
 }  // namespace

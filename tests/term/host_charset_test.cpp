@@ -62,9 +62,10 @@ TEST(HostCharset, OtherSets) {
 TEST(HostCharset, DefaultFollowsTheEmulation) {
     const HostCharset want[] = {HostCharset::Cp437, HostCharset::Cp437, HostCharset::Utf8,
                                 HostCharset::Utf8,  HostCharset::Utf8,  HostCharset::Cp437};
-    for (int e = 0; e <= 5; ++e) EXPECT_EQ(host_charset_for(HostCharset::Auto, e), want[e]) << e;
-    EXPECT_EQ(host_charset_for(HostCharset::Utf8, 0), HostCharset::Utf8);
-    EXPECT_EQ(host_charset_for(HostCharset::Cp437, 4), HostCharset::Cp437);
+    for (int e = 0; e <= 5; ++e)
+        EXPECT_EQ(host_charset_for(HostCharset::Auto, emulation_of(e)), want[e]) << e;
+    EXPECT_EQ(host_charset_for(HostCharset::Utf8, Emulation::Ansi), HostCharset::Utf8);
+    EXPECT_EQ(host_charset_for(HostCharset::Cp437, Emulation::Vt102), HostCharset::Cp437);
 }
 
 TEST(HostCharset, TypedCharactersInTheHostsSet) {

@@ -414,12 +414,12 @@ TEST_F(Vt, PrinterKeys) {
 }
 
 TEST(VtKeys, ActiveForVt100AndVt102Only) {
-    EXPECT_FALSE(vt_keys_active(0));
-    EXPECT_FALSE(vt_keys_active(1));
-    EXPECT_TRUE(vt_keys_active(2));
-    EXPECT_FALSE(vt_keys_active(3));
-    EXPECT_TRUE(vt_keys_active(4));
-    EXPECT_FALSE(vt_keys_active(5));
+    EXPECT_FALSE(vt_keys_active(Emulation::Ansi));
+    EXPECT_FALSE(vt_keys_active(Emulation::Tty));
+    EXPECT_TRUE(vt_keys_active(Emulation::Vt100));
+    EXPECT_FALSE(vt_keys_active(Emulation::Vt52));
+    EXPECT_TRUE(vt_keys_active(Emulation::Vt102));
+    EXPECT_FALSE(vt_keys_active(Emulation::Fax));
 }
 
 }  // namespace

@@ -95,6 +95,53 @@ TEST_F(Msg, OverLongErrorTextIsCutByTheWindow) {
     EXPECT_EQ(wn_open_count(), 0);
 }
 
+// The notice: its lines left-aligned from the first row, Ok centred below
+// them, the widest lines cut by the box, the screen as it was afterwards.
+TEST_F(Msg, NoticeShowsItsLinesThenOk) {
+    struct Case {
+        std::vector<std::string> lines;
+        int width;
+    } cases[] = {
+        {{"korvex.conf: 1 line was not used", "line 1: unknown key frob"}, 38},
+        {{"short", std::string(50, 'x'), "y"}, 54},
+        {{std::string(90, 'w')}, 78},
+        {std::vector<std::string>(kNoticeLines + 4, "many"), 38},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.size());
+        platform::Screen before = platform::screen();
+        taken = false;
+        snapshot_then({enter()}, [&] {
+            msg_notice(" Notice ", c.lines);
+            return 0;
+        });
+        const int n = std::min(static_cast<int>(c.lines.size()), kNoticeLines);
+        const int top = std::min(5, 25 - (n + 5) - 2), col = (78 - c.width) / 2;
+        EXPECT_EQ(shot.at(top, col).ch, 218);
+        EXPECT_EQ(shot.at(top, col + c.width + 1).ch, 191);
+        EXPECT_EQ(shot.at(top + n + 6, col).ch, 192);
+        EXPECT_EQ(shot_row(top, col + 1 + (c.width - 8) / 2, 8), " Notice ");
+        for (int i = 0; i < n; ++i) {
+            const std::string want = c.lines[static_cast<size_t>(i)].substr(0, c.width - 4);
+            EXPECT_EQ(shot_row(top + 2 + i, col + 3, static_cast<int>(want.size())), want) << i;
+        }
+        EXPECT_EQ(shot_row(top + n + 4, col + 1 + c.width / 2 - 4 + 1, 6), "  Ok  ");
+        EXPECT_EQ(ran_dry, 0);
+        EXPECT_EQ(wn_open_count(), 0);
+        for (int r = 0; r < 25; ++r)
+            for (int k = 0; k < 80; ++k) ASSERT_EQ(platform::screen().at(r, k), before.at(r, k));
+    }
+}
+
+TEST_F(Msg, NoNoticeWithoutLines) {
+    platform::Screen before = platform::screen();
+    rig::press(enter());
+    msg_notice(" Notice ", {});
+    EXPECT_TRUE(platform::console().key_waiting());
+    for (int r = 0; r < 25; ++r)
+        for (int k = 0; k < 80; ++k) ASSERT_EQ(platform::screen().at(r, k), before.at(r, k));
+}
+
 TEST_F(Msg, ErrorBoxAnswers) {
     for (auto k : {enter(), esc(), rig::alt('o')}) {
         rig::press(k);

@@ -1,0 +1,157 @@
+// korvex.conf: the settings the fixed setup record has no room for, as
+// `key = value` lines beside kxsetup.dat. Keys are listed once, in the key
+// table (conf_keys.cpp); one parser reads every line into typed values, a
+// typed accessor per key reads them, and a change rewrites only its own
+// line, keeping every other line, comment and unknown key as written.
+//
+// The manners of the file (docs/settings.md):
+// - `key = value`, blanks around either dropped; a line whose first
+//   non-blank character is `#` is a comment (a `#` later on a line is part
+//   of the value); blank lines; LF or CR LF line ends; a UTF-8 byte-order
+//   mark at the start is skipped.
+// - Keys ignore letter case (`com1.CHARSET` is `COM1.charset`); per-port
+//   keys are written `COMn.key`, n 1 to 4. Words of a choice or a yes/no
+//   ignore case too; a text is kept as written.
+// - A key given twice: the last line counts.
+// - A line the program does not use (unknown key, bad value, no `=`) is
+//   named in one notice at start and otherwise left alone; a bad value
+//   leaves the key as it was (an earlier line, else the default).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/charset.h"
+#include "settings/choice.h"
+
+// The kinds of value a key takes.
+enum class ConfType : uint8_t {
+    Bool,    // yes/no (also on/off, true/false, 1/0); written yes or no
+    Int,     // a decimal number from min to max
+    Choice,  // one of the words
+    Text,    // any printable text up to max bytes (no control characters)
+};
+
+// The keys, in table order. A new key is a name here, a row in the table
+// and its typed accessor below.
+enum class ConfKey : uint8_t {
+    ComCharset,  // COMn.charset: the host character set of port n
+    Count
+};
+inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
+inline constexpr int kConfPorts = 4;  // COM1..COM4
+
+// One key of the table.
+struct ConfKeyDef {
+    ConfKey id;             // its place in the table
+    std::string_view name;  // after "COMn." for a per-port key
+    ConfType type;
+    bool per_port;
+    std::string_view default_value;  // as it would be written
+    int min = 0, max = 0;            // Int: the range; Text: max is the longest value
+    std::span<const ChoiceWord> words = {};  // Choice
+};
+
+std::span<const ConfKeyDef> conf_keys();
+const ConfKeyDef& conf_key(ConfKey k);
+
+// A value (without the blanks around it) read as key d takes it.
+struct ConfValueRead {
+    bool ok = false;
+    int number = 0;       // Bool (1 yes, 0 no), Int, Choice (the word's value)
+    std::string text;     // Text
+    std::string written;  // how the program writes it: yes/no, the number, a choice's first word
+    std::string why;      // when not ok: "not yes or no", "not a number from 1 to 9", ...
+};
+ConfValueRead conf_read_value(const ConfKeyDef& d, std::string_view value);
+
+// A line the program did not use, or why the file was not read (line 0).
+struct ConfProblem {
+    int line = 0;
+    std::string text;  // "unknown key frob", "COM1.charset = xyz: not one of ..."
+};
+
+// The file in memory: its lines as read and the values they set.
+class Conf {
+public:
+    Conf();  // no lines, every key at its default
+
+    // Takes text as the whole file: every line is kept, every key line
+    // read. Replaces what was there.
+    void parse(std::string_view text);
+
+    // port: 1..4 for a per-port key, ignored otherwise. A port out of range
+    // reads the default and is never set.
+    bool is_set(ConfKey k, int port = 0) const;     // a line of the file gave it
+    int number(ConfKey k, int port = 0) const;      // Bool (0/1), Int and Choice
+    const std::string& text(ConfKey k, int port = 0) const;  // Text
+
+    // Changes one key to value (read as a line of the file would be): the
+    // last line that names the key gets the new value in place of the old
+    // (everything else on it kept), else a line is appended. "" when done,
+    // else why not (the value's problem); nothing changes then.
+    std::string set(ConfKey k, int port, std::string_view value);
+
+    // The file as it would be written now: the lines as read, with the
+    // changes made.
+    std::string bytes() const;
+    const std::vector<ConfProblem>& problems() const { return problems_; }
+
+private:
+    struct Value {
+        int number = 0;
+        std::string text;
+        bool set = false;
+        int line = -1;  // index of the last line naming the key, -1 none
+    };
+    // Where a key's value for a port is kept: 0 for a key of no port, -1
+    // for a port out of range (which reads the default, and is never set).
+    static int slot_index(ConfKey k, int port);
+    const Value& slot(ConfKey k, int port) const;
+    Value* slot(ConfKey k, int port);  // null for a port out of range
+    void read_line(size_t index);
+
+    std::vector<std::string> lines_;  // each with its line end as read
+    std::array<std::array<Value, kConfPorts>, kConfKeyCount> values_{};  // [0] for other keys
+    std::array<Value, kConfKeyCount> defaults_{};  // what a port out of range reads
+    std::vector<ConfProblem> problems_;
+};
+
+// The file's name, its largest accepted size, and where it lives (the
+// directory of kxsetup.dat).
+inline constexpr const char* kConfName = "korvex.conf";
+inline constexpr size_t kConfMaxBytes = 64 * 1024;
+std::string conf_path();
+
+// The bytes of the file at path, or why they were not read ("it is a FIFO,
+// not a regular file", "it is larger than 64 KiB", the system's reason);
+// "" when read or missing. Only a regular file of at most kConfMaxBytes is
+// read: a directory, a FIFO or a device (also through a link) is never
+// opened, and nothing blocks or reads past the limit.
+std::string conf_read_file(const std::string& path, std::string* bytes);
+
+// The program's file, in the settings context. conf_load reads it (start);
+// a file that is missing gives the defaults and no notice.
+void conf_load();
+Conf& conf();
+// Changes a key (see Conf::set) and writes the file at once through a
+// temporary file renamed over it, owner-only (0600). The file is read again
+// first, so lines edited since start are kept. "" when written; a bad value
+// changes nothing and says why (as Conf::set); otherwise "korvex.conf was
+// not written: ..." and the change holds for this session only. A file that
+// cannot be read (not a regular file, too large) is not written over.
+std::string conf_set(ConfKey k, int port, std::string_view value);
+// The start-up notice, a line each: none when the file was read and every
+// line used; else why it was not read, or how many lines were not used and
+// which (at most kConfNoticeLines of them, then how many more). Text taken
+// from the file is shown printable (other bytes as '?') and cut short.
+inline constexpr int kConfNoticeLines = 10;
+std::vector<std::string> conf_notice();
+
+// The typed accessors, one per key.
+// COMn.charset: the host character set of port n (default auto).
+HostCharset conf_port_charset(int port);

@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr int kBaud = 0, kData = 1, kParity = 2, kStop = 3;
+// The speed group is control 0; data bits, parity and stop bits follow it
+// (cfg_add_line_format).
+constexpr int kBaud = 0;
 constexpr int kOk = 4, kSave = 5, kCancel = 6, kHelp = 7;
 constexpr const char* kTitle = " Line Settings ";
 

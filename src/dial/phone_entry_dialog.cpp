@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr int kName = 0, kNumber = 1, kBaud = 2, kData = 3, kParity = 4, kStop = 5,
-              kTerminal = 6, kUseScript = 7, kScript = 8, kCancel = 10, kHelp = 11;  // 9 is Ok
+// The line format groups are controls 2..5 (cfg_add_line_format); 9 is Ok.
+constexpr int kName = 0, kNumber = 1, kBaud = 2, kTerminal = 6, kUseScript = 7, kScript = 8,
+              kCancel = 10, kHelp = 11;
 
 void draw_terminal_line(wn_window* w, int row, int col, int line, int state) {
     if (line < 0 || line >= kPlTerminals) return;

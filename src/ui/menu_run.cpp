@@ -31,9 +31,9 @@ SavedCursor save_and_hide_cursor() {
     return s;
 }
 
+// The cursor as it was, or only its shape when the command placed it.
 void restore_cursor(const SavedCursor& s) {
-    if (menu_hooks().reactivate) menu_hooks().reactivate();
-    bios_set_cursor(s.row, s.col);
+    if (!menu_state().cursor_left) bios_set_cursor(s.row, s.col);
     bios_set_cursor_shape(s.start, s.end);
 }
 
@@ -154,7 +154,7 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
             *out = r;
             return true;
         }
-        *out = {PullResult::Chosen, it.command};
+        *out = {PullResult::Chosen, -1, &it};
         return true;
     };
 
@@ -171,7 +171,7 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
                 if (r == 0) {
                     int t = menu_title_at(c);
                     if (t >= 0 && t != st.current) return close({PullResult::Title, t});
-                    if (t < 0 && !is_submenu) return close({PullResult::Deselect, -1});
+                    if (t < 0 && !is_submenu) return close({PullResult::Deselect});
                 } else {
                     int i = item_at(w, m, r, c);
                     if (i >= 0) set_focus(i);
@@ -196,7 +196,7 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
             if (st.by_alt)
                 st.by_alt = false;
             else
-                return close({PullResult::CloseAll, -1});
+                return close({PullResult::CloseAll});
         }
         if (edge != 0) continue;
         if (wn_drop_unseen_key()) continue;
@@ -204,14 +204,13 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
             bool alt = (con.shift_flags() & platform::kAlt) != 0;
             platform::Key k = con.read_key();
             if (alt && k.ch == 0) {
-                int cmd = menu_accel_command(k.scan);
-                if (cmd >= 0) {
-                    st.pending = cmd;
-                    return close({PullResult::Pending, cmd});
+                if (const menu_item* it = menu_accel_item(k.scan)) {
+                    st.pending = it;
+                    return close({PullResult::Pending, -1, it});
                 }
                 continue;
             }
-            if (k.ch == 0 && k.scan == sc::F12) return close({PullResult::CloseAll, -1});
+            if (k.ch == 0 && k.scan == sc::F12) return close({PullResult::CloseAll});
             if (k.scan == sc::Esc) return close({});
             if (k.ch >= 32) {
                 int i = hot_item(m, k.ch);
@@ -230,8 +229,8 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
             switch (k.scan) {
                 case sc::Up: set_focus(step_item(m, focus, -1)); break;
                 case sc::Down: set_focus(step_item(m, focus, 1)); break;
-                case sc::Left: return close({PullResult::Left, -1});
-                case sc::Right: return close({PullResult::Right, -1});
+                case sc::Left: return close({PullResult::Left});
+                case sc::Right: return close({PullResult::Right});
                 default: break;
             }
             continue;
@@ -242,14 +241,14 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
 
 namespace {
 
-// Runs the bar; returns the chosen command or -1.
-int bar_loop(int title, MenuOpen how) {
+// Runs the bar; returns the chosen item, null when none.
+const menu_item* bar_loop(int title, MenuOpen how) {
     menu_bar* bar = menu_current_bar();
-    if (!bar || bar->count == 0) return -1;
+    if (!bar || bar->count == 0) return nullptr;
     platform::Console& con = platform::console();
     MenuState& st = menu_state();
     st.current = std::clamp(title, 0, bar->count - 1);
-    st.pending = -1;
+    st.pending = nullptr;
     st.by_alt = how == MenuOpen::ByAlt;
     bool pull = how != MenuOpen::Bar;
     bool shown = true;  // the current title is drawn selected
@@ -261,9 +260,9 @@ int bar_loop(int title, MenuOpen how) {
         shown = true;
     };
     select(st.current);
-    int result = -1;
+    const menu_item* result = nullptr;
     for (;;) {
-        if (st.pending >= 0) break;
+        if (st.pending) break;
         if (pull) {
             pull = false;
             if (!shown) select(st.current);
@@ -271,10 +270,10 @@ int bar_loop(int title, MenuOpen how) {
             PullResult r = menu_pull(bar->menus[st.current], 1, t->col - 2, false);
             bool done = false;
             switch (r.kind) {
-                case PullResult::Chosen: result = r.value; done = true; break;
+                case PullResult::Chosen: result = r.item; done = true; break;
                 case PullResult::Left: select(st.current - 1); pull = true; break;
                 case PullResult::Right: select(st.current + 1); pull = true; break;
-                case PullResult::Title: select(r.value); pull = true; break;
+                case PullResult::Title: select(r.title); pull = true; break;
                 case PullResult::Deselect:
                     con.mouse_hide();
                     menu_draw_bar_state(true, -1);
@@ -310,7 +309,7 @@ int bar_loop(int title, MenuOpen how) {
                     st.by_alt = true;
                     pull = true;
                 } else {
-                    st.pending = menu_accel_command(k.scan);
+                    st.pending = menu_accel_item(k.scan);
                 }
                 continue;
             }
@@ -350,9 +349,10 @@ int bar_loop(int title, MenuOpen how) {
     return result;
 }
 
-void run_saved(int command) {
+void run_saved(const menu_item& item) {
+    menu_state().cursor_left = false;
     SavedCursor s = save_and_hide_cursor();
-    menu_run_command(command);
+    menu_run_item(item);
     restore_cursor(s);
 }
 
@@ -360,21 +360,15 @@ void run_saved(int command) {
 
 void menu_run(int title, MenuOpen how) {
     MenuState& st = menu_state();
-    st.last_command = -1;
+    st.last_command = kNoCommand;
+    st.cursor_left = false;
     SavedCursor saved = save_and_hide_cursor();
-    int cmd = bar_loop(title, how);
-    menu_proc p = cmd >= 0 ? menu_command_proc(cmd) : menu_nop;
-    if (p != menu_nop && p == menu_hooks().clear_screen) {
-        menu_run_command(cmd);
-        bios_set_cursor_shape(saved.start, saved.end);
-    } else {
-        if (cmd >= 0) menu_run_command(cmd);
-        restore_cursor(saved);
-    }
-    if (st.pending >= 0) {
-        int pending = st.pending;
-        st.pending = -1;
-        run_saved(pending);
+    const menu_item* chosen = bar_loop(title, how);
+    if (chosen) menu_run_item(*chosen);
+    restore_cursor(saved);
+    if (const menu_item* pending = st.pending) {
+        st.pending = nullptr;
+        run_saved(*pending);
     }
     MenuLatch& ms = menu_latch();
     ms.alt_latch = true;
@@ -382,13 +376,11 @@ void menu_run(int title, MenuOpen how) {
 }
 
 int menu_hotkey(int scan) {
+    const menu_item* it = menu_accel_item(scan);
     int ran = 0;
-    for (int i = 0; i < menu_system().accel_count; ++i) {
-        if (menu_system().accels[i].scan != scan) continue;
-        if (menu_command_proc(menu_system().accels[i].command) == menu_nop) continue;
-        run_saved(menu_system().accels[i].command);
+    if (it && it->proc) {
+        run_saved(*it);
         ran = 1;
-        break;
     }
     MenuLatch& ms = menu_latch();
     ms.alt_latch = true;

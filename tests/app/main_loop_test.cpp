@@ -202,10 +202,10 @@ TEST(AltKey, LoneAltOpensTheBarOnFile) {
     rig::type("c");                              // Capture Text
     p.run();
     EXPECT_FALSE(menu_latch().alt_latch);
-    EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 3));
+    EXPECT_EQ(menu_state().last_command, command(Cmd::CaptureText));
     EXPECT_TRUE(platform::console().queue_empty());
     EXPECT_EQ(wn_open_count(), 1);
-    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(Cmd::CaptureText, on); });
 }
 
 TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
@@ -344,20 +344,20 @@ TEST(MenuCommands, CaptureTextTogglesWithItsCheckMark) {
     cap_set_hooks([](std::string* path) {
         *path = g_capture_path;
         return true;
-    }, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    }, [](bool on) { menu_tree_check(Cmd::CaptureText, on); });
     rig::press(rig::alt('f'), true);
     rig::type("c");
     p.run();
     EXPECT_TRUE(cap_is_on());
-    EXPECT_TRUE(menu_tree().file->items[3].check_mark);
+    EXPECT_TRUE(menu_tree_checked(Cmd::CaptureText));
     p.host_sends("logged\r\n");
     rig::press(rig::alt('f'), true);
     rig::type("c");
     p.run();
     EXPECT_FALSE(cap_is_on());
-    EXPECT_FALSE(menu_tree().file->items[3].check_mark);
+    EXPECT_FALSE(menu_tree_checked(Cmd::CaptureText));
     EXPECT_EQ(p.dir().read("session.txt"), "logged\r\n");
-    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
+    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(Cmd::CaptureText, on); });
 }
 
 }  // namespace

@@ -30,7 +30,3 @@ struct PullResult {
     const menu_item* item = nullptr;  // Chosen, Pending
 };
 PullResult menu_pull(menu* m, int row, int col, bool is_submenu);
-
-// Alt key tracking shared by the bar and the pull-downs: returns +1 when Alt
-// went down, -1 when it was released, 0 otherwise.
-int menu_alt_edge();

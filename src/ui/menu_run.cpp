@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "settings/views.h"
 #include "ui/context.h"
@@ -93,23 +94,38 @@ int hot_item(const menu* m, uint8_t ch) {
     return -1;
 }
 
+// What the bar and the pull-downs take next: Alt going down or up (the
+// latch shared with the main loop), a key (an Alt combination when Alt was
+// held and the key has no character), or nothing: a key dropped unseen
+// while the terminal is too small, or no key waiting (after waiting for
+// input, at most a tick while the button is held).
+struct MenuInput {
+    enum Kind { AltDown, AltUp, Key, Nothing } kind = Nothing;
+    platform::Key key{};
+    bool alt = false;
+};
+
+MenuInput next_input(bool held) {
+    platform::Console& con = platform::console();
+    bool down = (con.shift_flags() & platform::kAlt) != 0;
+    MenuLatch& latch = menu_latch();
+    if (down != latch.alt_latch) {
+        latch.alt_latch = down;
+        return {down ? MenuInput::AltDown : MenuInput::AltUp};
+    }
+    if (wn_drop_unseen_key()) return {};
+    if (!con.key_waiting()) {
+        wait_input(held);
+        return {};
+    }
+    bool alt = (con.shift_flags() & platform::kAlt) != 0;
+    platform::Key k = con.read_key();
+    return {MenuInput::Key, k, alt && k.ch == 0};
+}
+
 }  // namespace
 
 MenuLatch& menu_latch() { return ui::context().menu_latch; }
-
-int menu_alt_edge() {
-    bool down = (platform::console().shift_flags() & platform::kAlt) != 0;
-    MenuLatch& ms = menu_latch();
-    if (down && !ms.alt_latch) {
-        ms.alt_latch = true;
-        return 1;
-    }
-    if (!down && ms.alt_latch) {
-        ms.alt_latch = false;
-        return -1;
-    }
-    return 0;
-}
 
 PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
     if (!m || m->count == 0) return {};
@@ -191,51 +207,41 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
                 }
             }
         }
-        int edge = menu_alt_edge();
-        if (edge < 0) {
-            if (st.by_alt)
-                st.by_alt = false;
-            else
-                return close({PullResult::CloseAll});
-        }
-        if (edge != 0) continue;
-        if (wn_drop_unseen_key()) continue;
-        if (con.key_waiting()) {
-            bool alt = (con.shift_flags() & platform::kAlt) != 0;
-            platform::Key k = con.read_key();
-            if (alt && k.ch == 0) {
-                if (const menu_item* it = menu_accel_item(k.scan)) {
-                    st.pending = it;
-                    return close({PullResult::Pending, -1, it});
-                }
-                continue;
-            }
-            if (k.ch == 0 && k.scan == sc::F12) return close({PullResult::CloseAll});
-            if (k.scan == sc::Esc) return close({});
-            if (k.ch >= 32) {
-                int i = hot_item(m, k.ch);
-                if (i < 0) continue;
-                set_focus(i);
-                PullResult out;
-                if (enter(&out)) return close(out);
-                continue;
-            }
-            if (k.scan == sc::Enter) {
-                PullResult out;
-                if (enter(&out)) return close(out);
-                continue;
-            }
-            if (k.ch != 0) continue;
-            switch (k.scan) {
-                case sc::Up: set_focus(step_item(m, focus, -1)); break;
-                case sc::Down: set_focus(step_item(m, focus, 1)); break;
-                case sc::Left: return close({PullResult::Left});
-                case sc::Right: return close({PullResult::Right});
-                default: break;
+        MenuInput in = next_input(held);
+        if (in.kind == MenuInput::AltUp && !std::exchange(st.by_alt, false))
+            return close({PullResult::CloseAll});
+        if (in.kind != MenuInput::Key) continue;
+        const platform::Key k = in.key;
+        if (in.alt) {
+            if (const menu_item* it = menu_accel_item(k.scan)) {
+                st.pending = it;
+                return close({PullResult::Pending, -1, it});
             }
             continue;
         }
-        wait_input(held);
+        if (k.ch == 0 && k.scan == sc::F12) return close({PullResult::CloseAll});
+        if (k.scan == sc::Esc) return close({});
+        if (k.ch >= 32) {
+            int i = hot_item(m, k.ch);
+            if (i < 0) continue;
+            set_focus(i);
+            PullResult out;
+            if (enter(&out)) return close(out);
+            continue;
+        }
+        if (k.scan == sc::Enter) {
+            PullResult out;
+            if (enter(&out)) return close(out);
+            continue;
+        }
+        if (k.ch != 0) continue;
+        switch (k.scan) {
+            case sc::Up: set_focus(step_item(m, focus, -1)); break;
+            case sc::Down: set_focus(step_item(m, focus, 1)); break;
+            case sc::Left: return close({PullResult::Left});
+            case sc::Right: return close({PullResult::Right});
+            default: break;
+        }
     }
 }
 
@@ -295,53 +301,47 @@ const menu_item* bar_loop(int title, MenuOpen how) {
                 continue;
             }
         }
-        int edge = menu_alt_edge();
-        if (edge < 0) break;
-        if (edge != 0) continue;
-        if (wn_drop_unseen_key()) continue;
-        if (con.key_waiting()) {
-            bool alt = (con.shift_flags() & platform::kAlt) != 0;
-            platform::Key k = con.read_key();
-            if (alt && k.ch == 0) {
-                int t = menu_title_for_scan(k.scan);
-                if (t >= 0) {
-                    select(t);
-                    st.by_alt = true;
-                    pull = true;
-                } else {
-                    st.pending = menu_accel_item(k.scan);
-                }
-                continue;
-            }
-            if (k.ch == 0 && k.scan == sc::F12) break;
-            if (k.scan == sc::Esc) break;
-            if (k.scan == sc::Enter || (k.ch == 0 && k.scan == sc::Down)) {
+        MenuInput in = next_input(false);
+        if (in.kind == MenuInput::AltUp) break;
+        if (in.kind != MenuInput::Key) continue;
+        const platform::Key k = in.key;
+        if (in.alt) {
+            int t = menu_title_for_scan(k.scan);
+            if (t >= 0) {
+                select(t);
+                st.by_alt = true;
                 pull = true;
-            } else if (k.ch == 0 && k.scan == sc::Left) {
-                select(st.current - 1);
-            } else if (k.ch == 0 && k.scan == sc::Right) {
-                select(st.current + 1);
-            } else if (k.ch == 'h') {
-                if (menu_hooks().help_index) {
-                    con.mouse_hide();
-                    menu_draw_bar();
-                    con.mouse_show();
-                    menu_hooks().help_index();
-                }
-                break;
-            } else if (k.ch != 0) {
-                int up = std::toupper(k.ch);
-                for (int i = 0; i < bar->count; ++i) {
-                    if (static_cast<uint8_t>(bar->titles[i]->text[0]) == up) {
-                        select(i);
-                        pull = true;
-                        break;
-                    }
-                }
+            } else {
+                st.pending = menu_accel_item(k.scan);
             }
             continue;
         }
-        wait_input(false);
+        if (k.ch == 0 && k.scan == sc::F12) break;
+        if (k.scan == sc::Esc) break;
+        if (k.scan == sc::Enter || (k.ch == 0 && k.scan == sc::Down)) {
+            pull = true;
+        } else if (k.ch == 0 && k.scan == sc::Left) {
+            select(st.current - 1);
+        } else if (k.ch == 0 && k.scan == sc::Right) {
+            select(st.current + 1);
+        } else if (k.ch == 'h') {
+            if (menu_hooks().help_index) {
+                con.mouse_hide();
+                menu_draw_bar();
+                con.mouse_show();
+                menu_hooks().help_index();
+            }
+            break;
+        } else if (k.ch != 0) {
+            int up = std::toupper(k.ch);
+            for (int i = 0; i < bar->count; ++i) {
+                if (static_cast<uint8_t>(bar->titles[i]->text[0]) == up) {
+                    select(i);
+                    pull = true;
+                    break;
+                }
+            }
+        }
     }
     con.mouse_hide();
     menu_draw_bar();

@@ -2,27 +2,23 @@
 // each is replaced by its owner's procedure as that owner arrives.
 #include "app/menu_tree.h"
 
-#include "app/context.h"
-
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/context.h"
+#include "app/startup.h"
+#include "app/terminal_window.h"
+#include "app/toggles.h"
 #include "config/cfg.h"
 #include "dial/dial.h"
 #include "dial/phone_list.h"
-#include "settings/setup.h"
-#include "app/startup.h"
-#include "app/terminal_window.h"
 #include "edit/print.h"
 #include "platform/keys.h"
 #include "serial/com.h"
-#include "term/capture.h"
-#include "term/linebuf.h"
-#include "ui/linebuf_view.h"
-#include "ui/fsel.h"
 #include "ui/help.h"
+#include "ui/linebuf_view.h"
 #include "ui/msg.h"
 #include "xfer/protocols.h"
 
@@ -35,7 +31,6 @@ void not_yet(const char* what) {
 }
 
 void help_index() { help_show(nullptr); }
-void capture_toggle() { cap_toggle(); }
 void ed_old_file() { not_yet("Editor: Old File"); }
 void ed_new_file() { not_yet("Editor: New File"); }
 void ed_line_buffer() { not_yet("Editor: Line Buffer"); }
@@ -94,10 +89,10 @@ constexpr Row kTree[] = {
     {&T::file, Cmd::SendFile, "Send File", 0, 0, nullptr, &T::send},
     {&T::file, Cmd::ReceiveFile, "Receive File", 0, 0, nullptr, &T::receive},
     {&T::file, kNo, "-", 0, 0, nullptr},
-    {&T::file, Cmd::CaptureText, "Capture Text", 0, 0, capture_toggle},
+    {&T::file, Cmd::CaptureText, "Capture Text", 0, 0, capture_text_toggle},
     {&T::file, kNo, "-", 0, 0, nullptr},
     {&T::file, Cmd::PrintFile, "Print File...", 0, 0, prn_print_file},
-    {&T::file, Cmd::TogglePrinter, "Toggle Printer", 0, 0, prn_toggle},
+    {&T::file, Cmd::TogglePrinter, "Toggle Printer", 0, 0, printer_toggle},
     {&T::file, kNo, "-", 0, 0, nullptr},
     {&T::file, Cmd::DosShell, "DOS Shell", 0, sc::Z, dos_shell},
     {&T::file, Cmd::Quit, "Quit", 0, sc::Q, quit},
@@ -209,13 +204,6 @@ void build_tree(MenuTree& t) {
         if (!r.in) menu_bar_add(t.bar, r.text, r.key, menu_of(t, r.submenu));
 }
 
-void setup_applied() {
-    msg_apply_setup();
-    cfg_apply_setup();
-    fsel_apply_setup();
-    help_apply_setup();
-}
-
 }  // namespace
 
 const MenuTree& menu_tree() { return app::context().menus; }
@@ -229,16 +217,8 @@ void menu_build() {
     t.bar = menu_bar_create();
     build_tree(t);
 
-    menu_hooks().help_index = help_index;
 
     // The long-lived dialogs.
     msg_build();
     cfg_build();
-    prn_set_check_hook([](bool on) { menu_tree_check(Cmd::TogglePrinter, on); });
-    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(Cmd::CaptureText, on); });
-
-    SetupUiHooks& s = setup_ui_hooks();
-    s.confirm_retry = msg_drive_retry;
-    s.error = msg_error;
-    s.applied = setup_applied;
 }

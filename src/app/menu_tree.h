@@ -2,7 +2,7 @@
 // hot letter, accelerator and owner, built from one table, and the
 // long-lived dialogs built with them.
 //
-// Start-up calls, once, after wn_begin:
+// The program's wiring (wire_program) calls, once, after wn_begin:
 //   void menu_build();
 // Owners that show their state with a check mark call:
 //   void menu_tree_check(Cmd which, bool on);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "ui/msg.h"
 #include "ui_fixture.h"
 
@@ -18,7 +19,7 @@ class Menu : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        menu_build();
+        wire_program();
         saved_bar = menu_current_bar();
         menu_hooks().help_index = [] { ++help_calls; };
         // The tree's owners (Quit among them) must not run here.

@@ -21,6 +21,7 @@ protected:
         UiTest::SetUp();
         wire_program();
         saved_bar = menu_current_bar();
+        tree_items = menu_command_count();
         menu_hooks().help_index = [] { ++help_calls; };
         // The tree's owners (Quit among them) must not run here.
         menu_hooks().dispatch = [](int) {};
@@ -32,12 +33,13 @@ protected:
         menu_hooks().dispatch = nullptr;
         if (menu_current_bar() != saved_bar) menu_bar_free(menu_current_bar());
         menu_set_bar(saved_bar);
-        EXPECT_EQ(menu_command_count(), 75);
+        EXPECT_EQ(menu_command_count(), tree_items);  // the tree is current and whole again
         UiTest::TearDown();
     }
     static std::string item_text(menu* m, int i) { return m->items[i].text; }
     const MenuTree& t = menu_tree();
     menu_bar* saved_bar = nullptr;
+    int tree_items = 0;
     static inline int help_calls = 0;
 };
 

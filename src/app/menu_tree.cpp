@@ -78,7 +78,7 @@ constexpr Cmd kNo = Cmd::None;
 // The whole tree, menu by menu in the order each shows its items. A new
 // command is a row here (and its Cmd); a new protocol is a row of the
 // protocol table.
-//  in          command              text                hot  key   procedure  submenu
+// Columns: in, command, text, hot letter, key, procedure, submenu.
 constexpr Row kTree[] = {
     {nullptr, kNo, "\x04", 0, 0, nullptr, &T::system},
     {nullptr, kNo, "File", 0, sc::F, nullptr, &T::file},

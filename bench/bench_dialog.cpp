@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -106,7 +106,7 @@ BENCHMARK(BM_OpenDrawClose);
 // The menu bar: pull down File, walk right through every title, Esc.
 void BM_MenuWalk(benchmark::State& state) {
     setup_rig();
-    menu_build();
+    wire_program();
     menu_hooks().dispatch = [](int) {};
     for (auto _ : state) {
         menu_latch() = MenuLatch{};  // the main loop's next pass clears the Alt latch

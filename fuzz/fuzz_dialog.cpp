@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/context.h"
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -68,7 +68,7 @@ void check_screen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     platform::clock_use_virtual();
-    menu_build();
+    wire_program();
     menu_hooks().dispatch = [](int) {};
     platform::console().mouse().present = true;
     platform::set_idle_hook(idle);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/context.h"
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "config/cfg.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::clock_use_virtual();
     // Nowhere to save to: a Save among the keys fails without a word.
     dirs().help_dir = "/nonexistent/korvex-fuzz";
-    menu_build();
+    wire_program();
     platform::set_idle_hook(idle);
     setup_block& rec = setup_record();
     const size_t n = size < kSetupSize ? size : kSetupSize;

@@ -1,19 +1,20 @@
 // The program's tree of commands: the five menus of the bar with every item,
-// hot letter, accelerator and owner, and the long-lived dialogs built with
-// them.
+// hot letter, accelerator and owner, built from one table, and the
+// long-lived dialogs built with them.
 //
-// Start-up calls, once, after wn_begin:
+// The program's wiring (wire_program) calls, once, after wn_begin:
 //   void menu_build();
 // Owners that show their state with a check mark call:
-//   void menu_tree_check(MenuCheck which, bool on);
+//   void menu_tree_check(Cmd which, bool on);
 #pragma once
 
+#include "app/commands.h"
 #include "ui/menu.h"
 
 void menu_build();
 
-enum class MenuCheck { Capture, Printer, ChatMode };
-void menu_tree_check(MenuCheck which, bool on);
+void menu_tree_check(Cmd which, bool on);
+bool menu_tree_checked(Cmd which);
 
 // The menus, for tests and owners.
 struct MenuTree {

@@ -13,12 +13,13 @@
 #include "app/help_dir.h"
 #include "app/main_loop.h"
 #include "app/main_state.h"
-#include "app/menu_tree.h"
+#include "ui/menu.h"
 #include "app/ports.h"
 #include "ui/row0.h"
 #include "settings/setup.h"
 #include "app/switches.h"
 #include "app/terminal_window.h"
+#include "app/wiring.h"
 #include "settings/line_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -31,7 +32,6 @@
 #include "term/scr.h"
 #include "term/vt.h"
 #include "ui/attrs.h"
-#include "ui/fsel.h"
 #include "ui/help.h"
 #include "ui/msg.h"
 #include "ui/wn.h"
@@ -102,8 +102,7 @@ int korvex_main(int argc, char** argv) {
         return 1;
     }
     wn_begin();
-    menu_build();
-    fsel_set_fatal_hook(shutdown);
+    wire_program();
     wn_frame_chars(218, 191, 196, 179, 192, 217);
 
     live().tx_timeout = 3;

@@ -36,8 +36,9 @@ dlg_dialog* dial_dialog_get();
 // Puts text in the Dial dialog's number field (the phone list does).
 void dial_set_number(const char* number);
 
-// Runs an entry's script after a successful dial; the script runner
-// installs it. Returns what the script returned; without one, 0.
+// Runs an entry's script after a successful dial; the program's wiring
+// installs the script layer's runner (none yet). Returns what the script
+// returned; without one, 0.
 using DialScriptRunner = std::function<int(const std::string& name)>;
 DialScriptRunner& dial_script_runner();
 

@@ -5,8 +5,7 @@
 #include "ui/ui_state.h"
 
 struct PrintState {
-    KeptDialog error;               // the " Print Error " box
-    void (*set_check)(bool) = nullptr;  // the Toggle Printer check mark
+    KeptDialog error;  // the " Print Error " box
 };
 
 namespace edit {

@@ -112,23 +112,14 @@ PrnResult prn_ready() {
 }
 
 bool prn_echo_on() { return prn_echo_enabled(); }
-void prn_set_check_hook(void (*set_check)(bool on)) { ps().set_check = set_check; }
-
-// The echo's check: the box on a printer error; the echo prints c itself.
-static int echo_check(uint8_t) { return prn_ready(); }
 
 void prn_toggle() {
     if (prn_echo_enabled()) {
         prn_set_echo(false);
         platform::printer_end_job(port());
-        if (ps().set_check) ps().set_check(false);
         return;
     }
-    if (prn_ready()) {
-        prn_set_echo_check(echo_check);
-        prn_set_echo(true);
-        if (ps().set_check) ps().set_check(true);
-    }
+    if (prn_ready()) prn_set_echo(true);
 }
 
 void prn_print_file() {

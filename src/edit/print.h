@@ -25,14 +25,12 @@ PrnResult prn_ready();
 // The menu command "Print File...".
 void prn_print_file();
 
-// The menu command "Toggle Printer": printer echo off, or (after a printer
-// check) on.
+// "Toggle Printer": printer echo off, or (after a printer check) on.
 void prn_toggle();
 // Printer echo state (prn_echo of term/printer_echo.h, which prints each
-// character the line buffer stores through this module's check).
+// character the line buffer stores after the check the program installs:
+// prn_ready's box).
 bool prn_echo_on();
-// The File menu's check mark follows the echo state through this hook.
-void prn_set_check_hook(void (*set_check)(bool on));
 
 // The " Print Error " box texts.
 inline constexpr const char* kPrnNotReady = "Printer Not Ready";

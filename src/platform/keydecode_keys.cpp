@@ -64,8 +64,8 @@ DecodedInput alt_byte(uint8_t b, size_t length) {
         case 13: case 10: return key_event({0, scan::Enter}, true, length);
         case 8: case 127: return key_event({0, scan::Backspace}, true, length);
         case 9: return key_event({0, scan::AltTab}, true, length);
-        case ' ': return key_event({' ', 57}, true, length);
-        case 0: return key_event({0, 3}, true, length);
+        case ' ': return key_event({' ', scan::Space}, true, length);
+        case 0: return key_event({0, scan::Key2}, true, length);
         default: break;
     }
     if (b >= 1 && b <= 26) return key_event({0, alt_letter_scan(static_cast<char>('a' + b - 1))}, true, length);
@@ -79,7 +79,7 @@ DecodedInput alt_byte(uint8_t b, size_t length) {
 }
 
 DecodedInput plain_byte(uint8_t b, size_t length) {
-    if (b == 0) return key_event({0, 3}, false, length);
+    if (b == 0) return key_event({0, scan::Key2}, false, length);
     if (b == 127 || b == 8) return key_event({8, scan::Backspace}, false, length);
     return key_event({b, scan_of_char(b)}, false, length);
 }
@@ -97,10 +97,10 @@ DecodedInput unshifted_char_key(uint32_t code, unsigned mods, size_t length) {
             case 13: return key_event({10, scan::Enter}, false, length);
             case 9: return key_event({0, scan::CtrlTab}, false, length);
             case 127: case 8: return key_event({127, scan::Backspace}, false, length);
-            case '2': case '@': case ' ': return key_event({0, 3}, false, length);
+            case '2': case '@': case ' ': return key_event({0, scan::Key2}, false, length);
             case '6': case '^': return plain_byte(0x1E, length);
             case '-': case '_': return plain_byte(0x1F, length);
-            case '[': return key_event({27, 26}, false, length);
+            case '[': return key_event({27, scan::LeftBracket}, false, length);
             case '\\': return plain_byte(0x1C, length);
             case ']': return plain_byte(0x1D, length);
             default: break;

@@ -6,8 +6,10 @@ namespace platform {
 namespace {
 
 // BIOS scan codes of the letter keys, a..z.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr uint8_t kLetterScan[26] = {scan::A, scan::B, scan::C, scan::D, scan::E, scan::F, scan::G,
+                                     scan::H, scan::I, scan::J, scan::K, scan::L, scan::M, scan::N,
+                                     scan::O, scan::P, scan::Q, scan::R, scan::S, scan::T, scan::U,
+                                     scan::V, scan::W, scan::X, scan::Y, scan::Z};
 
 }  // namespace
 
@@ -32,9 +34,9 @@ uint8_t scan_of_char(uint8_t ch) {
         case 13: return scan::Enter;
         case 8: return scan::Backspace;
         case 9: return scan::Tab;
-        case ' ': return 57;
+        case ' ': return scan::Space;
         case '1': case '!': return 2;
-        case '2': case '@': return 3;
+        case '2': case '@': return scan::Key2;
         case '3': case '#': return 4;
         case '4': case '$': return 5;
         case '5': case '%': return 6;
@@ -45,7 +47,7 @@ uint8_t scan_of_char(uint8_t ch) {
         case '0': case ')': return 11;
         case '-': case '_': return 12;
         case '=': case '+': return 13;
-        case '[': case '{': return 26;
+        case '[': case '{': return scan::LeftBracket;
         case ']': case '}': return 27;
         case ';': case ':': return 39;
         case '\'': case '"': return 40;

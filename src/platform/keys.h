@@ -24,6 +24,14 @@ inline constexpr uint8_t kInsert = 0x80;
 
 namespace scan {
 inline constexpr uint8_t Esc = 1, Backspace = 14, Tab = 15, Enter = 28;
+// The letter keys: Alt with a letter reports the letter key's code and
+// character 0 (the menus' accelerators and titles are named by them).
+inline constexpr uint8_t A = 30, B = 48, C = 46, D = 32, E = 18, F = 33, G = 34, H = 35, I = 23,
+                         J = 36, K = 37, L = 38, M = 50, N = 49, O = 24, P = 25, Q = 16, R = 19,
+                         S = 31, T = 20, U = 22, V = 47, W = 17, X = 45, Y = 21, Z = 44;
+// Main-block keys whose code a Ctrl or Alt combination reports: the '2'
+// key (Ctrl-@, NUL), the '[' key (Ctrl-[), the space bar.
+inline constexpr uint8_t Key2 = 3, LeftBracket = 26, Space = 57;
 inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
                          F9 = 67, F10 = 68;
 inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Center = 76, Right = 77,

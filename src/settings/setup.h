@@ -160,8 +160,9 @@ void setup_apply();     // record -> live settings
 // Set once the main screen is up: save failures are reported only after that.
 void setup_set_main_screen_up(bool up);
 
-// Hooks the later dialogs install so a save can ask and report (set by the
-// message-box module; until then failures are silent).
+// How a save asks and reports, and who hears that a record was applied: the
+// program installs its message boxes and dialogs (until then failures are
+// silent).
 struct SetupUiHooks {
     int (*confirm_retry)() = nullptr;          // "Drive Not Ready, Retry?" -> 1 Ok
     void (*error)(const char* text) = nullptr; // "Disk Write Protected"

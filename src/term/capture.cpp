@@ -8,10 +8,6 @@ namespace {
 
 Capture& cap() { return term::context().capture; }
 
-void set_mark(bool on) {
-    if (cap().mark) cap().mark(on);
-}
-
 // A write that fails (a full disk, a removed medium) ends capture; what was
 // written before stays in the file.
 bool write_to(Capture& c, const char* p, size_t n) {
@@ -24,7 +20,7 @@ bool write_to(Capture& c, const char* p, size_t n) {
 }
 
 void write_bytes(const char* p, size_t n) {
-    if (!write_to(cap(), p, n)) set_mark(false);
+    if (!write_to(cap(), p, n) && cap().stopped) cap().stopped();
 }
 
 void write_collected() {
@@ -73,10 +69,7 @@ void cap_putc(uint8_t b) {
     if (c.count >= 80 || b == 13) write_collected();
 }
 
-void cap_set_hooks(CapChooseFile choose, CapMark mark) {
-    cap().choose = choose;
-    cap().mark = mark;
-}
+void cap_set_stopped_notice(CapStopped notice) { cap().stopped = notice; }
 
 // The program's end (and a test's) keeps the last characters of an
 // unfinished line.
@@ -84,15 +77,4 @@ Capture::~Capture() {
     if (!file) return;
     write_to(*this, line, static_cast<size_t>(count));
     if (file) fclose(file);
-}
-
-void cap_toggle() {
-    if (cap_is_on()) {
-        cap_close();
-        set_mark(false);
-        return;
-    }
-    std::string path;
-    if (!cap().choose || !cap().choose(&path)) return;
-    if (cap_open(path)) set_mark(true);
 }

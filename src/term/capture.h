@@ -18,12 +18,10 @@ bool cap_open(const std::string& path);
 // exit, so the last characters of an unfinished line are kept.
 void cap_close();
 
-// The "Capture Text" command: off when on; when off, asks for the file name
-// through the chooser (start-up installs the file dialog's) and opens it. The mark hook sets the menu check mark.
-using CapChooseFile = bool (*)(std::string* path);  // false: nothing chosen
-using CapMark = void (*)(bool on);
-void cap_set_hooks(CapChooseFile choose, CapMark mark);
-void cap_toggle();
+// Run when a write that failed ended capture (a full disk, a removed
+// medium): the program's Capture Text check mark goes off with it.
+using CapStopped = void (*)();
+void cap_set_stopped_notice(CapStopped notice);
 
 // What capture keeps: the open file and the characters collected for it.
 struct Capture {
@@ -34,6 +32,5 @@ struct Capture {
     FILE* file = nullptr;
     char line[80];
     int count = 0;
-    CapChooseFile choose = nullptr;
-    CapMark mark = nullptr;
+    CapStopped stopped = nullptr;
 };

@@ -9,9 +9,9 @@ bool prn_echo_enabled();
 void prn_set_echo(bool on);
 
 // The printer check that may show the error box and let the user give up:
-// returns 1 when c may be printed, 0 when it is to be dropped. The printing
-// module installs its own (prn_char); the default prints when the status
-// shows no error.
+// returns 1 when c may be printed, 0 when it is to be dropped. The program
+// installs the printing module's (its Print Error box); the default prints
+// when the status shows no error.
 using PrnEchoCheck = int (*)(uint8_t c);
 void prn_set_echo_check(PrnEchoCheck check);
 

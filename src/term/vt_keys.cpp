@@ -2,6 +2,7 @@
 // and the two VT102 printer keys.
 #include <string>
 
+#include "platform/keys.h"
 #include "term/vt.h"
 
 namespace {
@@ -15,26 +16,35 @@ struct KeyDef {
     char numeric;  // numeric keypad character
 };
 
+namespace sc = platform::scan;
+
+constexpr uint8_t alt_f(int n) { return static_cast<uint8_t>(sc::AltF1 + n - 1); }
+constexpr uint8_t alt_digit(int d) {
+    return d == 0 ? sc::Alt0 : static_cast<uint8_t>(sc::Alt1 + d - 1);
+}
+
+// The cursor keys, Alt-F1..F4 for PF1..PF4, and the keypad on Alt-0..Alt-9,
+// Alt-minus, Alt-A (comma), Alt-X (period) and Alt-equals (Enter).
 constexpr KeyDef kKeys[] = {
-    {72, KeyKind::Cursor, 'A', 0},  {80, KeyKind::Cursor, 'B', 0},
-    {77, KeyKind::Cursor, 'C', 0},  {75, KeyKind::Cursor, 'D', 0},
-    {104, KeyKind::Pf, 'P', 0},     {105, KeyKind::Pf, 'Q', 0},
-    {106, KeyKind::Pf, 'R', 0},     {107, KeyKind::Pf, 'S', 0},
-    {120, KeyKind::Keypad, 'q', '1'}, {121, KeyKind::Keypad, 'r', '2'},
-    {122, KeyKind::Keypad, 's', '3'}, {123, KeyKind::Keypad, 't', '4'},
-    {124, KeyKind::Keypad, 'u', '5'}, {125, KeyKind::Keypad, 'v', '6'},
-    {126, KeyKind::Keypad, 'w', '7'}, {127, KeyKind::Keypad, 'x', '8'},
-    {128, KeyKind::Keypad, 'y', '9'}, {129, KeyKind::Keypad, 'p', '0'},
-    {130, KeyKind::Keypad, 'm', '-'}, {30, KeyKind::Keypad, 'l', ','},
-    {45, KeyKind::Keypad, 'n', '.'},  {131, KeyKind::Keypad, 'M', '\r'},
+    {sc::Up, KeyKind::Cursor, 'A', 0},        {sc::Down, KeyKind::Cursor, 'B', 0},
+    {sc::Right, KeyKind::Cursor, 'C', 0},     {sc::Left, KeyKind::Cursor, 'D', 0},
+    {alt_f(1), KeyKind::Pf, 'P', 0},          {alt_f(2), KeyKind::Pf, 'Q', 0},
+    {alt_f(3), KeyKind::Pf, 'R', 0},          {alt_f(4), KeyKind::Pf, 'S', 0},
+    {alt_digit(1), KeyKind::Keypad, 'q', '1'}, {alt_digit(2), KeyKind::Keypad, 'r', '2'},
+    {alt_digit(3), KeyKind::Keypad, 's', '3'}, {alt_digit(4), KeyKind::Keypad, 't', '4'},
+    {alt_digit(5), KeyKind::Keypad, 'u', '5'}, {alt_digit(6), KeyKind::Keypad, 'v', '6'},
+    {alt_digit(7), KeyKind::Keypad, 'w', '7'}, {alt_digit(8), KeyKind::Keypad, 'x', '8'},
+    {alt_digit(9), KeyKind::Keypad, 'y', '9'}, {alt_digit(0), KeyKind::Keypad, 'p', '0'},
+    {sc::AltMinus, KeyKind::Keypad, 'm', '-'}, {sc::A, KeyKind::Keypad, 'l', ','},
+    {sc::X, KeyKind::Keypad, 'n', '.'},        {sc::AltEquals, KeyKind::Keypad, 'M', '\r'},
 };
 
-constexpr uint8_t kDel = 83, kAltF5 = 108, kAltF6 = 109;
+constexpr uint8_t kAltF5 = alt_f(5), kAltF6 = alt_f(6);
 
 }  // namespace
 
 int VtInterp::key(uint8_t scan) {
-    if (scan == kDel) {
+    if (scan == sc::Del) {
         send("\x7f");
         return 0;
     }

@@ -13,7 +13,7 @@
 #include "ui/dlg_internal.h"
 #include "ui/dlg_runner.h"
 #include "ui/context.h"
-#include "ui/help_hook.h"
+#include "ui/help.h"
 #include "ui/msg.h"
 
 namespace {
@@ -131,5 +131,5 @@ void about_box() {
     };
     int r = dlg_run_dialog(d, s);
     dlg_free(d);
-    if (r == kHelp) show_help_topic("ABC's of Korvex");
+    if (r == kHelp) help_show_topic("ABC's of Korvex");
 }

@@ -162,15 +162,3 @@ const char* dlg_edit_text(const dlg_dialog* d, int index);
 bool& dlg_mark_cursor();
 // The key the last dlg_run read (polled owners look at it after kDlgKey).
 platform::Key& dlg_last_key();
-
-// The editor's hook: while `active`, Tab and Shift-Tab are not handled,
-// Enter returns kDlgKey with dlg_last_key().ch 13, and presses inside rows 1..19,
-// columns 0..79 go to the editor's procedures instead of the controls
-// (screen coordinates).
-struct DlgEditorHook {
-    bool active = false;
-    void (*press)(int row, int col) = nullptr;
-    void (*drag)(int row, int col) = nullptr;
-    void (*release)(int row, int col) = nullptr;
-};
-DlgEditorHook& dlg_editor_hook();

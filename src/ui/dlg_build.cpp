@@ -5,7 +5,6 @@
 
 bool& dlg_mark_cursor() { return ui::context().dlg.mark_cursor; }
 platform::Key& dlg_last_key() { return ui::context().dlg.last_key; }
-DlgEditorHook& dlg_editor_hook() { return ui::context().dlg.editor; }
 
 namespace {
 

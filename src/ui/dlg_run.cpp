@@ -115,7 +115,6 @@ void drop_alt_taps(platform::Console& con) {
 }
 
 void scroll_lock_note(platform::Console& con) {
-    if (dlg_editor_hook().active) return;
     bool on = (con.shift_flags() & platform::kScrollLock) != 0;
     if (on && !latch().scroll_shown) {
         status_message(kScrollOn);
@@ -156,7 +155,6 @@ Pointer read_pointer(wn_window* w, dlg_dialog* d) {
         }
         latch().held = true;
         latch().repeat_at = 0;
-        latch().editor_press = false;
         if (!latch().dragging && d->movable && on_border(w, pr, pc)) {
             latch().dragging = true;
             latch().drag_dr = pr - w->row;
@@ -182,26 +180,6 @@ void drag_step(wn_window* w, dlg_dialog* d, const Pointer& p) {
     latch().held = false;
     platform::console().mouse_show();
     restore_edit_cursor(w, d);
-}
-
-// Presses on the editor's text area go to the editor's procedures; true when
-// this one did.
-bool editor_step(const Pointer& p) {
-    DlgEditorHook& ed = dlg_editor_hook();
-    bool text_area = p.row >= 1 && p.row <= 19 && p.col >= 0 && p.col <= 79;
-    if (!ed.active || !(latch().editor_press || (p.fresh && text_area))) return false;
-    if (p.fresh) {
-        latch().editor_press = true;
-        if (ed.press) ed.press(p.row, p.col);
-    } else if (ed.drag && !p.released) {
-        ed.drag(p.row, p.col);
-    }
-    if (p.released) {
-        latch().held = false;
-        latch().editor_press = false;
-        if (ed.release) ed.release(p.release_row, p.release_col);
-    }
-    return true;
 }
 
 // A press on a list line (a double click on one acts) or on its scroll bar.
@@ -276,7 +254,6 @@ int mouse_step(wn_window* w, dlg_dialog* d) {
         return kGoOn;
     }
     if (!latch().held) return kGoOn;
-    if (editor_step(p)) return d->modal ? kGoOn : kDlgKey;
 
     Hit h = hit_control(d, p.row - w->top(), p.col - w->left());
     int r = held_step(w, d, p, h);
@@ -356,17 +333,10 @@ int key_step(wn_window* w, dlg_dialog* d, platform::Key k) {
     }
     MouseOff off;
     control_key(w, d, k);
-    bool editor = dlg_editor_hook().active;
-    if (k.scan == sc::Enter) {
-        if (editor) {
-            dlg_last_key().ch = 13;
-            return kDlgKey;
-        }
-        return finish(w, d, d->focus);
-    }
-    if (!editor && k.ch == 9) {
+    if (k.scan == sc::Enter) return finish(w, d, d->focus);
+    if (k.ch == 9) {
         move_focus(w, d, (d->focus + 1) % d->count);
-    } else if (!editor && k.ch == 0 && k.scan == sc::Tab) {
+    } else if (k.ch == 0 && k.scan == sc::Tab) {
         move_focus(w, d, d->focus == 0 ? d->count - 1 : d->focus - 1);
     } else {
         int b = accel_button(d, k);

@@ -1,7 +1,7 @@
 #include "ui/dlg_runner.h"
 
 #include "ui/dlg_internal.h"
-#include "ui/help_hook.h"
+#include "ui/help.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ DlgNext dispatch(wn_window* w, const DlgSpec& s, int r) {
         if (s.show_help)
             s.show_help(s.help_topic);
         else
-            show_help_topic(s.help_topic);
+            help_show_topic(s.help_topic);
         if (s.title) wn_titlea(w, s.title, attr_hot());
         return DlgNext::Stay;
     }

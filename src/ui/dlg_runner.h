@@ -40,7 +40,7 @@ struct DlgSpec {
     std::function<void(wn_window*)> shown;
     int help = -1;  // the Help button's index; -1 none
     const char* help_topic = nullptr;
-    std::function<void(const char* topic)> show_help;  // none: show_help_topic
+    std::function<void(const char* topic)> show_help;  // none: help_show_topic
     std::vector<DlgAction> actions;
     DlgHandler otherwise;  // results without an action; none: they close
     // After each result the dialog stays open for.

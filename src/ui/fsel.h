@@ -61,6 +61,6 @@ inline constexpr const char* kFselWriteProtected = "Disk Write Protected";
 inline constexpr const char* kFselDriveRetry = "Drive Not Ready, Retry?";
 inline constexpr int kFselMaxSelected = 300;
 
-// What ends the program when no directory can be entered: start-up installs
-// the program's shutdown (tests their own).
+// What ends the program when no directory can be entered: the program's
+// wiring installs its shutdown (tests their own).
 void fsel_set_fatal_hook(void (*fatal)());

@@ -78,7 +78,7 @@ void FselDialogView::scan_failed() { alert_chirps(); }
 
 void fsel_set_fatal_hook(void (*fatal)()) { dialogs().fatal = fatal; }
 void fsel_fatal() {
-    // Start-up installs the program's shutdown; with none the process ends.
+    // The program's wiring installs its shutdown; with none the process ends.
     if (dialogs().fatal)
         dialogs().fatal();
     else

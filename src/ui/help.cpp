@@ -12,7 +12,6 @@
 #include "ui/dlg_runner.h"
 #include "ui/context.h"
 #include "ui/fsel_path.h"
-#include "ui/help_hook.h"
 #include "ui/msg.h"
 
 namespace {
@@ -84,12 +83,9 @@ bool find_dat_elsewhere() {
     return true;
 }
 
-void show_help_hook(const char* topic) { help_show_topic(topic); }
-
 }  // namespace
 
 int help_init() {
-    set_help_topic_fn(show_help_hook);
     const std::string& dir = dirs().help_dir;
     hs().dat_path = help_file(dir, "help.dat");
     hs().topics.clear();

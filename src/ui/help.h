@@ -7,8 +7,7 @@
 #include "ui/help_file.h"
 
 // Reads help.ndx from the help directory. 1 done; 0 (after "Help will not be
-// available!") when it cannot be opened. Installs help_show_topic as the
-// dialogs' Help button procedure either way.
+// available!") when it cannot be opened.
 int help_init();
 
 // Topic number of a title (compared exactly: case and blanks count), or -1.
@@ -19,8 +18,7 @@ int help_find(const char* title);
 void help_show(const char* title);
 
 // A dialog's Help button: that topic's text at once ("No help available"
-// when there is none; null or "": the index). Installed as the dialogs'
-// Help button procedure.
+// when there is none; null or "": the index).
 void help_show_topic(const char* title);
 
 // Shows topic n (nothing when there is no such topic).

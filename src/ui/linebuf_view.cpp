@@ -10,7 +10,7 @@
 #include "ui/attrs.h"
 #include "ui/context.h"
 #include "ui/dlg.h"
-#include "ui/help_hook.h"
+#include "ui/help.h"
 #include "ui/wn.h"
 
 int& lb_top() { return ui::context().lb_top; }
@@ -143,7 +143,7 @@ void lb_view() {
             continue;
         }
         if (r == kHelp) {
-            show_help_topic("Line Buffer");
+            help_show_topic("Line Buffer");
         } else if (r >= 0 && r <= kEnd) {
             bool arrow = r == kLineUp || r == kLineDown;
             if (!(arrow && held_acted)) step(text, r);

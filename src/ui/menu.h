@@ -1,6 +1,7 @@
-// The menu bar on row 0, its pull-down menus and cascading submenus, the
-// command table and the Alt-key accelerators. The tree itself (which names
-// every command's owner) is built by the program at start-up.
+// The menu bar on row 0, its pull-down menus and cascading submenus, each
+// item with its command, procedure and Alt-key accelerator. The tree itself
+// (which names every command and its owner) is built by the program at
+// start-up.
 //
 // Entry points for the main loop:
 //   void menu_run(int title, MenuOpen how);  // title 1 = File after a lone Alt
@@ -30,10 +31,14 @@ inline constexpr int kMenuMaxTitles = 10;
 inline constexpr int kMenuMaxItems = 15;
 inline constexpr int kMenuItemText = 40;
 inline constexpr int kMenuTitleText = 30;
-inline constexpr int kMenuMaxCommands = 100;  // the tree needs 75
-inline constexpr int kMenuMaxAccels = 16;     // the tree needs 10
 inline constexpr uint8_t kSubmenuMark = 16;
 inline constexpr uint8_t kCheckMark = 251;
+
+// A command as the tree names it. The mechanism keeps it with its item and
+// hands it back (the last command run, the tests' dispatch, check marks)
+// but gives it no meaning of its own.
+using MenuCommand = int;
+inline constexpr MenuCommand kNoCommand = -1;
 
 struct menu;
 
@@ -42,7 +47,9 @@ struct menu_item {
     uint8_t enabled = 1;  // 0 only for separators
     uint8_t check_mark = 0;
     int16_t hot_index = 0;
-    int16_t command = -1;  // index into the command table
+    MenuCommand command = kNoCommand;
+    menu_proc proc = nullptr;  // null: nothing to run (a separator, a submenu's owner)
+    uint8_t accel = 0;         // Alt with this letter key (platform::scan) runs it; 0 none
     uint8_t has_submenu = 0;
     menu* submenu = nullptr;
     bool separator() const { return text[0] == '-' && text[1] == 0; }
@@ -70,21 +77,21 @@ struct menu_bar {
 // Building.
 menu_bar* menu_bar_create();  // also becomes the bar menu_run works on
 menu* menu_create();
-// Appends an item and its command-table entry; returns the item's index or -1.
-int menu_add_item(menu* m, const char* text, bool enabled, bool check_mark, int hot_index,
-                  menu_proc proc);
-// Appends "  Alt-" and the letter to the item's text and adds an accelerator.
-void menu_add_accel(menu* m, int item, char letter, int scan);
+// Appends an item that runs proc as command; returns the item's index or -1.
+int menu_add_item(menu* m, const char* text, int hot_index, MenuCommand command, menu_proc proc);
+int menu_add_separator(menu* m);
+// Appends "  Alt-" and the key's letter to the item's text: Alt with the
+// letter key (platform::scan::A..Z) runs the item's command.
+void menu_add_accel(menu* m, int item, uint8_t letter_scan);
 // Pads the item to width - 1, appends the submenu mark, makes it the owner.
 void menu_attach(menu* m, menu* submenu, int item);
 void menu_pad(menu* m);
+// A title of the bar; Alt with alt_scan (a letter key, 0 none) pulls it down.
 void menu_bar_add(menu_bar* bar, const char* title, int alt_scan, menu* m);
 void menu_set_bar(menu_bar* bar);
-// Frees a bar built after every other (a temporary tree) with its titles,
-// menus and their submenus, and takes its commands and accelerators off the end of the tables.
+// Frees a bar with its titles, menus and their submenus.
 void menu_bar_free(menu_bar* bar);
 menu_bar* menu_current_bar();
-void menu_nop();
 
 // Running.
 enum class MenuOpen {
@@ -94,29 +101,35 @@ enum class MenuOpen {
 };
 void menu_run(int title, MenuOpen how = MenuOpen::Bar);
 int menu_hotkey(int scan);
-void menu_set_check(menu* m, int item, bool on);
 int menu_title_at(int col);
 int menu_title_for_scan(int scan);
 void menu_draw_bar();
+// Called by a command that placed the cursor itself (Clear Screen): the bar
+// then leaves it there and puts back only its shape.
+void menu_leave_cursor();
+
+// The check marks of a bar's items, by command.
+void menu_set_check(menu_bar* bar, MenuCommand command, bool on);
+bool menu_checked(const menu_bar* bar, MenuCommand command);
 
 // What the bar needs from the rest of the program.
 struct MenuHooks {
-    menu_proc help_index = nullptr;    // "h" on the bar
-    menu_proc clear_screen = nullptr;  // the Clear Screen command (no cursor restore after it)
-    menu_proc reactivate = nullptr;    // the terminal (or chat) window takes the cursor back
+    menu_proc help_index = nullptr;  // "h" on the bar
     // When set, runs a command in place of its procedure (tests record).
-    void (*dispatch)(int command) = nullptr;
+    void (*dispatch)(MenuCommand command) = nullptr;
 };
 MenuHooks& menu_hooks();
 
 // State the tests look at.
 struct MenuState {
-    int current = 0;   // menu_current
-    int pending = -1;  // accelerator command found while the bar was active
+    int current = 0;  // menu_current
+    const menu_item* pending = nullptr;  // accelerator found while the bar was active
     bool by_alt = false;
-    int last_command = -1;  // command index menu_run last ran, -1 none
+    MenuCommand last_command = kNoCommand;  // the command menu_run last ran
+    bool cursor_left = false;  // the running command placed the cursor (menu_leave_cursor)
 };
 MenuState& menu_state();
+// The items the current bar reaches (separators too), each menu once.
 int menu_command_count();
-int menu_command_of(menu* m, int item);
-menu_proc menu_command_proc(int command);
+// The procedure of a command of the current bar, null when there is none.
+menu_proc menu_command_proc(MenuCommand command);

@@ -1,8 +1,10 @@
-// Building menus, the command and accelerator tables, drawing row 0.
+// Building menus, finding items by command and accelerator, drawing row 0.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
+#include "platform/keys.h"
 #include "settings/views.h"
 #include "ui/attrs.h"
 #include "ui/context.h"
@@ -24,7 +26,6 @@ void pad_to(menu_item& it, int width) {
 MenuSystem& menu_system() { return ui::context().menus; }
 MenuHooks& menu_hooks() { return menu_system().hooks; }
 MenuState& menu_state() { return menu_system().state; }
-void menu_nop() {}
 
 menu_bar* menu_bar_create() {
     auto* b = new menu_bar;
@@ -37,50 +38,50 @@ menu_bar* menu_current_bar() { return menu_system().bar; }
 
 menu* menu_create() { return new menu; }
 
-void menu_bar_free(menu_bar* bar) {
-    if (!bar) return;
-    int first = menu_system().command_count;
-    // Every menu the bar reaches, its pull-downs and their submenus, once.
+std::vector<menu*> menu_all(const menu_bar* bar) {
     std::vector<menu*> seen;
+    if (!bar) return seen;
     auto visit = [&seen](menu* m) {
         if (m && std::find(seen.begin(), seen.end(), m) == seen.end()) seen.push_back(m);
     };
-    for (int i = 0; i < bar->count; ++i) {
-        visit(bar->menus[i]);
-        delete bar->titles[i];
-    }
+    for (int i = 0; i < bar->count; ++i) visit(bar->menus[i]);
     for (size_t i = 0; i < seen.size(); ++i) {
         const menu* m = seen[i];
-        for (int k = 0; k < m->count; ++k) {
-            if (m->items[k].command >= 0 && m->items[k].command < first) first = m->items[k].command;
+        for (int k = 0; k < m->count; ++k)
             if (m->items[k].has_submenu) visit(m->items[k].submenu);
-        }
     }
-    for (menu* m : seen) delete m;
-    MenuSystem& ms = menu_system();
-    ms.command_count = first;
-    while (ms.accel_count > 0 && ms.accels[ms.accel_count - 1].command >= first) --ms.accel_count;
-    if (ms.bar == bar) ms.bar = nullptr;
+    return seen;
+}
+
+void menu_bar_free(menu_bar* bar) {
+    if (!bar) return;
+    for (menu* m : menu_all(bar)) delete m;
+    for (int i = 0; i < bar->count; ++i) delete bar->titles[i];
+    if (menu_system().bar == bar) menu_system().bar = nullptr;
     delete bar;
 }
 
-int menu_add_item(menu* m, const char* text, bool enabled, bool check_mark, int hot_index,
-                  menu_proc proc) {
-    if (!m || m->count >= kMenuMaxItems || menu_system().command_count >= kMenuMaxCommands) return -1;
+int menu_add_item(menu* m, const char* text, int hot_index, MenuCommand command, menu_proc proc) {
+    if (!m || m->count >= kMenuMaxItems) return -1;
     menu_item& it = m->items[m->count];
     std::strncpy(it.text, text ? text : "", kMenuItemText - 1);
-    it.enabled = enabled;
-    it.check_mark = check_mark;
     it.hot_index = static_cast<int16_t>(hot_index);
-    it.command = static_cast<int16_t>(menu_system().command_count);
-    menu_system().commands[menu_system().command_count++] = proc ? proc : menu_nop;
+    it.command = command;
+    it.proc = proc;
     int w = len_of(it.text);
     if (w > m->width) m->width = static_cast<int16_t>(w);
     return m->count++;
 }
 
-void menu_add_accel(menu* m, int item, char letter, int scan) {
-    if (!m || item < 0 || item >= m->count) return;
+int menu_add_separator(menu* m) {
+    int i = menu_add_item(m, "-", 0, kNoCommand, nullptr);
+    if (i >= 0) m->items[i].enabled = 0;
+    return i;
+}
+
+void menu_add_accel(menu* m, int item, uint8_t letter_scan) {
+    char letter = static_cast<char>(std::toupper(platform::letter_of_alt_scan(letter_scan)));
+    if (!m || item < 0 || item >= m->count || letter == 0) return;
     menu_item& it = m->items[item];
     int n = len_of(it.text);
     if (n + 7 < kMenuItemText) {
@@ -90,8 +91,7 @@ void menu_add_accel(menu* m, int item, char letter, int scan) {
     }
     int w = len_of(it.text);
     if (w > m->width) m->width = static_cast<int16_t>(w);
-    MenuSystem& ms = menu_system();
-    if (ms.accel_count < kMenuMaxAccels) ms.accels[ms.accel_count++] = {scan, it.command};
+    it.accel = letter_scan;
 }
 
 void menu_attach(menu* m, menu* submenu, int item) {
@@ -105,7 +105,7 @@ void menu_attach(menu* m, menu* submenu, int item) {
     }
     it.has_submenu = 1;
     it.submenu = submenu;
-    menu_system().commands[it.command] = menu_nop;
+    it.proc = nullptr;
 }
 
 void menu_pad(menu* m) {
@@ -131,20 +131,47 @@ void menu_bar_add(menu_bar* bar, const char* title, int alt_scan, menu* m) {
     ++bar->count;
 }
 
-void menu_set_check(menu* m, int item, bool on) {
-    if (m && item >= 0 && item < m->count) m->items[item].check_mark = on;
+namespace {
+
+// The first item of the bar's menus for which pred holds, null when none.
+template <class Pred>
+menu_item* find_item(const menu_bar* bar, Pred pred) {
+    for (menu* m : menu_all(bar))
+        for (int i = 0; i < m->count; ++i)
+            if (pred(m->items[i])) return &m->items[i];
+    return nullptr;
 }
 
-int menu_command_count() { return menu_system().command_count; }
+}  // namespace
 
-int menu_command_of(menu* m, int item) {
-    if (!m || item < 0 || item >= m->count) return -1;
-    return m->items[item].command;
+void menu_set_check(menu_bar* bar, MenuCommand command, bool on) {
+    if (command == kNoCommand) return;
+    if (menu_item* it = find_item(bar, [command](const menu_item& i) { return i.command == command; }))
+        it->check_mark = on;
 }
 
-menu_proc menu_command_proc(int command) {
-    if (command < 0 || command >= menu_system().command_count) return menu_nop;
-    return menu_system().commands[command];
+bool menu_checked(const menu_bar* bar, MenuCommand command) {
+    if (command == kNoCommand) return false;
+    const menu_item* it = find_item(bar, [command](const menu_item& i) { return i.command == command; });
+    return it && it->check_mark;
+}
+
+int menu_command_count() {
+    int n = 0;
+    for (const menu* m : menu_all(menu_system().bar)) n += m->count;
+    return n;
+}
+
+menu_proc menu_command_proc(MenuCommand command) {
+    if (command == kNoCommand) return nullptr;
+    const menu_item* it =
+        find_item(menu_system().bar, [command](const menu_item& i) { return i.command == command; });
+    return it ? it->proc : nullptr;
+}
+
+const menu_item* menu_accel_item(int scan) {
+    if (scan <= 0) return nullptr;
+    return find_item(menu_system().bar, [scan](const menu_item& i) { return i.accel == scan; });
 }
 
 int menu_title_at(int col) {
@@ -160,12 +187,6 @@ int menu_title_for_scan(int scan) {
     if (!menu_system().bar || scan <= 0) return -1;
     for (int i = 0; i < menu_system().bar->count; ++i)
         if (menu_system().bar->titles[i]->alt_scan == scan) return i;
-    return -1;
-}
-
-int menu_accel_command(int scan) {
-    for (int i = 0; i < menu_system().accel_count; ++i)
-        if (menu_system().accels[i].scan == scan) return menu_system().accels[i].command;
     return -1;
 }
 
@@ -197,12 +218,13 @@ void menu_draw_bar_state(bool active, int selected) {
 
 void menu_draw_bar() { menu_draw_bar_state(false, -1); }
 
-void menu_run_command(int command) {
-    menu_state().last_command = command;
+void menu_run_item(const menu_item& item) {
+    menu_state().last_command = item.command;
     if (menu_hooks().dispatch) {
-        menu_hooks().dispatch(command);
+        menu_hooks().dispatch(item.command);
         return;
     }
-    menu_proc p = menu_command_proc(command);
-    if (p != menu_nop) p();
+    if (item.proc) item.proc();
 }
+
+void menu_leave_cursor() { menu_state().cursor_left = true; }

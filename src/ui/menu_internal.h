@@ -1,38 +1,32 @@
 // Pieces of the menu mechanism shared between its files.
 #pragma once
 
+#include <vector>
+
 #include "ui/menu.h"
 
-struct Accel {
-    int scan = 0;
-    int command = -1;
-};
-
-// The menu mechanism's state: the current bar, the command and accelerator
-// tables, the hooks. Whoever creates a bar frees it.
+// The menu mechanism's state: the current bar, the hooks. Whoever creates a
+// bar frees it.
 struct MenuSystem {
     menu_bar* bar = nullptr;
-    menu_proc commands[kMenuMaxCommands] = {};
-    int command_count = 0;
     MenuHooks hooks;
     MenuState state;
-    Accel accels[kMenuMaxAccels];
-    int accel_count = 0;
 };
 MenuSystem& menu_system();
 
-int menu_accel_command(int scan);  // -1 none
+// Every menu a bar reaches, its pull-downs and their submenus, each once.
+std::vector<menu*> menu_all(const menu_bar* bar);
+// The item of the current bar that Alt with scan runs, null when none.
+const menu_item* menu_accel_item(int scan);
 void menu_draw_title(int index, bool active, bool selected);
 void menu_draw_bar_state(bool active, int selected);
-void menu_run_command(int command);
+// Runs an item's command (through the tests' dispatch when set).
+void menu_run_item(const menu_item& item);
 
 // What a pull-down ended with.
 struct PullResult {
     enum Kind { Chosen, Nothing, CloseAll, Left, Right, Title, Deselect, Pending } kind = Nothing;
-    int value = -1;  // command for Chosen, title for Title
+    int title = -1;                   // Title
+    const menu_item* item = nullptr;  // Chosen, Pending
 };
 PullResult menu_pull(menu* m, int row, int col, bool is_submenu);
-
-// Alt key tracking shared by the bar and the pull-downs: returns +1 when Alt
-// went down, -1 when it was released, 0 otherwise.
-int menu_alt_edge();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "settings/views.h"
 #include "ui/context.h"
@@ -31,9 +32,9 @@ SavedCursor save_and_hide_cursor() {
     return s;
 }
 
+// The cursor as it was, or only its shape when the command placed it.
 void restore_cursor(const SavedCursor& s) {
-    if (menu_hooks().reactivate) menu_hooks().reactivate();
-    bios_set_cursor(s.row, s.col);
+    if (!menu_state().cursor_left) bios_set_cursor(s.row, s.col);
     bios_set_cursor_shape(s.start, s.end);
 }
 
@@ -93,23 +94,38 @@ int hot_item(const menu* m, uint8_t ch) {
     return -1;
 }
 
+// What the bar and the pull-downs take next: Alt going down or up (the
+// latch shared with the main loop), a key (an Alt combination when Alt was
+// held and the key has no character), or nothing: a key dropped unseen
+// while the terminal is too small, or no key waiting (after waiting for
+// input, at most a tick while the button is held).
+struct MenuInput {
+    enum Kind { AltDown, AltUp, Key, Nothing } kind = Nothing;
+    platform::Key key{};
+    bool alt = false;
+};
+
+MenuInput next_input(bool held) {
+    platform::Console& con = platform::console();
+    bool down = (con.shift_flags() & platform::kAlt) != 0;
+    MenuLatch& latch = menu_latch();
+    if (down != latch.alt_latch) {
+        latch.alt_latch = down;
+        return {down ? MenuInput::AltDown : MenuInput::AltUp};
+    }
+    if (wn_drop_unseen_key()) return {};
+    if (!con.key_waiting()) {
+        wait_input(held);
+        return {};
+    }
+    bool alt = (con.shift_flags() & platform::kAlt) != 0;
+    platform::Key k = con.read_key();
+    return {MenuInput::Key, k, alt && k.ch == 0};
+}
+
 }  // namespace
 
 MenuLatch& menu_latch() { return ui::context().menu_latch; }
-
-int menu_alt_edge() {
-    bool down = (platform::console().shift_flags() & platform::kAlt) != 0;
-    MenuLatch& ms = menu_latch();
-    if (down && !ms.alt_latch) {
-        ms.alt_latch = true;
-        return 1;
-    }
-    if (!down && ms.alt_latch) {
-        ms.alt_latch = false;
-        return -1;
-    }
-    return 0;
-}
 
 PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
     if (!m || m->count == 0) return {};
@@ -154,7 +170,7 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
             *out = r;
             return true;
         }
-        *out = {PullResult::Chosen, it.command};
+        *out = {PullResult::Chosen, -1, &it};
         return true;
     };
 
@@ -171,7 +187,7 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
                 if (r == 0) {
                     int t = menu_title_at(c);
                     if (t >= 0 && t != st.current) return close({PullResult::Title, t});
-                    if (t < 0 && !is_submenu) return close({PullResult::Deselect, -1});
+                    if (t < 0 && !is_submenu) return close({PullResult::Deselect});
                 } else {
                     int i = item_at(w, m, r, c);
                     if (i >= 0) set_focus(i);
@@ -191,65 +207,54 @@ PullResult menu_pull(menu* m, int row, int col, bool is_submenu) {
                 }
             }
         }
-        int edge = menu_alt_edge();
-        if (edge < 0) {
-            if (st.by_alt)
-                st.by_alt = false;
-            else
-                return close({PullResult::CloseAll, -1});
-        }
-        if (edge != 0) continue;
-        if (wn_drop_unseen_key()) continue;
-        if (con.key_waiting()) {
-            bool alt = (con.shift_flags() & platform::kAlt) != 0;
-            platform::Key k = con.read_key();
-            if (alt && k.ch == 0) {
-                int cmd = menu_accel_command(k.scan);
-                if (cmd >= 0) {
-                    st.pending = cmd;
-                    return close({PullResult::Pending, cmd});
-                }
-                continue;
-            }
-            if (k.ch == 0 && k.scan == sc::F12) return close({PullResult::CloseAll, -1});
-            if (k.scan == sc::Esc) return close({});
-            if (k.ch >= 32) {
-                int i = hot_item(m, k.ch);
-                if (i < 0) continue;
-                set_focus(i);
-                PullResult out;
-                if (enter(&out)) return close(out);
-                continue;
-            }
-            if (k.scan == sc::Enter) {
-                PullResult out;
-                if (enter(&out)) return close(out);
-                continue;
-            }
-            if (k.ch != 0) continue;
-            switch (k.scan) {
-                case sc::Up: set_focus(step_item(m, focus, -1)); break;
-                case sc::Down: set_focus(step_item(m, focus, 1)); break;
-                case sc::Left: return close({PullResult::Left, -1});
-                case sc::Right: return close({PullResult::Right, -1});
-                default: break;
+        MenuInput in = next_input(held);
+        if (in.kind == MenuInput::AltUp && !std::exchange(st.by_alt, false))
+            return close({PullResult::CloseAll});
+        if (in.kind != MenuInput::Key) continue;
+        const platform::Key k = in.key;
+        if (in.alt) {
+            if (const menu_item* it = menu_accel_item(k.scan)) {
+                st.pending = it;
+                return close({PullResult::Pending, -1, it});
             }
             continue;
         }
-        wait_input(held);
+        if (k.ch == 0 && k.scan == sc::F12) return close({PullResult::CloseAll});
+        if (k.scan == sc::Esc) return close({});
+        if (k.ch >= 32) {
+            int i = hot_item(m, k.ch);
+            if (i < 0) continue;
+            set_focus(i);
+            PullResult out;
+            if (enter(&out)) return close(out);
+            continue;
+        }
+        if (k.scan == sc::Enter) {
+            PullResult out;
+            if (enter(&out)) return close(out);
+            continue;
+        }
+        if (k.ch != 0) continue;
+        switch (k.scan) {
+            case sc::Up: set_focus(step_item(m, focus, -1)); break;
+            case sc::Down: set_focus(step_item(m, focus, 1)); break;
+            case sc::Left: return close({PullResult::Left});
+            case sc::Right: return close({PullResult::Right});
+            default: break;
+        }
     }
 }
 
 namespace {
 
-// Runs the bar; returns the chosen command or -1.
-int bar_loop(int title, MenuOpen how) {
+// Runs the bar; returns the chosen item, null when none.
+const menu_item* bar_loop(int title, MenuOpen how) {
     menu_bar* bar = menu_current_bar();
-    if (!bar || bar->count == 0) return -1;
+    if (!bar || bar->count == 0) return nullptr;
     platform::Console& con = platform::console();
     MenuState& st = menu_state();
     st.current = std::clamp(title, 0, bar->count - 1);
-    st.pending = -1;
+    st.pending = nullptr;
     st.by_alt = how == MenuOpen::ByAlt;
     bool pull = how != MenuOpen::Bar;
     bool shown = true;  // the current title is drawn selected
@@ -261,9 +266,9 @@ int bar_loop(int title, MenuOpen how) {
         shown = true;
     };
     select(st.current);
-    int result = -1;
+    const menu_item* result = nullptr;
     for (;;) {
-        if (st.pending >= 0) break;
+        if (st.pending) break;
         if (pull) {
             pull = false;
             if (!shown) select(st.current);
@@ -271,10 +276,10 @@ int bar_loop(int title, MenuOpen how) {
             PullResult r = menu_pull(bar->menus[st.current], 1, t->col - 2, false);
             bool done = false;
             switch (r.kind) {
-                case PullResult::Chosen: result = r.value; done = true; break;
+                case PullResult::Chosen: result = r.item; done = true; break;
                 case PullResult::Left: select(st.current - 1); pull = true; break;
                 case PullResult::Right: select(st.current + 1); pull = true; break;
-                case PullResult::Title: select(r.value); pull = true; break;
+                case PullResult::Title: select(r.title); pull = true; break;
                 case PullResult::Deselect:
                     con.mouse_hide();
                     menu_draw_bar_state(true, -1);
@@ -296,53 +301,47 @@ int bar_loop(int title, MenuOpen how) {
                 continue;
             }
         }
-        int edge = menu_alt_edge();
-        if (edge < 0) break;
-        if (edge != 0) continue;
-        if (wn_drop_unseen_key()) continue;
-        if (con.key_waiting()) {
-            bool alt = (con.shift_flags() & platform::kAlt) != 0;
-            platform::Key k = con.read_key();
-            if (alt && k.ch == 0) {
-                int t = menu_title_for_scan(k.scan);
-                if (t >= 0) {
-                    select(t);
-                    st.by_alt = true;
-                    pull = true;
-                } else {
-                    st.pending = menu_accel_command(k.scan);
-                }
-                continue;
-            }
-            if (k.ch == 0 && k.scan == sc::F12) break;
-            if (k.scan == sc::Esc) break;
-            if (k.scan == sc::Enter || (k.ch == 0 && k.scan == sc::Down)) {
+        MenuInput in = next_input(false);
+        if (in.kind == MenuInput::AltUp) break;
+        if (in.kind != MenuInput::Key) continue;
+        const platform::Key k = in.key;
+        if (in.alt) {
+            int t = menu_title_for_scan(k.scan);
+            if (t >= 0) {
+                select(t);
+                st.by_alt = true;
                 pull = true;
-            } else if (k.ch == 0 && k.scan == sc::Left) {
-                select(st.current - 1);
-            } else if (k.ch == 0 && k.scan == sc::Right) {
-                select(st.current + 1);
-            } else if (k.ch == 'h') {
-                if (menu_hooks().help_index) {
-                    con.mouse_hide();
-                    menu_draw_bar();
-                    con.mouse_show();
-                    menu_hooks().help_index();
-                }
-                break;
-            } else if (k.ch != 0) {
-                int up = std::toupper(k.ch);
-                for (int i = 0; i < bar->count; ++i) {
-                    if (static_cast<uint8_t>(bar->titles[i]->text[0]) == up) {
-                        select(i);
-                        pull = true;
-                        break;
-                    }
-                }
+            } else {
+                st.pending = menu_accel_item(k.scan);
             }
             continue;
         }
-        wait_input(false);
+        if (k.ch == 0 && k.scan == sc::F12) break;
+        if (k.scan == sc::Esc) break;
+        if (k.scan == sc::Enter || (k.ch == 0 && k.scan == sc::Down)) {
+            pull = true;
+        } else if (k.ch == 0 && k.scan == sc::Left) {
+            select(st.current - 1);
+        } else if (k.ch == 0 && k.scan == sc::Right) {
+            select(st.current + 1);
+        } else if (k.ch == 'h') {
+            if (menu_hooks().help_index) {
+                con.mouse_hide();
+                menu_draw_bar();
+                con.mouse_show();
+                menu_hooks().help_index();
+            }
+            break;
+        } else if (k.ch != 0) {
+            int up = std::toupper(k.ch);
+            for (int i = 0; i < bar->count; ++i) {
+                if (static_cast<uint8_t>(bar->titles[i]->text[0]) == up) {
+                    select(i);
+                    pull = true;
+                    break;
+                }
+            }
+        }
     }
     con.mouse_hide();
     menu_draw_bar();
@@ -350,9 +349,10 @@ int bar_loop(int title, MenuOpen how) {
     return result;
 }
 
-void run_saved(int command) {
+void run_saved(const menu_item& item) {
+    menu_state().cursor_left = false;
     SavedCursor s = save_and_hide_cursor();
-    menu_run_command(command);
+    menu_run_item(item);
     restore_cursor(s);
 }
 
@@ -360,21 +360,15 @@ void run_saved(int command) {
 
 void menu_run(int title, MenuOpen how) {
     MenuState& st = menu_state();
-    st.last_command = -1;
+    st.last_command = kNoCommand;
+    st.cursor_left = false;
     SavedCursor saved = save_and_hide_cursor();
-    int cmd = bar_loop(title, how);
-    menu_proc p = cmd >= 0 ? menu_command_proc(cmd) : menu_nop;
-    if (p != menu_nop && p == menu_hooks().clear_screen) {
-        menu_run_command(cmd);
-        bios_set_cursor_shape(saved.start, saved.end);
-    } else {
-        if (cmd >= 0) menu_run_command(cmd);
-        restore_cursor(saved);
-    }
-    if (st.pending >= 0) {
-        int pending = st.pending;
-        st.pending = -1;
-        run_saved(pending);
+    const menu_item* chosen = bar_loop(title, how);
+    if (chosen) menu_run_item(*chosen);
+    restore_cursor(saved);
+    if (const menu_item* pending = st.pending) {
+        st.pending = nullptr;
+        run_saved(*pending);
     }
     MenuLatch& ms = menu_latch();
     ms.alt_latch = true;
@@ -382,13 +376,11 @@ void menu_run(int title, MenuOpen how) {
 }
 
 int menu_hotkey(int scan) {
+    const menu_item* it = menu_accel_item(scan);
     int ran = 0;
-    for (int i = 0; i < menu_system().accel_count; ++i) {
-        if (menu_system().accels[i].scan != scan) continue;
-        if (menu_command_proc(menu_system().accels[i].command) == menu_nop) continue;
-        run_saved(menu_system().accels[i].command);
+    if (it && it->proc) {
+        run_saved(*it);
         ran = 1;
-        break;
     }
     MenuLatch& ms = menu_latch();
     ms.alt_latch = true;

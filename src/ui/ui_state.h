@@ -13,7 +13,6 @@
 #include "ui/dlg.h"
 #include "ui/file_list.h"
 #include "ui/help_file.h"
-#include "ui/help_hook.h"
 #include "ui/msg.h"
 #include "ui/wn.h"
 
@@ -42,7 +41,6 @@ struct DlgLatch {
     int last_ctrl = -1;
     int last_list = -1, last_line = -1;
     uint32_t repeat_at = 0;
-    bool editor_press = false;  // the held press belongs to the editor
 };
 
 // A dialog built once and kept for the rest of the run (it remembers what
@@ -68,7 +66,6 @@ private:
 struct DlgState {
     bool mark_cursor = false;
     platform::Key last_key{};
-    DlgEditorHook editor;
     DlgLatch latch;
 };
 
@@ -78,7 +75,6 @@ struct HelpState {
     std::vector<HelpLine> lines;           // the open topic's text
     KeptDialog index;
     KeptDialog text;
-    help_topic_fn show_topic = nullptr;    // how Help buttons reach the viewer
 };
 
 struct MsgState {
@@ -86,7 +82,6 @@ struct MsgState {
     KeptDialog confirm;
     ShellHooks shell;
     Adapter adapter = Adapter::Vga;
-    WaitTextEcho wait_echo;
 };
 
 struct FselDialogs {

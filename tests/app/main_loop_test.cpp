@@ -196,16 +196,15 @@ TEST(Typing, NoEchoByDefault) {
 
 TEST(AltKey, LoneAltOpensTheBarOnFile) {
     Program p;
-    cap_set_hooks([](std::string*) { return false; }, nullptr);  // nothing chosen
     platform::console().push_alt_tap();
     rig::press(rig::key(platform::scan::Down));  // pulls File down
     rig::type("c");                              // Capture Text
+    rig::press(rig::key(platform::scan::Esc));   // nothing chosen in its file dialog
     p.run();
     EXPECT_FALSE(menu_latch().alt_latch);
-    EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 3));
+    EXPECT_EQ(menu_state().last_command, command(Cmd::CaptureText));
     EXPECT_TRUE(platform::console().queue_empty());
     EXPECT_EQ(wn_open_count(), 1);
-    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 }
 
 TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
@@ -336,28 +335,21 @@ TEST(MenuCommands, ClearScreenBlanksTheTerminal) {
     EXPECT_EQ(rig::row_text(0), bar);  // the bar stays
 }
 
-std::string g_capture_path;
-
 TEST(MenuCommands, CaptureTextTogglesWithItsCheckMark) {
     Program p;
-    g_capture_path = p.dir().file("session.txt");
-    cap_set_hooks([](std::string* path) {
-        *path = g_capture_path;
-        return true;
-    }, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
     rig::press(rig::alt('f'), true);
     rig::type("c");
+    rig::type("session.txt\r");  // the name in its file dialog
     p.run();
     EXPECT_TRUE(cap_is_on());
-    EXPECT_TRUE(menu_tree().file->items[3].check_mark);
+    EXPECT_TRUE(menu_tree_checked(Cmd::CaptureText));
     p.host_sends("logged\r\n");
     rig::press(rig::alt('f'), true);
     rig::type("c");
     p.run();
     EXPECT_FALSE(cap_is_on());
-    EXPECT_FALSE(menu_tree().file->items[3].check_mark);
+    EXPECT_FALSE(menu_tree_checked(Cmd::CaptureText));
     EXPECT_EQ(p.dir().read("session.txt"), "logged\r\n");
-    cap_set_hooks(fsel_choose_capture_file, [](bool on) { menu_tree_check(MenuCheck::Capture, on); });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "config/cfg.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         dirs().help_dir = tmp.path();
-        menu_build();
+        wire_program();
         setup_defaults();  // applies: dialogs follow the live values
         // The first-run answer for a colour screen.
         for (setup_block* b : {&live(), &setup_record()}) {

@@ -34,13 +34,10 @@ protected:
         dirs().help_dir = dirs().work_dir;
         platform::printer_set_destination(0, printed());
         prn_set_echo(false);
-        checks_.clear();
-        prn_set_check_hook([](bool on) { checks_.push_back(on); });
     }
     void TearDown() override {
         platform::printer_close_all();
         platform::printer_set_destination(0, "");
-        prn_set_check_hook(nullptr);
         prn_set_echo(false);
         platform::change_dir(saved_cwd_);
         platform::screen().set_cursor_shape(6, 7);
@@ -56,7 +53,6 @@ protected:
     static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
     rig::TempDir t_;
     std::string saved_cwd_;
-    static inline std::vector<bool> checks_;
 };
 
 TEST_F(Print, EveryByteIsPrintedAndLinesAreCounted) {
@@ -148,7 +144,6 @@ TEST_F(Print, ToggleWithThePrinterOffLineLeavesEchoOff) {
     prn_toggle();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(prn_echo_on());
-    EXPECT_TRUE(checks_.empty());
 }
 
 TEST_F(Print, ToggleOnEchoesWhatTheLineBufferStoresThenOff) {
@@ -160,7 +155,6 @@ TEST_F(Print, ToggleOnEchoesWhatTheLineBufferStoresThenOff) {
     EXPECT_FALSE(prn_echo_on());
     prn_echo_char('!');
     EXPECT_EQ(t_.read("printer.out"), "hi");
-    EXPECT_EQ(checks_, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

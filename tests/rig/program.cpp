@@ -3,7 +3,7 @@
 #include "settings/dirs.h"
 #include "app/main_loop.h"
 #include "ui/menu.h"
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "app/terminal_window.h"
 #include "ui/attrs.h"
 #include "ui/wn.h"
@@ -29,7 +29,7 @@ Program::Program() {
     setup_defaults();
     com_set_port_spec(1, "memory");
     far().install_idle_hook();
-    menu_build();
+    wire_program();
     dlg_attrs_update();
     set_terminal_window(wn_popup(1000, 1, 0, 80, 24, 7, 7));
     scr_init();

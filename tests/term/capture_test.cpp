@@ -62,51 +62,20 @@ TEST(Capture, FileThatCannotBeCreatedLeavesCaptureOff) {
     }
 }
 
-bool mark_state = false;
-std::string chosen;
-bool choose(std::string* path) {
-    if (chosen.empty()) return false;
-    *path = chosen;
-    return true;
-}
-void mark(bool on) {
-    mark_state = on;
-}
-
-TEST(Capture, ToggleOpensTheChosenFileAndClosesIt) {
-    rig::TempDir dir;
-    cap_set_hooks(choose, mark);
-    chosen.clear();
-    cap_toggle();  // nothing chosen
-    EXPECT_FALSE(cap_is_on());
-    dir.write("cap.txt", "old contents");
-    chosen = dir.file("cap.txt");
-    cap_toggle();
-    EXPECT_TRUE(cap_is_on());
-    EXPECT_TRUE(mark_state);
-    feed("new\r\npartial");
-    cap_toggle();
-    EXPECT_FALSE(cap_is_on());
-    EXPECT_FALSE(mark_state);
-    EXPECT_EQ(dir.read("cap.txt"), "new\r\npartial");  // replaced, nothing lost
-    chosen = dir.file("missing/cap.txt");
-    cap_toggle();
-    EXPECT_FALSE(cap_is_on());
-    EXPECT_FALSE(mark_state);
-    cap_set_hooks(nullptr, nullptr);
-}
+int stopped_notices = 0;
+void stopped() { ++stopped_notices; }
 
 TEST(Capture, FullDiskEndsCaptureKeepingWhatWasWritten) {
     struct stat st {};
     if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
-    cap_set_hooks(nullptr, mark);
-    mark_state = true;
+    cap_set_stopped_notice(stopped);
+    stopped_notices = 0;
     ASSERT_TRUE(cap_open("/dev/full"));
     feed("text\r\n");
     EXPECT_FALSE(cap_is_on());
-    EXPECT_FALSE(mark_state);
+    EXPECT_EQ(stopped_notices, 1);  // the check mark goes off
     feed("more\r\n");  // silently ignored
-    cap_set_hooks(nullptr, nullptr);
+    cap_set_stopped_notice(nullptr);
 }
 
 }  // namespace

@@ -306,29 +306,4 @@ TEST_F(List, MarkedCursorStyleStates) {
     dlg_mark_cursor() = false;
 }
 
-int g_presses = 0, g_releases = 0;
-
-TEST_F(Edit, EditorHookTakesEnterAndPresses) {
-    g_presses = g_releases = 0;
-    make("abc", 20, 8);
-    d->modal = 0;
-    dlg_reset_state();
-    DlgEditorHook& h = dlg_editor_hook();
-    h.active = true;
-    h.press = [](int, int) { ++g_presses; };
-    h.release = [](int, int) { ++g_releases; };
-    rig::press({13, platform::scan::Enter});
-    EXPECT_EQ(dlg_run(w, d), kDlgKey);
-    EXPECT_EQ(dlg_last_key().ch, 13);
-    int focus = d->focus;
-    rig::press(tab());
-    EXPECT_EQ(dlg_run(w, d), kDlgKey);
-    EXPECT_EQ(d->focus, focus);  // Tab is the editor's
-    click(10, 40);
-    EXPECT_EQ(dlg_run(w, d), kDlgKey);
-    EXPECT_EQ(g_presses, 1);
-    EXPECT_EQ(g_releases, 1);
-    h = DlgEditorHook{};
-}
-
 }  // namespace

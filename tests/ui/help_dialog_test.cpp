@@ -5,7 +5,6 @@
 #include "settings/dirs.h"
 #include "platform/files.h"
 #include "rig/tempdir.h"
-#include "ui/help_hook.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -108,7 +107,7 @@ TEST_F(HelpDialog, HelpButtonShowsTheTopicItself) {
             windows = wn_open_count();
             rig::press(esc());
         });
-        show_help_topic(c.title);  // what the Help buttons call
+        help_show_topic(c.title);  // what the Help buttons call
         EXPECT_TRUE(seen);
         EXPECT_EQ(windows, 1);
         EXPECT_EQ(wn_open_count(), 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "ui/msg.h"
 #include "ui_fixture.h"
 
@@ -12,14 +13,15 @@ namespace {
 using platform::Key;
 namespace sc = platform::scan;
 
-// The tests read menu_state().last_command and compare it with the command
-// of a (menu, item) of the tree.
+// The tests read menu_state().last_command and compare it with a command of
+// the tree.
 class Menu : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        menu_build();
+        wire_program();
         saved_bar = menu_current_bar();
+        tree_items = menu_command_count();
         menu_hooks().help_index = [] { ++help_calls; };
         // The tree's owners (Quit among them) must not run here.
         menu_hooks().dispatch = [](int) {};
@@ -31,13 +33,13 @@ protected:
         menu_hooks().dispatch = nullptr;
         if (menu_current_bar() != saved_bar) menu_bar_free(menu_current_bar());
         menu_set_bar(saved_bar);
-        EXPECT_EQ(menu_command_count(), 75);
+        EXPECT_EQ(menu_command_count(), tree_items);  // the tree is current and whole again
         UiTest::TearDown();
     }
-    static int command(menu* m, int item) { return menu_command_of(m, item); }
     static std::string item_text(menu* m, int i) { return m->items[i].text; }
     const MenuTree& t = menu_tree();
     menu_bar* saved_bar = nullptr;
+    int tree_items = 0;
     static inline int help_calls = 0;
 };
 
@@ -46,7 +48,7 @@ TEST_F(Menu, TreeLayout) {
     ASSERT_EQ(t.bar->count, 5);
     const char* titles[] = {"\x04", "File", "Edit", "Setup", "Connect"};
     const int cols[] = {2, 5, 11, 17, 24};
-    const int scans[] = {0, 33, 18, 31, 46};
+    const int scans[] = {0, sc::F, sc::E, sc::S, sc::C};
     for (int i = 0; i < 5; ++i) {
         EXPECT_STREQ(t.bar->titles[i]->text, titles[i]);
         EXPECT_EQ(t.bar->titles[i]->col, cols[i]);
@@ -65,7 +67,8 @@ TEST_F(Menu, TreeLayout) {
     EXPECT_EQ(t.receive->count, 13);
     EXPECT_EQ(t.connect->count, 15);
     // The two Kermit items share one command procedure.
-    EXPECT_EQ(menu_command_proc(command(t.send, 2)), menu_command_proc(command(t.send, 3)));
+    EXPECT_EQ(menu_command_proc(send_command(XferProtocolId::Kermit)),
+              menu_command_proc(send_command(XferProtocolId::SuperKermit)));
     // Title hit-testing covers the column on either side.
     EXPECT_EQ(menu_title_at(4), 1);
     EXPECT_EQ(menu_title_at(9), 1);
@@ -73,8 +76,8 @@ TEST_F(Menu, TreeLayout) {
     EXPECT_EQ(menu_title_at(31), 4);
     EXPECT_EQ(menu_title_at(32), -1);
     EXPECT_EQ(menu_title_at(1), 0);
-    EXPECT_EQ(menu_title_for_scan(31), 3);
-    EXPECT_EQ(menu_title_for_scan(45), -1);
+    EXPECT_EQ(menu_title_for_scan(sc::S), 3);
+    EXPECT_EQ(menu_title_for_scan(sc::X), -1);
 }
 
 TEST_F(Menu, BarDrawing) {
@@ -104,58 +107,59 @@ TEST_F(Menu, NavigationTable) {
         int title;
         MenuOpen how;
         std::vector<std::pair<Key, bool>> keys;  // key, with Alt
-        menu* m;
-        int item;  // expected command (menu, item); m null = nothing chosen
+        MenuCommand want;  // the command chosen, kNoCommand: nothing
         int help = 0;
     };
     auto k = [](Key key, bool with_alt = false) { return std::pair<Key, bool>{key, with_alt}; };
     const std::vector<Case> cases = {
         {"Enter pulls down File, Enter opens Send, Enter chooses ASCII", 1, MenuOpen::Bar,
-         {k(enter()), k(enter()), k(enter())}, t.send, 0},
+         {k(enter()), k(enter()), k(enter())}, send_command(XferProtocolId::Ascii)},
         {"Down pulls down, Down skips the separator", 1, MenuOpen::Bar,
          {k(rig::key(sc::Down)), k(rig::key(sc::Down)), k(rig::key(sc::Down)), k(enter())},
-         t.file, 3},
+         command(Cmd::CaptureText)},
         {"Up from the first item wraps to Quit", 1, MenuOpen::Bar,
-         {k(enter()), k(rig::key(sc::Up)), k(enter())}, t.file, 9},
+         {k(enter()), k(rig::key(sc::Up)), k(enter())}, command(Cmd::Quit)},
         {"In Connect, t chooses Chat Mode", 4, MenuOpen::Bar, {k(enter()), k(rig::ch('t'))},
-         t.connect, 7},
+         command(Cmd::ChatMode)},
         {"In Connect, c chooses Compuserve", 4, MenuOpen::Bar, {k(enter()), k(rig::ch('c'))},
-         t.connect, 12},
+         command(Cmd::Compuserve)},
         {"Left on the diamond moves to Connect", 0, MenuOpen::Bar,
-         {k(rig::key(sc::Left)), k(enter()), k(enter())}, t.connect, 0},
+         {k(rig::key(sc::Left)), k(enter()), k(enter())}, command(Cmd::Dial)},
         {"Right on Connect moves to the diamond", 4, MenuOpen::Bar,
-         {k(rig::key(sc::Right)), k(enter()), k(enter())}, t.system, 0},
+         {k(rig::key(sc::Right)), k(enter()), k(enter())}, command(Cmd::About)},
         {"Right in a pull-down moves the bar, pulled down", 1, MenuOpen::Bar,
-         {k(enter()), k(rig::key(sc::Right)), k(rig::key(sc::Down)), k(enter())}, t.edit, 1},
+         {k(enter()), k(rig::key(sc::Right)), k(rig::key(sc::Down)), k(enter())},
+         command(Cmd::LineBuffer)},
         {"Left in a pull-down wraps", 1, MenuOpen::Bar,
-         {k(enter()), k(rig::key(sc::Left)), k(rig::key(sc::Left)), k(rig::ch('d'))}, t.connect,
-         0},
+         {k(enter()), k(rig::key(sc::Left)), k(rig::key(sc::Left)), k(rig::ch('d'))},
+         command(Cmd::Dial)},
         {"Esc in a submenu goes back one level", 1, MenuOpen::Bar,
-         {k(enter()), k(rig::ch('s')), k(esc()), k(rig::ch('q'))}, t.file, 9},
+         {k(enter()), k(rig::ch('s')), k(esc()), k(rig::ch('q'))}, command(Cmd::Quit)},
         {"submenu by hot letter", 3, MenuOpen::Bar,
-         {k(enter()), k(rig::ch('r')), k(rig::ch('a'))}, t.services, 1},
+         {k(enter()), k(rig::ch('r')), k(rig::ch('a'))}, command(Cmd::AccountInformation)},
         {"Right in a submenu closes it and moves the bar", 1, MenuOpen::Bar,
-         {k(enter()), k(enter()), k(rig::key(sc::Right)), k(rig::ch('c'))}, t.edit, 2},
-        {"Esc on the bar chooses nothing", 1, MenuOpen::Bar, {k(esc())}, nullptr, 0},
-        {"Esc in a pull-down ends the bar", 1, MenuOpen::Bar, {k(enter()), k(esc())}, nullptr, 0},
+         {k(enter()), k(enter()), k(rig::key(sc::Right)), k(rig::ch('c'))},
+         command(Cmd::ClearScreen)},
+        {"Esc on the bar chooses nothing", 1, MenuOpen::Bar, {k(esc())}, kNoCommand},
+        {"Esc in a pull-down ends the bar", 1, MenuOpen::Bar, {k(enter()), k(esc())}, kNoCommand},
         {"a title letter pulls it down", 1, MenuOpen::Bar, {k(rig::ch('s')), k(rig::ch('c'))},
-         t.setup, 6},
-        {"h opens help", 1, MenuOpen::Bar, {k(rig::ch('h'))}, nullptr, 0, 1},
-        {"H does nothing", 1, MenuOpen::Bar, {k(rig::ch('H')), k(esc())}, nullptr, 0, 0},
+         command(Cmd::Color)},
+        {"h opens help", 1, MenuOpen::Bar, {k(rig::ch('h'))}, kNoCommand, 1},
+        {"H does nothing", 1, MenuOpen::Bar, {k(rig::ch('H')), k(esc())}, kNoCommand, 0},
         {"Alt+title on the bar pulls it down", 1, MenuOpen::Bar,
-         {k(rig::alt('c'), true), k(rig::ch('p'))}, t.connect, 5},
-        {"opened by Alt+F: pulled down at once", 1, MenuOpen::ByAlt, {k(rig::ch('d'))}, t.file, 8},
-        {"F12 closes the bar", 1, MenuOpen::Bar, {k(rig::key(sc::F12))}, nullptr, 0},
+         {k(rig::alt('c'), true), k(rig::ch('p'))}, command(Cmd::PhoneList)},
+        {"opened by Alt+F: pulled down at once", 1, MenuOpen::ByAlt, {k(rig::ch('d'))},
+         command(Cmd::DosShell)},
+        {"F12 closes the bar", 1, MenuOpen::Bar, {k(rig::key(sc::F12))}, kNoCommand},
         {"letters no item carries do nothing", 1, MenuOpen::Bar,
-         {k(enter()), k(rig::ch('z')), k(rig::ch('9')), k(rig::ch('q'))}, t.file, 9},
+         {k(enter()), k(rig::ch('z')), k(rig::ch('9')), k(rig::ch('q'))}, command(Cmd::Quit)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         help_calls = 0;
         for (auto [key, a] : c.keys) rig::press(key, a);
         menu_run(c.title, c.how);
-        int want = c.m ? command(c.m, c.item) : -1;
-        EXPECT_EQ(menu_state().last_command, want);
+        EXPECT_EQ(menu_state().last_command, c.want);
         EXPECT_EQ(help_calls, c.help);
         EXPECT_EQ(wn_open_count(), 0);
         EXPECT_EQ(ran_dry, 0);
@@ -170,7 +174,7 @@ TEST_F(Menu, NavigationTable) {
 TEST_F(Menu, SecondLoneAltClosesTheBar) {
     platform::console().push_alt_tap();
     menu_run(1, MenuOpen::Bar);
-    EXPECT_EQ(menu_state().last_command, -1);
+    EXPECT_EQ(menu_state().last_command, kNoCommand);
     EXPECT_EQ(wn_open_count(), 0);
     EXPECT_EQ(ran_dry, 0);
 }
@@ -179,7 +183,7 @@ TEST_F(Menu, AltReleaseAfterAltLetterKeepsThePullDownOpen) {
     menu_latch().alt_latch = true;  // the main loop saw Alt go down with F
     later(10, [] { rig::press(rig::ch('q')); });
     menu_run(1, MenuOpen::ByAlt);
-    EXPECT_EQ(menu_state().last_command, menu_command_of(menu_tree().file, 9));
+    EXPECT_EQ(menu_state().last_command, command(Cmd::Quit));
     EXPECT_EQ(ran_dry, 0);
 }
 
@@ -187,7 +191,7 @@ TEST_F(Menu, LoneAltInAPullDownClosesEverything) {
     rig::press(enter());
     platform::console().push_alt_tap();
     menu_run(1, MenuOpen::Bar);
-    EXPECT_EQ(menu_state().last_command, -1);
+    EXPECT_EQ(menu_state().last_command, kNoCommand);
     EXPECT_EQ(wn_open_count(), 0);
     EXPECT_EQ(ran_dry, 0);
 }
@@ -201,16 +205,16 @@ TEST_F(Menu, AcceleratorInAPullDownClosesMenusThenRuns) {
     menu_hooks().dispatch = nullptr;
     menu_bar* bar = menu_bar_create();
     menu* m = menu_create();
-    menu_add_item(m, "One", true, false, 0, [] {
+    menu_add_item(m, "One", 0, 1, [] {
         ++g_ran;
         g_windows_at_run = wn_open_count();
     });
-    menu_add_item(m, "Two", true, false, 0, nullptr);
+    menu_add_item(m, "Two", 0, 2, nullptr);
     menu_pad(m);
-    menu_add_accel(m, 0, 'K', 37);
+    menu_add_accel(m, 0, sc::K);
     menu_pad(m);
     menu_bar_add(bar, "\x04", 0, m);
-    menu_bar_add(bar, "File", 33, m);
+    menu_bar_add(bar, "File", sc::F, m);
     rig::press(enter());
     rig::press(rig::alt('k'), true);
     menu_run(1, MenuOpen::Bar);
@@ -218,10 +222,10 @@ TEST_F(Menu, AcceleratorInAPullDownClosesMenusThenRuns) {
     EXPECT_EQ(g_windows_at_run, 0);
     // Without the bar: menu_hotkey runs it at once.
     menu_latch() = MenuLatch{};
-    EXPECT_EQ(menu_hotkey(37), 1);
+    EXPECT_EQ(menu_hotkey(sc::K), 1);
     EXPECT_EQ(g_ran, 2);
     menu_latch() = MenuLatch{};
-    EXPECT_EQ(menu_hotkey(36), 0);
+    EXPECT_EQ(menu_hotkey(sc::J), 0);
     EXPECT_TRUE(menu_latch().alt_latch && menu_latch().alt_consumed);
     EXPECT_FALSE(platform::screen().cursor_hidden());
 }
@@ -238,9 +242,9 @@ TEST_F(Menu, MousePressOnTitleAndReleaseOnItem) {
     static int chosen = 0;
     chosen = 0;
     menu* m = menu_create();
-    menu_add_item(m, "Dial", true, false, 0, nullptr);
-    menu_add_item(m, "Hangup", true, false, 0, nullptr);
-    menu_add_item(m, "Send Break", true, false, 0, [] { ++chosen; });
+    menu_add_item(m, "Dial", 0, 1, nullptr);
+    menu_add_item(m, "Hangup", 0, 2, nullptr);
+    menu_add_item(m, "Send Break", 0, 3, [] { ++chosen; });
     menu_pad(m);
     for (const char* title : {"\x04", "File", "Edit", "Setup", "Connect"})
         menu_bar_add(bar, title, 0, m);
@@ -256,13 +260,13 @@ TEST_F(Menu, MouseDragAcrossTitlesAndReleaseOutside) {
     later(100, [] { mouse_move(15, 70); });  // away
     later(150, [] { mouse_release(15, 70); });
     menu_run(1, MenuOpen::Mouse);
-    EXPECT_EQ(menu_state().last_command, -1);
+    EXPECT_EQ(menu_state().last_command, kNoCommand);
     EXPECT_EQ(menu_state().current, 2);
     EXPECT_EQ(wn_open_count(), 0);
 }
 
 TEST_F(Menu, ItemDrawingWithCheckMarkAndHotLetter) {
-    menu_tree_check(MenuCheck::Capture, true);
+    menu_tree_check(Cmd::CaptureText, true);
     std::string line, sep;
     uint8_t hot = 0, text = 0, focused = 0;
     rig::press(enter());
@@ -276,7 +280,7 @@ TEST_F(Menu, ItemDrawingWithCheckMarkAndHotLetter) {
         rig::press(esc());
     });
     menu_run(1, MenuOpen::Bar);
-    menu_tree_check(MenuCheck::Capture, false);
+    menu_tree_check(Cmd::CaptureText, false);
     EXPECT_EQ(line, "\xFB Capture Text         ");
     EXPECT_EQ(sep, std::string(23, '\xC4'));
     EXPECT_EQ(hot, attr_hot());
@@ -294,12 +298,12 @@ TEST_F(Menu, ClearScreenRunsAfterTheMenuIsGone) {
     menu_proc clear = [] {
         g_clear_windows = wn_open_count();
         g_clear_title = platform::screen().at(0, 5);
+        menu_leave_cursor();
     };
-    menu_add_item(m, "Clear Screen", true, false, 0, clear);
+    menu_add_item(m, "Clear Screen", 0, 1, clear);
     menu_pad(m);
     menu_bar_add(bar, "\x04", 0, m);
-    menu_bar_add(bar, "Edit", 18, m);
-    menu_hooks().clear_screen = clear;
+    menu_bar_add(bar, "Edit", sc::E, m);
     bios_set_cursor_shape(6, 12);
     rig::press(enter());
     rig::press(enter());
@@ -307,7 +311,6 @@ TEST_F(Menu, ClearScreenRunsAfterTheMenuIsGone) {
     EXPECT_EQ(g_clear_windows, 0);
     EXPECT_EQ(g_clear_title.attr, attr_bar());
     EXPECT_FALSE(platform::screen().cursor_hidden());
-    menu_hooks().clear_screen = nullptr;
 }
 
 }  // namespace

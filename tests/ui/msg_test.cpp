@@ -5,7 +5,7 @@
 #include <string>
 
 #include "settings/dirs.h"
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "settings/setup.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
@@ -205,7 +205,7 @@ TEST_F(Msg, StatusMessageClearsAndCuts) {
 }
 
 TEST_F(Msg, SetupSaveReportsThroughTheBoxes) {
-    menu_build();
+    wire_program();
     EXPECT_EQ(setup_ui_hooks().error, &msg_error);
     ASSERT_NE(setup_ui_hooks().confirm_retry, nullptr);
     rig::press(rig::alt('o'));

@@ -4,7 +4,7 @@
 // as it found it.
 #include <random>
 
-#include "app/menu_tree.h"
+#include "app/wiring.h"
 #include "ui/dlg.h"
 #include "ui/menu.h"
 #include "ui/msg.h"
@@ -112,7 +112,7 @@ TEST_F(RandomInput, DialogAlwaysEndsCleanly) {
 }
 
 TEST_F(RandomInput, MenuBarAlwaysEndsCleanly) {
-    menu_build();
+    wire_program();
     menu_hooks().dispatch = [](int) {};
     menu_hooks().help_index = nullptr;
     for (int seed = 1; seed <= 300; ++seed) {

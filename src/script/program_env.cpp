@@ -46,10 +46,8 @@ std::string existing(const std::string& name) {
     const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.empty()) return "";
-    if (auto found = platform::find_nocase(dir, base)) {
-        const std::string path = path_join(dir, *found);
-        if (is_regular(path)) return path;
-    }
+    if (auto found = platform::find_nocase(dir, base))
+        if (is_regular(*found)) return *found;
     return "";
 }
 

@@ -86,10 +86,8 @@ bool ScriptEngine::step() {
 }
 
 int ScriptEngine::run() {
-    if (count_ > 0) {
-        index_ = 0;
-        while (step()) {
-        }
+    start();
+    while (step()) {
     }
     finish();
     return result_;

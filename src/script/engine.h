@@ -38,6 +38,8 @@ public:
     // takes at most 81 characters, a read that meets the end of the bytes
     // is dropped, a line ends at a NUL, at most 100 lines.
     void load_bytes(std::string_view bytes);
+    // Starts the run at the first line (before the first step).
+    void start() { index_ = count_ > 0 ? 0 : -1; }
     // Runs the line at the current index; false once the script has ended.
     bool step();
     // Steps to the end, then finish(); the script's result.

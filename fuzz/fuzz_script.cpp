@@ -40,7 +40,8 @@ public:
     uint64_t now_ms() override { return clock; }
     uint64_t ms_of_day() override { return clock % 86400000; }
     void wait(uint64_t deadline) override {
-        const uint64_t next = rx_at < rx.size() ? rx_at : UINT64_MAX;
+        // Bytes already due wake no wait; the next one to arrive does.
+        const uint64_t next = rx_at < rx.size() && rx_at > clock ? rx_at : UINT64_MAX;
         clock = std::max(clock + 1, std::min(deadline, next));
     }
     ScriptKey poll_key() override { return ScriptKey::None; }

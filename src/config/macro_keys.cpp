@@ -90,5 +90,6 @@ void cfg_macro_keys(int set) {
         return DlgNext::Close;
     };
     dlg_run_dialog(d, s);
+    cfg_remember_pos(d, kPosMacroKeys);
     dlg_free(d);
 }

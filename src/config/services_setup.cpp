@@ -104,6 +104,11 @@ void save_account() {
 
 }  // namespace
 
+void cfg_remember_pos(const dlg_dialog* d, DialogPos which) {
+    live().dialog_pos[which][0] = d->row;
+    live().dialog_pos[which][1] = d->col;
+}
+
 void cfg_network_numbers() {
     const setup_block& l = live();
     dlg_dialog* d = dlg_create(true, true);
@@ -146,6 +151,7 @@ void cfg_network_numbers() {
         return DlgNext::Close;
     };
     dlg_run_dialog(d, s);
+    cfg_remember_pos(d, kPosNetworkNumbers);
     dlg_free(d);
 }
 
@@ -199,5 +205,6 @@ void cfg_account_info() {
         return DlgNext::Close;
     };
     dlg_run_dialog(d, s);
+    cfg_remember_pos(d, kPosAccountInfo);
     dlg_free(d);
 }

@@ -73,11 +73,19 @@ bool ProgramScriptEnv::read_file(const std::string& name, std::string* bytes, si
     return !failed;
 }
 
+// The program's home for scripts (the script directory, which starts as
+// the help directory), then the installed data; the file's own name there.
 std::string ProgramScriptEnv::fallback_file(const std::string& name, int place) {
-    if (name.empty() || name[0] == '/') return "";
-    const std::string dir = place == 0 ? dirs().help_dir : place == 1 ? platform::drive_dir('B') : "";
-    if (dir.empty()) return place < 1 ? fallback_file(name, place + 1) : "";
-    return path_join(dir, name);
+    const size_t slash = name.rfind('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.empty()) return "";
+    for (; place < 2; ++place) {
+        const Dirs& d = dirs();
+        const std::string dir = place == 0 ? (d.script_dir.empty() ? d.help_dir : d.script_dir)
+                                           : platform::drive_dir('B');
+        if (!dir.empty()) return path_join(dir, base);
+    }
+    return "";
 }
 
 bool ProgramScriptEnv::file_exists(const std::string& name) { return is_regular(name); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "serial/com.h"
 #include "settings/dirs.h"
 #include "settings/setup.h"
@@ -40,4 +41,10 @@ void macro_send(int key) {
         for (char c : out) scr_putc(static_cast<uint8_t>(c));
         con.mouse_show();
     }
+}
+
+bool macro_key(uint8_t scan) {
+    if (scan < platform::scan::F1 || scan > platform::scan::F10) return false;
+    macro_send(scan - platform::scan::F1);
+    return true;
 }

@@ -8,7 +8,10 @@
 //   int  svc_genie();         // Connect > "GEnie"
 // Called by the terminal's main loop:
 //   void macro_send(int key); // F1..F10 (key 0..9)
+//   bool macro_key(uint8_t scan);  // the same from the key's scan code
 #pragma once
+
+#include <cstdint>
 
 #include "script/context.h"
 
@@ -24,6 +27,9 @@ void script_menu_run();
 // applied, shown with local echo), or with its script flag the script of
 // that name in the file dialogs' directory run.
 void macro_send(int key);
+// The terminal's extended key: F1..F10 (scan codes 59..68) run macro_send
+// and give true; any other key gives false and is left to the caller.
+bool macro_key(uint8_t scan);
 
 // The online-service log-ons: the account check, the script chosen by
 // service, network and speed; the script's result, or 0.

@@ -58,6 +58,15 @@ TEST_F(ScriptProgram, MacroKeysSendTheirTextsOrRunTheirScripts) {
     }
 }
 
+TEST_F(ScriptProgram, F1ToF10AreTheMacroKeysAndNoOtherKey) {
+    for (int k = 0; k < 10; ++k) set(live().macro_text[k], ("m" + std::to_string(k + 1)).c_str());
+    EXPECT_TRUE(macro_key(platform::scan::F1));
+    EXPECT_TRUE(macro_key(platform::scan::F10));
+    EXPECT_FALSE(macro_key(platform::scan::AltF1));
+    EXPECT_FALSE(macro_key(platform::scan::F1 - 1));
+    EXPECT_EQ(program.sent(), "m1m10");
+}
+
 TEST_F(ScriptProgram, TheMacroDialogTakesTextsAndFlagsAndSavesItsSet) {
     set(live().macro_text[5], "old F6");
     // F6's field: a new text; F7's box (Tab, Tab, Tab, Space): the script flag.

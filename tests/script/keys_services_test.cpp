@@ -107,6 +107,25 @@ TEST_F(ScriptProgram, AccountInformationShowsPasswordsAsAsterisks) {
     EXPECT_EQ(shown.find("sesame"), std::string::npos);
 }
 
+TEST_F(ScriptProgram, TheNetworkGroupsOpenOnTheLiveNetworksAndOkKeepsThem) {
+    for (int dj : {1, 2})
+        for (int cis : {0, 1, 2}) {
+            live().dj_network = static_cast<int16_t>(dj);
+            live().cis_network = static_cast<int16_t>(cis);
+            rig::press(rig::alt('o'));
+            cfg_account_info();
+            EXPECT_EQ(live().dj_network, dj);
+            EXPECT_EQ(live().cis_network, cis);
+        }
+    // The Dow Jones group's second item is Tymnet (2).
+    live().dj_network = 1;
+    for (int i = 0; i < 4; ++i) rig::press({9, platform::scan::Tab});
+    rig::press(rig::key(platform::scan::Down));
+    rig::press(rig::alt('o'));
+    cfg_account_info();
+    EXPECT_EQ(live().dj_network, 2);
+}
+
 TEST_F(ScriptProgram, SavingAnEmptyGeniePasswordMakesGenieIncomplete) {
     set(live().net_genie, "5551000");
     set(live().genie_user_id, "me");

@@ -19,6 +19,9 @@
 // or was stopped by Esc between lines; 0 when it could not be loaded or
 // stopped on an error or a failed command.
 int script_run(const char* name);
+// script_run for a menu command: the terminal then goes on where the
+// script's output ended (the menu leaves the cursor there).
+int script_run_from_menu(const char* name);
 // Asks for an existing file (" Run Script ", help topic "Run Script") and
 // runs it.
 void script_menu_run();

@@ -5,6 +5,8 @@
 #include "script/program_env.h"
 #include "script/script.h"
 #include "ui/fsel.h"
+#include "ui/menu.h"
+#include "ui/wn.h"
 
 ScriptHooks& script_hooks() { return script::context().hooks; }
 
@@ -18,7 +20,19 @@ int script_run(const char* name) {
     return engine.run();
 }
 
+int script_run_from_menu(const char* name) {
+    const int r = script_run(name);
+    menu_leave_cursor();
+    return r;
+}
+
 void script_menu_run() {
+    // The file dialog moves the cursor to its field: the script's output
+    // goes where the terminal's went.
+    int row = 0, col = 0;
+    bios_get_cursor(&row, &col);
     std::string name;
-    if (fsel_file(kFselOldFile, name, " Run Script ", "Run Script") == kFselChosen) script_run(name.c_str());
+    if (fsel_file(kFselOldFile, name, " Run Script ", "Run Script") != kFselChosen) return;
+    bios_set_cursor(row, col);
+    script_run_from_menu(name.c_str());
 }

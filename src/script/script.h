@@ -17,11 +17,9 @@
 
 // Loads and runs the script file: 1 when it ran to its end, executed END
 // or was stopped by Esc between lines; 0 when it could not be loaded or
-// stopped on an error or a failed command.
+// stopped on an error or a failed command. Run inside a menu command, it
+// leaves the cursor where the script's output ended (menu_leave_cursor).
 int script_run(const char* name);
-// script_run for a menu command: the terminal then goes on where the
-// script's output ended (the menu leaves the cursor there).
-int script_run_from_menu(const char* name);
 // Asks for an existing file (" Run Script ", help topic "Run Script") and
 // runs it.
 void script_menu_run();

@@ -17,11 +17,9 @@ int script_run(const char* name) {
         engine.finish();
         return 0;
     }
-    return engine.run();
-}
-
-int script_run_from_menu(const char* name) {
-    const int r = script_run(name);
+    const int r = engine.run();
+    // Run from a menu (Run Script, a log-on, a phone-list entry), the
+    // terminal goes on where the script's output ended.
     menu_leave_cursor();
     return r;
 }
@@ -34,5 +32,5 @@ void script_menu_run() {
     std::string name;
     if (fsel_file(kFselOldFile, name, " Run Script ", "Run Script") != kFselChosen) return;
     bios_set_cursor(row, col);
-    script_run_from_menu(name.c_str());
+    script_run(name.c_str());
 }

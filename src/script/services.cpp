@@ -56,7 +56,7 @@ int log_on(Service s) {
         msg_error(kSvcIncomplete);
         return -1;
     }
-    return script_run_from_menu(script);
+    return script_run(script);
 }
 
 }  // namespace

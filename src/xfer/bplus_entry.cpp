@@ -1,8 +1,8 @@
 // The Compuserve B+ menu entry: line conditioning, the transfer directory,
 // the status window, and the engine over the program's own line.
 #include "settings/dirs.h"
-#include "term/context.h"
 #include "term/scr.h"
+#include "term/term_io.h"
 #include "ui/fsel.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
@@ -21,9 +21,9 @@ void xfer_bplus(int direction) {
         BplusDirFiles files(xfer_disk_files(), dirs().work_dir);
         Bplus s(xfer_line(), xfer_status(), files);
         s.char_timeout_ms = 15000;
-        BplusEnd end = bplus_run(s, term::context().last_rx == kBpEnq);
-        // That ENQ is answered; the run's own bytes never pass the main loop.
-        term::context().last_rx = 0;
+        // An ENQ the terminal took just before the command is answered
+        // once; the run's own bytes never pass the terminal.
+        BplusEnd end = bplus_run(s, term_take_last_rx() == kBpEnq);
         // A failed exchange says what it left and why; a cancel always shows.
         const XferEnd& told = xfer::context().window_status.end;
         if (end == kBpEndCancelled || told.reason != XferReason::None || !told.kept_name.empty())

@@ -228,7 +228,7 @@ void BM_CancelPoll(benchmark::State& state) {
     platform::set_console(platform::make_headless_console());
     platform::screen().rows = 25;
     dlg_attrs_update();
-    xfer_status_open(1);
+    xfer_status_open(XferDirection::Receive);
     for (auto _ : state) benchmark::DoNotOptimize(xfer_cancel_requested());
     xfer_status_close();
 }

@@ -15,7 +15,7 @@ void xfer_bplus(int direction) {
     if (fsel_file(kFselPath, unused, " Compuserve B+ ", "Send/Receive File") == kFselChosen) {
         scr_putc('\r');
         scr_putc('\n');
-        xfer_status_open(direction == 2 ? 2 : 1);
+        xfer_status_open(direction == 2 ? XferDirection::Send : XferDirection::Receive);
         // Only files of the chosen directory are read or written, whatever
         // names the host sends.
         BplusDirFiles files(xfer_disk_files(), dirs().work_dir);
@@ -27,7 +27,7 @@ void xfer_bplus(int direction) {
         // A failed exchange says what it left and why; a cancel always shows.
         const XferEnd& told = xfer::context().window_status.end;
         if (end == kBpEndCancelled || told.reason != XferReason::None || !told.kept_name.empty())
-            xfer_show_result(0);
+            xfer_show_result(XferResult::Failed);
         xfer_status_close();
     }
     xfer_restore_line();

@@ -41,9 +41,9 @@ void reopen(int xon_xoff, int tx_timeout) {
 
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);
 // only Xon/Xoff goes off, since the packets carry those characters.
-void run(int direction, const std::vector<std::string>& names) {
+void run(XferDirection direction, const std::vector<std::string>& names) {
     const LineView l = line_view();
-    bool reopened = direction == 2 || l.xon_xoff;
+    bool reopened = direction == XferDirection::Send || l.xon_xoff;
     if (reopened) reopen(0, l.tx_timeout);
     xfer_status_open(direction, true);
     com_set_tx_timeout(15);
@@ -54,21 +54,22 @@ void run(int direction, const std::vector<std::string>& names) {
     // An ended-short transaction says why (a complete one has shown
     // "Finished" in the window).
     const XferEnd& end = xfer::context().window_status.end;
-    if (end.reason != XferReason::None || !end.kept_name.empty()) xfer_show_result(0);
+    if (end.reason != XferReason::None || !end.kept_name.empty()) xfer_show_result(XferResult::Failed);
     xfer_status_close();
     if (reopened) reopen(l.xon_xoff, l.tx_timeout);
 }
 
 }  // namespace
 
-int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
-               char parity, const std::vector<std::string>& names, KermitOutcome* outcome) {
+KermitResult kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params,
+                        XferDirection direction, char parity, const std::vector<std::string>& names,
+                        KermitOutcome* outcome) {
     return kermit_run(line, status, xfer_disk_files(), params, direction, parity, names, outcome);
 }
 
-void xfer_kermit_send(const char* name) { run(2, {name ? name : ""}); }
+void xfer_kermit_send(const char* name) { run(XferDirection::Send, {name ? name : ""}); }
 
-void xfer_kermit_receive() { run(1, {}); }
+void xfer_kermit_receive() { run(XferDirection::Receive, {}); }
 
 void kermit_menu_send() {
     std::string name;

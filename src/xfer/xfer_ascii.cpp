@@ -16,7 +16,7 @@ void xfer_ascii_send(const char* file_name) {
     auto file = xfer_disk_files().open_read(file_name ? file_name : "", &size);
     if (!file) return;
     com_set_tx_timeout(15);
-    xfer_status_open(2);
+    xfer_status_open(XferDirection::Send);
     xfer_show_protocol("ASCII");
     xfer_show_file_name(file_name);
     xfer_show_file_size(size);
@@ -43,7 +43,7 @@ void xfer_ascii_receive(const char* file_name) {
     auto file = xfer_disk_files().create(file_name ? file_name : "");
     if (!file) return;
     com_putc(13);
-    xfer_status_open(1);
+    xfer_status_open(XferDirection::Receive);
     xfer_show_protocol("ASCII");
     xfer_show_file_name(file_name);
     xfer_show_status("Waiting for data");

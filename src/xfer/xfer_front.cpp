@@ -18,13 +18,13 @@ void reopen(int xon_xoff, int tx_timeout) {
 // Opens the status window, conditions the line, sets the mode variables,
 // runs the engine, restores the line and reports.
 template <class Engine>
-int run_engine(int direction, XmMode mode, int show_result, Engine engine) {
+int run_engine(XferDirection direction, XmMode mode, int show_result, Engine engine) {
     xfer_status_open(direction);
     xfer_force_8n1();
     xm_mode() = mode;
     XmResult r = engine();
     xfer_restore_line();
-    if (show_result) xfer_show_result(r == kXmOk);
+    if (show_result) xfer_show_result(r == kXmOk ? XferResult::Complete : XferResult::Failed);
     xfer_status_close();
     return r == kXmOk ? 1 : 0;
 }
@@ -49,19 +49,19 @@ void xfer_restore_line() {
 
 int xfer_xmodem_receive(int variant, const char* file_name, int show_result) {
     const XmMode mode = variant == 1 ? xm::kChecksum : variant == 2 ? xm::k1K : xm::kCrc;
-    return run_engine(1, mode, show_result, [&] { return xm_receive(file_name, nullptr); });
+    return run_engine(XferDirection::Receive, mode, show_result, [&] { return xm_receive(file_name, nullptr); });
 }
 
 int xfer_xmodem_send(int variant, const char* file_name, int show_result) {
     xfer_file_entry one{file_name ? file_name : "", file_name ? file_name : "", nullptr};
-    return run_engine(2, variant == 1 ? xm::k1K : xm::kCrc, show_result, [&] { return xm_send(&one); });
+    return run_engine(XferDirection::Send, variant == 1 ? xm::k1K : xm::kCrc, show_result, [&] { return xm_send(&one); });
 }
 
 int xfer_ymodem_receive(int variant, const char* dir, int show_result) {
-    return run_engine(1, variant == 1 ? xm::kYmodemG : xm::kYmodem, show_result,
+    return run_engine(XferDirection::Receive, variant == 1 ? xm::kYmodemG : xm::kYmodem, show_result,
                       [&] { return xm_receive(nullptr, dir); });
 }
 
 int xfer_ymodem_send(const xfer_file_entry* list, int show_result) {
-    return run_engine(2, xm::kYmodem, show_result, [&] { return xm_send(list); });
+    return run_engine(XferDirection::Send, xm::kYmodem, show_result, [&] { return xm_send(list); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "xfer/xfer_env.h"
+#include "xfer/xfer_values.h"
 
 struct wn_window;
 struct dlg_dialog;
@@ -13,9 +14,9 @@ XferLine& xfer_line();
 XferStatus& xfer_status();
 bool xfer_rts_cts();
 
-// Status window: direction 1 receive, 2 send; kermit_buttons gives the
+// Status window, titled for the direction; kermit_buttons gives the
 // " Cancel File " / " Cancel " pair instead of the single " Cancel ".
-wn_window* xfer_status_open(int direction, bool kermit_buttons = false);
+wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons = false);
 void xfer_status_close();
 void xfer_show_protocol(const char* text);
 void xfer_show_file_name(const char* text);
@@ -34,8 +35,9 @@ int xfer_cancel_requested();
 // The same poll with the dialog's own result: kDlgEsc, a button index, or
 // kDlgIdle / kDlgKey (for the Kermit engine's two buttons).
 int xfer_cancel_poll();
-// " Done " box: "Transfer complete" or "Transfer cancelled", chirps, Ok.
-void xfer_show_result(int ok);
+// " Done " box: "Transfer complete" for a complete transfer, else what the
+// running transfer told of its end (xfer_end_lines); chirps, Ok.
+void xfer_show_result(XferResult result);
 
 // 8 data bits, no parity, 1 stop bit, no Xon/Xoff, 15-second transmit
 // time-out; xfer_restore_line puts the user's settings back.

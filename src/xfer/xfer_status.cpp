@@ -47,7 +47,7 @@ void put_number(int row, long n) {
 
 XferStatus& xfer_status() { return xfer::context().window_status; }
 
-wn_window* xfer_status_open(int direction, bool kermit_buttons) {
+wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     xfer_status_close();
     xfer::context().window_status.end = {};
     sw().dlg = dlg_create(false, false);
@@ -63,12 +63,12 @@ wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     MouseHidden m;
     sw().win = wn_popup(0, sw().dlg->row, sw().dlg->col, kWidth, kHeight, attr_normal(), attr_normal());
     if (!sw().win) return nullptr;
-    wn_titlea(sw().win, direction == 2 ? " Send File " : " Receive File ", attr_hot());
+    const bool sending = direction == XferDirection::Send;
+    wn_titlea(sw().win, sending ? " Send File " : " Receive File ", attr_hot());
     wn_putsa(sw().win, 1, 2, "Transfer Protocol:  ", attr_normal());
     wn_putsa(sw().win, 3, 2, "        File Name:  ", attr_normal());
     wn_putsa(sw().win, 4, 2, "        File Size:  ", attr_normal());
-    wn_putsa(sw().win, 6, 2, direction == 2 ? "       Bytes Sent:  " : "   Bytes Received:  ",
-             attr_normal());
+    wn_putsa(sw().win, 6, 2, sending ? "       Bytes Sent:  " : "   Bytes Received:  ", attr_normal());
     wn_putsa(sw().win, 7, 2, "           Status:  ", attr_normal());
     dlg_draw(sw().win, sw().dlg);
     sw().dlg->focus = 0;
@@ -108,10 +108,11 @@ int xfer_cancel_requested() {
     return r == kDlgEsc || r == kXferCancel;
 }
 
-void xfer_show_result(int ok) {
+void xfer_show_result(XferResult result) {
     // One line, the result; a second names the reason when the engine told
     // one, and the box widens for a long file name.
-    const std::vector<std::string> lines = xfer_end_lines(ok != 0, xfer::context().window_status.end);
+    const std::vector<std::string> lines =
+        xfer_end_lines(result == XferResult::Complete, xfer::context().window_status.end);
     int width = 38;
     for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 4);
     width = std::min(width, 78);

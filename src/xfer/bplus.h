@@ -90,12 +90,6 @@ struct Bplus {
     uint8_t rx_data[kBpMaxData] = {};
 };
 
-// The "Compuserve B+" items of the Send File (direction 2) and Receive File
-// (direction 1) menus: asks for the transfer directory and runs the engine
-// on the program's line. The host decides what is sent; the direction only
-// titles the status window.
-void xfer_bplus(int direction);
-
 // Runs until the host returns to text, an exchange fails or the user cancels.
 // enq_pending: the terminal's last received byte before the command was ENQ.
 BplusEnd bplus_run(Bplus& s, bool enq_pending);

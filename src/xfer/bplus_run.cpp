@@ -4,6 +4,7 @@
 
 #include "xfer/bplus.h"
 #include "xfer/bplus_xfer.h"
+#include "xfer/protocols.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ BpStep handle_packet(Bplus& s) {
 }  // namespace
 
 BplusEnd bplus_run(Bplus& s, bool enq_pending) {
-    s.status.show_protocol("Compuserve B+");
+    s.status.show_protocol(xfer_shown(XferProtocolId::Bplus));
     s.status.show_status("Holding for start");
     bplus_reset_link(s);
     bool pending = enq_pending;

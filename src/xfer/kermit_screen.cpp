@@ -1,8 +1,10 @@
 // The engine's status window output.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "xfer/kermit_engine.h"
+#include "xfer/protocols.h"
 
 void KermitStatus::kermit_field(int row, const char* text) {
     switch (row) {
@@ -28,12 +30,20 @@ std::string padded(const std::string& s, size_t width) {
 
 void field(Kermit& k, int row, const std::string& text) { k.status.kermit_field(row, text.c_str()); }
 
+// The protocol's name, padded to the longer of the two, which the field
+// may still hold.
+std::string protocol_field(const Kermit& k) {
+    const char* plain = xfer_shown(XferProtocolId::Kermit);
+    const char* windows = xfer_shown(XferProtocolId::SuperKermit);
+    return padded(k.params.windows ? windows : plain, std::max(std::strlen(plain), std::strlen(windows)));
+}
+
 }  // namespace
 
 void kermit_screen(Kermit& k, ScreenEvent e, long long value) {
     switch (e) {
     case ScreenEvent::FileBegins:
-        field(k, 1, k.params.windows ? "Super Kermit" : "Kermit      ");
+        field(k, 1, protocol_field(k));
         field(k, 3, padded(xfer_safe_text(k.fout ? k.out_name : k.cur_name), 13));
         field(k, 6, std::string(11, ' '));
         field(k, 7, std::string(11, ' '));

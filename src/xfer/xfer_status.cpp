@@ -12,6 +12,7 @@
 #include "ui/attrs.h"
 #include "ui/dlg_runner.h"
 #include "ui/wn.h"
+#include "xfer/protocols.h"
 #include "xfer/xfer_front.h"
 #include "xfer/context.h"
 
@@ -137,4 +138,23 @@ void xfer_show_result(XferResult result) {
     s.shown = [](wn_window*) { alert_chirps(); };
     dlg_run_dialog(d, s);
     dlg_free(d);
+}
+
+bool xfer_ended_short() {
+    const XferEnd& end = xfer::context().window_status.end;
+    return end.reason != XferReason::None || !end.kept_name.empty();
+}
+
+void xfer_report(const XferProtocol& p, const XferRequest& r, XferResult result) {
+    if (!r.done_box) return;
+    bool show = false;
+    switch (p.done_box) {
+    case XferDoneBox::Always: show = true; break;
+    case XferDoneBox::WhenShort: show = xfer_ended_short(); break;
+    case XferDoneBox::WhenShortOrCancelled:
+        show = xfer_ended_short() || result == XferResult::Cancelled;
+        break;
+    case XferDoneBox::Never: break;
+    }
+    if (show) xfer_show_result(result);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "xfer/protocols.h"
 #include "xfer/xfer_env.h"
 #include "xfer/xfer_quiet.h"
 
@@ -62,6 +63,11 @@ inline constexpr XmMode kCrc{true, false, XmBatch::None};        // Xmodem CRC
 inline constexpr XmMode k1K{true, true, XmBatch::None};          // Xmodem 1K
 inline constexpr XmMode kYmodem{true, true, XmBatch::Ymodem};
 inline constexpr XmMode kYmodemG{true, true, XmBatch::YmodemG};
+
+// The row of the protocol table a run of the family shows in the status
+// window once the receiver has chosen CRC: Ymodem-G, Ymodem, Xmodem 1K or
+// Xmodem CRC (a checksum run is plain Xmodem).
+XferProtocolId crc_protocol(XmBatch batch, bool one_k);
 
 // Wire format.
 inline constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15,

@@ -25,6 +25,12 @@ constexpr auto kCrcTable = make_crc_table();
 
 }  // namespace
 
+XferProtocolId crc_protocol(XmBatch batch, bool one_k) {
+    if (batch == XmBatch::YmodemG) return XferProtocolId::YmodemG;
+    if (batch == XmBatch::Ymodem) return XferProtocolId::Ymodem;
+    return one_k ? XferProtocolId::Xmodem1k : XferProtocolId::XmodemCrc;
+}
+
 uint16_t crc16(const uint8_t* data, size_t len) {
     uint16_t crc = 0;
     for (size_t i = 0; i < len; ++i)

@@ -48,14 +48,11 @@ private:
             tries_ = 6;
             reply_ = Reply::None;
             start_ = mode_.batch == XmBatch::YmodemG ? 'G' : 'C';
-            env_.status.show_protocol(mode_.batch == XmBatch::YmodemG  ? "Ymodem-G"
-                                      : mode_.batch == XmBatch::Ymodem ? "Ymodem"
-                                      : one_k_           ? "Xmodem 1K"
-                                                         : "Xmodem CRC");
+            env_.status.show_protocol(xfer_shown(crc_protocol(mode_.batch, one_k_)));
         } else {
             tries_ = 10;
             reply_ = Reply::Nak;
-            env_.status.show_protocol("Xmodem");
+            env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
         }
     }
 
@@ -93,7 +90,7 @@ private:
                     one_k_ = false;
                     tries_ = 10;
                     reply_ = Reply::Nak;
-                    env_.status.show_protocol("Xmodem");
+                    env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
                 }
             }
             count_try = true;

@@ -84,17 +84,14 @@ private:
             if (b == NAK) {
                 crc_ = false;
                 one_k_ = false;
-                env_.status.show_protocol("Xmodem");
+                env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
                 return kXmOk;
             }
             if ((b == 'C' || b == 'G') && mode_.crc) {
                 crc_ = true;
                 one_k_ = mode_.one_k;
                 if (b == 'G') mode_.batch = XmBatch::YmodemG;
-                env_.status.show_protocol(mode_.batch == XmBatch::YmodemG  ? "Ymodem-G"
-                                          : mode_.batch == XmBatch::Ymodem ? "Ymodem"
-                                          : one_k_           ? "Xmodem 1K"
-                                                             : "Xmodem CRC");
+                env_.status.show_protocol(xfer_shown(crc_protocol(mode_.batch, one_k_)));
                 return kXmOk;
             }
             ++tries;
@@ -222,12 +219,12 @@ private:
     int send_all(const xfer_file_entry* list) {
         int r = open_entry(list);
         if (r != kXmOk) return r;
-        // The protocol the user chose shows from the start; the receiver's
-        // start character then settles the check mode and block size.
-        env_.status.show_protocol(mode_.batch == XmBatch::YmodemG  ? "Ymodem-G"
-                                  : mode_.batch == XmBatch::Ymodem ? "Ymodem"
-                                  : mode_.one_k      ? "Xmodem 1K"
-                                                     : "Xmodem");
+        // The protocol the user chose shows from the start (plain Xmodem
+        // for 128-byte blocks); the receiver's start character then settles
+        // the check mode and block size.
+        const bool plain = mode_.batch == XmBatch::None && !mode_.one_k;
+        env_.status.show_protocol(
+            xfer_shown(plain ? XferProtocolId::Xmodem : crc_protocol(mode_.batch, mode_.one_k)));
         link_.status("Holding for start");
         if ((r = wait_start()) != kXmOk) return r;
         if ((r = first_block()) != kXmOk) return r;

@@ -89,7 +89,7 @@ TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
         ++next;
         far().after(10, [this, p] { far().send(p); });
     });
-    xfer_kermit_receive();
+    xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
     EXPECT_EQ(dir.read("IN.TXT"), "hello\r\n");
     EXPECT_EQ(during.parity, 'E');
     EXPECT_EQ(during.data_bits, 7);
@@ -128,7 +128,7 @@ TEST_F(KermitFront, EscDuringASendSendsAnErrorPacketAndLeavesOnlyTheHostsTextToT
             far().after(10, [this, p] { far().send(p); });
         }
     });
-    xfer_kermit_send("out.txt");
+    xfer_send(xfer_protocol(XferProtocolId::Kermit), XferRequest::file("out.txt"));
     ASSERT_FALSE(after_esc.empty());
     EXPECT_LE(after_esc.size(), 2u) << after_esc;
     EXPECT_EQ(after_esc.back(), 'E') << after_esc;

@@ -10,6 +10,7 @@
 #include "ui/fsel.h"
 #include "xfer/context.h"
 #include "xfer/kermit.h"
+#include "xfer/xfer_dir_files.h"
 #include "xfer/xfer_front.h"
 
 kermit::KermitParams& kermit_params() { return xfer::context().kermit_params; }
@@ -68,7 +69,9 @@ XferResult xfer_kermit_send(const XferProtocol& p, const XferRequest& r) {
 }
 
 XferResult xfer_kermit_receive(const XferProtocol& p, const XferRequest& r) {
-    return run(p, r, XferDirection::Receive, {}, xfer_disk_files());
+    if (r.dir.empty()) return run(p, r, XferDirection::Receive, {}, xfer_disk_files());
+    XferDirFiles files(xfer_disk_files(), r.dir);
+    return run(p, r, XferDirection::Receive, {}, files);
 }
 
 void kermit_menu_send() {

@@ -6,7 +6,8 @@
 // Sends the request's files, or the one name it gives, which may hold "*"
 // and "?".
 XferResult xfer_kermit_send(const XferProtocol& p, const XferRequest& r);
-// Receives a batch into the current directory.
+// Receives a batch into the request's directory (the current one when it
+// names none).
 XferResult xfer_kermit_receive(const XferProtocol& p, const XferRequest& r);
 
 // Send File > Kermit / SuperKermit and Receive File > Kermit / SuperKermit.

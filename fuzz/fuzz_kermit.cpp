@@ -100,7 +100,8 @@ void run_engine(const uint8_t* data, size_t size) {
         if (type == 'S' || type == 'Y') chk = (data[0] >> 2) % 3 + 1;
     }
     xt::MemFiles files;
-    if (direction == XferDirection::Send) files.files["SEND.DAT"].assign(reinterpret_cast<const char*>(data), size);
+    if (direction == XferDirection::Send)
+        files.files["SEND.DAT"].assign(reinterpret_cast<const char*>(data), size);
     QuietStatus status;
     KermitParams params;
     kermit_run(line, status, files, params, direction, parity, {"SEND.DAT"});

@@ -45,7 +45,8 @@ void menu(XferDirection direction) {
     const XferProtocol& p = xfer_protocol(XferProtocolId::Bplus);
     xfer_condition_line(p.line, direction);
     std::string unused;
-    if (fsel_file(kFselPath, unused, " Compuserve B+ ", "Send/Receive File") == kFselChosen) {
+    const char* title = direction == XferDirection::Send ? p.send_title : p.receive_title;
+    if (fsel_file(kFselPath, unused, title, "Send/Receive File") == kFselChosen) {
         run(p, XferRequest::directory(dirs().work_dir), direction);
     }
     xfer_restore_line();

@@ -41,7 +41,8 @@ XferResult run(const XferProtocol& p, const XferRequest& r, XferDirection direct
     xfer_condition_line(p.line, direction);
     xfer_status_open(direction, true);
     KermitWindowStatus status;
-    const KermitResult k = kermit_run(xfer_line(), status, files, kermit_params(), direction, parity, names);
+    const KermitResult k =
+        kermit_run(xfer_line(), status, files, kermit_params(), direction, parity, names);
     // An ended-short transaction says why (a complete one has shown
     // "Finished" in the window).
     XferResult result = XferResult::Failed;
@@ -74,16 +75,17 @@ XferResult xfer_kermit_receive(const XferProtocol& p, const XferRequest& r) {
     return run(p, r, XferDirection::Receive, {}, files);
 }
 
+// One name, which may hold wild cards.
 void kermit_menu_send() {
-    XferRequest r;
+    const XferProtocol& p = xfer_protocol(XferProtocolId::Kermit);
+    std::string name;
     fsel_set_wildcards_are_names();
-    if (fsel_file(kFselOldFile, r.file_name, " SuperKermit/Kermit Send ", kTopic))
-        xfer_send(xfer_protocol(XferProtocolId::Kermit), r);
+    if (fsel_file(kFselOldFile, name, p.send_title, kTopic)) xfer_send(p, XferRequest::file(name));
 }
 
 // The files arrive in the directory the dialog made current.
 void kermit_menu_receive() {
+    const XferProtocol& p = xfer_protocol(XferProtocolId::Kermit);
     std::string unused;
-    if (fsel_file(kFselPath, unused, " SuperKermit/Kermit Receive ", kTopic))
-        xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
+    if (fsel_file(kFselPath, unused, p.receive_title, kTopic)) xfer_receive(p, {});
 }

@@ -35,7 +35,8 @@ void field(Kermit& k, int row, const std::string& text) { k.status.kermit_field(
 std::string protocol_field(const Kermit& k) {
     const char* plain = xfer_shown(XferProtocolId::Kermit);
     const char* windows = xfer_shown(XferProtocolId::SuperKermit);
-    return padded(k.params.windows ? windows : plain, std::max(std::strlen(plain), std::strlen(windows)));
+    const size_t width = std::max(std::strlen(plain), std::strlen(windows));
+    return padded(k.params.windows ? windows : plain, width);
 }
 
 }  // namespace

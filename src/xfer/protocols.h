@@ -43,10 +43,14 @@ enum class XferDoneBox : int8_t {
 // What a transfer is asked to do; its row's batch says which fields it
 // reads.
 struct XferRequest {
-    std::string file_name;                   // Single: the file; Batch: one file (or pattern) to send
-    const xfer_file_entry* files = nullptr;  // Batch: the files to send (the name sent, the path read)
-    std::string dir;                         // Batch receive, HostDriven: the directory ("": the current one)
-    bool done_box = true;                    // false: no " Done " box, the caller reports (host mode, scripts)
+    // Single: the file sent or received; Batch: one file (or pattern) to send.
+    std::string file_name;
+    // Batch: the files to send (the name sent, the path read).
+    const xfer_file_entry* files = nullptr;
+    // Batch receive, HostDriven: the directory ("": the current one).
+    std::string dir;
+    // False: no " Done " box, the caller reports (host mode, scripts).
+    bool done_box = true;
 
     static XferRequest file(std::string name) {
         XferRequest r;
@@ -82,9 +86,11 @@ struct XferProtocol {
     const char* name;           // as scripts and host mode name it
     const char* menu_text;      // the Send File / Receive File item
     int hot_index;              // the item's hot letter
-    int group;                  // rows of one group stand together in the menus, a separator between groups
+    int group;                  // rows of a group stand together, a separator between groups
     XferMenuProc menu_send;     // the Send File item: asks for the file(s), then runs send
     XferMenuProc menu_receive;  // the Receive File item: asks, then runs receive
+    const char* send_title;     // the titles of the file dialogs the items ask with
+    const char* receive_title;
     const char* shown;          // as the status window's "Transfer Protocol:" row shows it
     XferEntry send;
     XferEntry receive;
@@ -102,5 +108,9 @@ const XferProtocol& xfer_protocol(XferProtocolId id);
 inline const char* xfer_shown(XferProtocolId id) { return xfer_protocol(id).shown; }
 
 // Runs a row's entry points.
-inline XferResult xfer_send(const XferProtocol& p, const XferRequest& r) { return p.send(p, r); }
-inline XferResult xfer_receive(const XferProtocol& p, const XferRequest& r) { return p.receive(p, r); }
+inline XferResult xfer_send(const XferProtocol& p, const XferRequest& r) {
+    return p.send(p, r);
+}
+inline XferResult xfer_receive(const XferProtocol& p, const XferRequest& r) {
+    return p.receive(p, r);
+}

@@ -30,4 +30,6 @@ bool XferDirFiles::set_modified(const std::string& path, const XferTime& t) {
     return files_.set_modified(path_of(path), t);
 }
 
-uint64_t XferDirFiles::free_bytes(const std::string& dir) { return files_.free_bytes(path_of(dir)); }
+uint64_t XferDirFiles::free_bytes(const std::string& dir) {
+    return files_.free_bytes(path_of(dir));
+}

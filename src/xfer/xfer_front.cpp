@@ -45,8 +45,8 @@ XferResult result_of(XmResult r) {
 // Opens the status window, conditions the line, sets the mode variables,
 // runs the engine, restores the line and reports.
 template <class Engine>
-XferResult run_engine(const XferProtocol& p, const XferRequest& r, XferDirection direction, XmMode mode,
-                      Engine engine) {
+XferResult run_engine(const XferProtocol& p, const XferRequest& r, XferDirection direction,
+                      XmMode mode, Engine engine) {
     xfer_status_open(direction);
     xfer_condition_line(p.line, direction);
     xm_mode() = mode;
@@ -102,7 +102,8 @@ void xfer_restore_line() {
 XferResult xfer_xmodem_receive(const XferProtocol& p, const XferRequest& r) {
     const bool batch = p.batch == XferBatch::Batch;
     return run_engine(p, r, XferDirection::Receive, family_row(p.id).receive, [&] {
-        return batch ? xm_receive(nullptr, r.dir.c_str()) : xm_receive(r.file_name.c_str(), nullptr);
+        return batch ? xm_receive(nullptr, r.dir.c_str())
+                     : xm_receive(r.file_name.c_str(), nullptr);
     });
 }
 
@@ -112,5 +113,6 @@ XferResult xfer_xmodem_send(const XferProtocol& p, const XferRequest& r) {
     const bool batch = p.batch == XferBatch::Batch;
     xfer_file_entry one{batch ? base_name(r.file_name) : r.file_name, r.file_name, nullptr};
     const xfer_file_entry* list = batch && r.files ? r.files : &one;
-    return run_engine(p, r, XferDirection::Send, family_row(p.id).send, [&] { return xm_send(list); });
+    return run_engine(p, r, XferDirection::Send, family_row(p.id).send,
+                      [&] { return xm_send(list); });
 }

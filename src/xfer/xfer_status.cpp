@@ -69,7 +69,8 @@ wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     wn_putsa(sw().win, 1, 2, "Transfer Protocol:  ", attr_normal());
     wn_putsa(sw().win, 3, 2, "        File Name:  ", attr_normal());
     wn_putsa(sw().win, 4, 2, "        File Size:  ", attr_normal());
-    wn_putsa(sw().win, 6, 2, sending ? "       Bytes Sent:  " : "   Bytes Received:  ", attr_normal());
+    wn_putsa(sw().win, 6, 2, sending ? "       Bytes Sent:  " : "   Bytes Received:  ",
+             attr_normal());
     wn_putsa(sw().win, 7, 2, "           Status:  ", attr_normal());
     dlg_draw(sw().win, sw().dlg);
     sw().dlg->focus = 0;

@@ -13,9 +13,8 @@
 // two cancel buttons (" Cancel File " and " Cancel ").
 struct KermitStatus : XferStatus {
     enum Cancel { kNone = 0, kCancelFile = 1, kCancelAll = 2 };
-    // Writes text at column 22 of a status window row (1 protocol, 3 name,
-    // 4 size, 6 bytes, 7 status). The default maps the rows to the plain
-    // XferStatus fields.
+    // Writes text at column 22 of a status window row (XferRow). The
+    // default maps the rows to the plain XferStatus fields.
     virtual void kermit_field(int row, const char* text);
     // Reads the buttons: Enter or Alt-F on " Cancel File " gives
     // kCancelFile, Alt-C or Esc kCancelAll. The default maps any cancel

@@ -66,12 +66,12 @@ wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     if (!sw().win) return nullptr;
     const bool sending = direction == XferDirection::Send;
     wn_titlea(sw().win, sending ? " Send File " : " Receive File ", attr_hot());
-    wn_putsa(sw().win, 1, 2, "Transfer Protocol:  ", attr_normal());
-    wn_putsa(sw().win, 3, 2, "        File Name:  ", attr_normal());
-    wn_putsa(sw().win, 4, 2, "        File Size:  ", attr_normal());
-    wn_putsa(sw().win, 6, 2, sending ? "       Bytes Sent:  " : "   Bytes Received:  ",
-             attr_normal());
-    wn_putsa(sw().win, 7, 2, "           Status:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowProtocol, 2, "Transfer Protocol:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowFileName, 2, "        File Name:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowFileSize, 2, "        File Size:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowBytes, 2,
+             sending ? "       Bytes Sent:  " : "   Bytes Received:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowStatus, 2, "           Status:  ", attr_normal());
     dlg_draw(sw().win, sw().dlg);
     sw().dlg->focus = 0;
     dlg_reset_state();
@@ -87,13 +87,15 @@ void xfer_status_close() {
     sw() = {};
 }
 
-void xfer_show_protocol(const char* text) { put_text(1, text); }
+void xfer_show_protocol(const char* text) { put_text(kXferRowProtocol, text); }
 // A name from the other side never reaches the screen with its control
 // characters.
-void xfer_show_file_name(const char* text) { put_text(3, xfer_safe_text(text ? text : "").c_str()); }
-void xfer_show_file_size(long n) { put_number(4, n); }
-void xfer_show_bytes(long n) { put_number(6, n); }
-void xfer_show_status(const char* text) { put_text(7, text); }
+void xfer_show_file_name(const char* text) {
+    put_text(kXferRowFileName, xfer_safe_text(text ? text : "").c_str());
+}
+void xfer_show_file_size(long n) { put_number(kXferRowFileSize, n); }
+void xfer_show_bytes(long n) { put_number(kXferRowBytes, n); }
+void xfer_show_status(const char* text) { put_text(kXferRowStatus, text); }
 void xfer_put_value(int row, const char* text) {
     if (!sw().win || !text) return;
     MouseHidden m;

@@ -7,6 +7,16 @@
 // Receive: the other side sends. Send: we do.
 enum class XferDirection : int8_t { Receive, Send };
 
+// The rows of the status window that hold values (at its value column),
+// as the Kermit engine addresses them.
+enum XferRow : int {
+    kXferRowProtocol = 1,
+    kXferRowFileName = 3,
+    kXferRowFileSize = 4,
+    kXferRowBytes = 6,
+    kXferRowStatus = 7,
+};
+
 // How a transfer ended, as its entry point tells its caller.
 enum class XferResult : int8_t {
     Complete,   // every file arrived whole

@@ -24,7 +24,7 @@ TEST(Protocols, EachIsFoundByItsNameInAnyCaseAndHasItsEntryPoints) {
 }
 
 TEST(Protocols, ANameIsMatchedWhole) {
-    for (const char* name : {"Zmodem", "Xmodem C", "Xmodem CRC ", "", "Ymodem-"})
+    for (const char* name : {"Kermit2", "Xmodem C", "Xmodem CRC ", "", "Ymodem-"})
         EXPECT_EQ(xfer_protocol_named(name), nullptr) << name;
     EXPECT_EQ(xfer_protocol_named("xmodem")->id, XferProtocolId::Xmodem);
     EXPECT_EQ(xfer_protocol_named("ymodem-g")->id, XferProtocolId::YmodemG);

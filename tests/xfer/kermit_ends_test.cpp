@@ -59,17 +59,17 @@ TEST_F(KermitEnds, CancelAllSendsAnErrorPacketAndSwallowsThePacketsThatFollow) {
             // Still on the way when the error packet leaves: the last packet
             // twice, as a peer that has not yet read it resends, then the
             // host's prompt.
-            Pkt last = line.sent.back();
+            Pkt last = line.packets.back();
             char again = direction == 1 ? 'D' : 'Y';
             line.send(again, direction == 1 ? 4 : last.seq, direction == 1 ? "ghi" : "", 300);
             line.send(again, direction == 1 ? 4 : last.seq, direction == 1 ? "ghi" : "", 1200);
-            line.deliver(prompt, 1400);
+            line.answer(prompt, 1400);
             return static_cast<int>(KermitStatus::kCancelAll);
         };
         EXPECT_EQ(kermit_run(line, status_, files_, params_, direction, 'N', {"big.txt"}, &out_), -2) << direction;
-        ASSERT_FALSE(line.sent.empty());
-        EXPECT_EQ(line.sent.back().type, 'E') << direction;
-        EXPECT_EQ(line.sent.back().data, kermit::kUserCancelled) << direction;
+        ASSERT_FALSE(line.packets.empty());
+        EXPECT_EQ(line.packets.back().type, 'E') << direction;
+        EXPECT_EQ(line.packets.back().data, kermit::kUserCancelled) << direction;
         EXPECT_EQ(line.count('E'), 1) << direction;
         EXPECT_TRUE(line.drained()) << direction;
         EXPECT_EQ(line.handed_back, prompt) << direction;

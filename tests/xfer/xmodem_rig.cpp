@@ -1,5 +1,7 @@
 #include "xmodem_rig.h"
 
+#include "rig/pattern.h"
+
 namespace xt {
 
 bool FakeStatus::saw(const std::string& s) const {
@@ -24,14 +26,6 @@ std::string hdr(const std::string& name, long length, bool crc) {
 
 std::string zero_hdr(bool crc) { return blk(0, std::string(128, '\0'), 128, crc); }
 
-std::string bytes_of(int n, int seed) {
-    std::string s;
-    uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        s.push_back(static_cast<char>(x >> 16));
-    }
-    return s;
-}
+std::string bytes_of(int n, int seed) { return rig::pattern(static_cast<size_t>(n), static_cast<unsigned>(seed)); }
 
 }  // namespace xt

@@ -85,8 +85,9 @@ protected:
     // Runs the peer (args, in its directory) on a pty and our engine on the
     // other end (direction 1 receives, 2 sends names); both end well with
     // every file done.
-    void exchange(const std::vector<std::string>& args, int direction, const std::vector<std::string>& names,
-                  size_t files, kermit::KermitParams& params, kt::RecordingStatus& status) {
+    void exchange(const std::vector<std::string>& args, int direction,
+                  const std::vector<std::string>& names, size_t files, kermit::KermitParams& params,
+                  kt::RecordingStatus& status) {
         kt::Pty pty = kt::Pty::open();
         ASSERT_GE(pty.master, 0);
         kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));

@@ -31,7 +31,8 @@ FdLine::FdLine(int fd, int baud_code, int outq_fd) : fd_(fd), outq_fd_(outq_fd) 
 
 uint64_t FdLine::now_us() {
     using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+    const auto since = steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(duration_cast<microseconds>(since).count());
 }
 
 void FdLine::take_in(size_t room) {

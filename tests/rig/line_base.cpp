@@ -71,9 +71,11 @@ int LineBase::write(const uint8_t* buf, int len) {
     const int done = transmit(buf, len);
     if (done > 0 && paced && baud > 0) {  // the transmitter model: ten bits a byte
         const uint64_t start = std::max(tx_busy_until_us_, now_us());
-        tx_busy_until_us_ = start + static_cast<uint64_t>(done) * 10 * 1000000 / static_cast<uint64_t>(baud * 100);
+        tx_busy_until_us_ =
+            start + static_cast<uint64_t>(done) * 10 * 1000000 / static_cast<uint64_t>(baud * 100);
     }
-    if (on_write && len > 0) on_write(std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(len)));
+    if (on_write && len > 0)
+        on_write(std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(len)));
     return done;
 }
 

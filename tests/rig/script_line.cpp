@@ -26,7 +26,8 @@ int ScriptLine::transmit(const uint8_t* buf, int len) {
     while (step < script.size() && mismatch.empty()) {
         const Step& st = script[step];
         if (unmatched.size() < st.expect.size()) {
-            if (st.expect.compare(0, unmatched.size(), unmatched) != 0) mismatch = "step " + std::to_string(step);
+            if (st.expect.compare(0, unmatched.size(), unmatched) != 0)
+                mismatch = "step " + std::to_string(step);
             break;
         }
         if (unmatched.compare(0, st.expect.size(), st.expect) != 0) {
@@ -52,7 +53,9 @@ void ScriptLine::deliver(const std::string& bytes, uint64_t after_ms) {
     deliver_at(now_ms() + after_ms, bytes);
 }
 
-void ScriptLine::deliver_at(uint64_t at_ms, const std::string& bytes) { coming_.emplace(at_ms, bytes); }
+void ScriptLine::deliver_at(uint64_t at_ms, const std::string& bytes) {
+    coming_.emplace(at_ms, bytes);
+}
 
 bool ScriptLine::drained() {
     pull();

@@ -190,8 +190,8 @@ TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
     EXPECT_EQ(ktest::decode_field(r.files[1], true), "second");
     EXPECT_EQ(line.count('F'), 2);
     EXPECT_EQ(line.count('A'), 2);
-    auto first_attr =
-        std::find_if(line.packets.begin(), line.packets.end(), [](const Pkt& p) { return p.type == 'A'; });
+    auto first_attr = std::find_if(line.packets.begin(), line.packets.end(),
+                                   [](const Pkt& p) { return p.type == 'A'; });
     ASSERT_NE(first_attr, line.packets.end());
     EXPECT_NE(first_attr->data.find("#120210304 05:06:07"), std::string::npos) << first_attr->data;
     EXPECT_EQ(line.packets.back().type, 'B');

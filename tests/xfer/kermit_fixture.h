@@ -39,7 +39,9 @@ public:
     // Queues bytes (or a packet) to arrive after the delay; with a paced
     // hidden queue, counted from when the packet being answered has left
     // the line.
-    void answer(const std::string& bytes, uint64_t extra_ms = 0) { deliver(bytes, delay_ms + extra_ms + queued_ms_); }
+    void answer(const std::string& bytes, uint64_t extra_ms = 0) {
+        deliver(bytes, delay_ms + extra_ms + queued_ms_);
+    }
     void send(char type, int seq, const std::string& data, uint64_t extra_ms = 0) {
         kermit::KermitParams p;
         uint8_t out[kermit::kMaxWire];

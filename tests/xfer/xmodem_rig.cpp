@@ -26,6 +26,8 @@ std::string hdr(const std::string& name, long length, bool crc) {
 
 std::string zero_hdr(bool crc) { return blk(0, std::string(128, '\0'), 128, crc); }
 
-std::string bytes_of(int n, int seed) { return rig::pattern(static_cast<size_t>(n), static_cast<unsigned>(seed)); }
+std::string bytes_of(int n, int seed) {
+    return rig::pattern(static_cast<size_t>(n), static_cast<unsigned>(seed));
+}
 
 }  // namespace xt

@@ -6,13 +6,6 @@
 
 namespace rig {
 
-namespace {
-
-// Read bytes kept in front of the buffer before it is compacted.
-constexpr size_t kKeepRead = 64 * 1024;
-
-}  // namespace
-
 LineBase::LineBase() {
     if (const char* path = std::getenv("KT_TRACE")) trace_ = std::fopen(path, "a");
 }
@@ -21,8 +14,7 @@ LineBase::~LineBase() {
     if (trace_) std::fclose(trace_);
 }
 
-void LineBase::trace(const char* dir, const uint8_t* buf, int n) {
-    if (!trace_ || n <= 0) return;
+void LineBase::trace_bytes(const char* dir, const uint8_t* buf, int n) {
     std::fprintf(trace_, "%lld %s ", static_cast<long long>(now_us()), dir);
     for (int i = 0; i < n; ++i) {
         uint8_t c = buf[i] & 0x7f;
@@ -33,18 +25,6 @@ void LineBase::trace(const char* dir, const uint8_t* buf, int n) {
     std::fflush(trace_);
 }
 
-void LineBase::take(const uint8_t* bytes, size_t n) {
-    if (rx_pos_ == rx_.size()) {
-        rx_.clear();
-        rx_pos_ = 0;
-    } else if (rx_pos_ >= kKeepRead) {
-        rx_.erase(0, rx_pos_);
-        rx_pos_ = 0;
-    }
-    rx_.append(reinterpret_cast<const char*>(bytes), n);
-    fresh_ += n;
-}
-
 int LineBase::rx_count() {
     pull();
     fresh_ = 0;
@@ -52,8 +32,12 @@ int LineBase::rx_count() {
 }
 
 int LineBase::getc() {
-    uint8_t b = 0;
-    return read(&b, 1) == 1 ? b : 0;
+    pull();
+    fresh_ = 0;
+    if (unread() == 0) return 0;
+    const uint8_t b = static_cast<uint8_t>(rx_[rx_pos_++]);
+    trace("<", &b, 1);
+    return b;
 }
 
 int LineBase::read(uint8_t* buf, int max) {

@@ -74,7 +74,16 @@ protected:
     virtual int transmit(const uint8_t* buf, int len) = 0;
 
     // Adds received bytes behind those not yet read.
-    void take(const uint8_t* bytes, size_t n);
+    void take(const uint8_t* bytes, size_t n) {
+        drop_read();
+        rx_.append(reinterpret_cast<const char*>(bytes), n);
+        fresh_ += n;
+    }
+    void take(uint8_t b) {
+        drop_read();
+        rx_.push_back(static_cast<char>(b));
+        ++fresh_;
+    }
     // What take_in may still bring in.
     size_t room() const { return rx_limit - unread(); }
     size_t unread() const { return rx_.size() - rx_pos_; }
@@ -82,11 +91,27 @@ protected:
     // flushed): what ends a wait at once.
     size_t fresh() const { return fresh_; }
     // Brings in what has arrived, as far as there is room.
-    void pull() { take_in(room()); }
+    void pull() {
+        if (incoming) take_in(room());
+    }
     size_t rx_limit = SIZE_MAX;  // received bytes held at the most
+    bool incoming = true;        // take_in may have something (a line that knows says when not)
 
 private:
-    void trace(const char* dir, const uint8_t* buf, int n);
+    static constexpr size_t kKeepRead = 64 * 1024;  // read bytes kept before compacting
+    void drop_read() {
+        if (rx_pos_ == rx_.size()) {
+            rx_.clear();
+            rx_pos_ = 0;
+        } else if (rx_pos_ >= kKeepRead) {
+            rx_.erase(0, rx_pos_);
+            rx_pos_ = 0;
+        }
+    }
+    void trace(const char* dir, const uint8_t* buf, int n) {
+        if (trace_ && n > 0) trace_bytes(dir, buf, n);
+    }
+    void trace_bytes(const char* dir, const uint8_t* buf, int n);
     std::string rx_;     // received bytes; those before rx_pos_ are read
     size_t rx_pos_ = 0;
     size_t fresh_ = 0;

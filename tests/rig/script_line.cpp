@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 #include "platform/clock.h"
 
 namespace rig {
 
 ScriptLine::ScriptLine() {
+    incoming = false;
     if (!platform::clock_is_virtual()) platform::clock_use_virtual();
 }
 
 uint64_t ScriptLine::now_us() { return platform::millis() * 1000; }
+
+uint64_t ScriptLine::now_ms() { return platform::millis(); }
 
 uint32_t ScriptLine::ticks() { return platform::bios_ticks(); }
 
@@ -20,8 +22,9 @@ void ScriptLine::start() { transmit(nullptr, 0); }
 
 int ScriptLine::transmit(const uint8_t* buf, int len) {
     if (len > 0) {
-        sent.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-        unmatched.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+        if (keep_sent) sent.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+        if (step < script.size())
+            unmatched.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
     }
     while (step < script.size() && mismatch.empty()) {
         const Step& st = script[step];
@@ -41,7 +44,8 @@ int ScriptLine::transmit(const uint8_t* buf, int len) {
     return len;
 }
 
-void ScriptLine::deliver(const std::string& bytes, uint64_t after_ms) {
+// Bytes due now go behind what is due already; later ones wait their time.
+void ScriptLine::deliver_queued(const std::string& bytes, uint64_t after_ms) {
     if (after_ms == 0) {
         pull();
         const bool earlier_coming = !coming_.empty() && coming_.begin()->first <= now_ms();
@@ -55,21 +59,12 @@ void ScriptLine::deliver(const std::string& bytes, uint64_t after_ms) {
 
 void ScriptLine::deliver_at(uint64_t at_ms, const std::string& bytes) {
     coming_.emplace(at_ms, bytes);
+    incoming = true;
 }
 
 bool ScriptLine::drained() {
     pull();
     return unread() == 0 && coming_.empty();
-}
-
-void ScriptLine::alarm_at(uint64_t at_ms, std::function<void()> fn) {
-    alarm_at_ = at_ms;
-    alarm_ = std::move(fn);
-}
-
-void ScriptLine::alarm_off() {
-    alarm_at_ = UINT64_MAX;
-    alarm_ = nullptr;
 }
 
 void ScriptLine::take_in(size_t room) {
@@ -82,13 +77,14 @@ void ScriptLine::take_in(size_t room) {
         if (n == it->second.size()) coming_.erase(it);
         else it->second.erase(0, n);
     }
+    incoming = !coming_.empty();
 }
 
 void ScriptLine::wait(uint64_t deadline_ms) {
     if (++waits > max_waits) throw std::runtime_error("the engine keeps waiting");
     pull();
     if (fresh() > 0) return;  // bytes the engine has not seen yet
-    uint64_t target = std::min(deadline_ms, alarm_at_);
+    uint64_t target = std::min(deadline_ms, alarm_ms);
     if (!coming_.empty()) target = std::min(target, coming_.begin()->first);
     if (target == UINT64_MAX) {
         stalled = true;  // nothing will ever come
@@ -96,10 +92,9 @@ void ScriptLine::wait(uint64_t deadline_ms) {
     }
     const uint64_t now = now_ms();
     if (target > now) platform::clock_advance(target - now);
-    if (alarm_ && alarm_at_ <= now_ms()) {
-        auto fn = std::move(alarm_);
-        alarm_off();
-        fn();
+    if (alarm_ms <= now_ms()) {
+        alarm_ms = UINT64_MAX;
+        if (on_alarm) on_alarm();
     }
     pull();
 }

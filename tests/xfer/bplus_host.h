@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "rig/script_line.h"
 
 namespace bphost {
@@ -95,7 +96,9 @@ class Wire : public rig::ScriptLine {
   public:
     Wire() {
         baud = 96;
+        keep_sent = false;  // sent_by_pc counts them
         on_write = [this](const std::string& bytes) { from_pc(bytes); };
+        on_alarm = [this] { resume_host(); };  // the host's time-out
     }
 
     // Faults: called for every byte with its running index in that
@@ -112,7 +115,7 @@ class Wire : public rig::ScriptLine {
         }
         uint8_t v = b;
         if (fault_to_pc && !fault_to_pc(index_to_pc_++, v)) return;
-        deliver(std::string(1, static_cast<char>(v)));
+        deliver(v);
     }
     void host_send(const std::string& s) {
         for (char c : s) host_send(static_cast<uint8_t>(c));
@@ -124,7 +127,7 @@ class Wire : public rig::ScriptLine {
         void await_suspend(std::coroutine_handle<> h) {
             w.waiting_ = h;
             w.host_deadline_ = w.host_clock() + timeout;
-            if (w.host_fd_ < 0) w.alarm_at(w.host_deadline_, [&wire = w] { wire.resume_host(); });
+            if (w.host_fd_ < 0) w.alarm_ms = w.host_deadline_;
         }
         int await_resume() {
             if (w.inbox_.empty()) return TIMEOUT;
@@ -175,13 +178,13 @@ class Wire : public rig::ScriptLine {
         }
     }
     uint64_t host_clock() {
-        if (host_fd_ < 0) return now_ms();
+        if (host_fd_ < 0) return platform::millis();  // the line's clock
         using namespace std::chrono;
         return static_cast<uint64_t>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
     void resume_host() {
-        if (host_fd_ < 0) alarm_off();
+        if (host_fd_ < 0) alarm_ms = UINT64_MAX;
         auto h = std::exchange(waiting_, {});
         h.resume();
     }

@@ -6,60 +6,30 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "app/context.h"
 #include "platform/clock.h"
+#include "received_names.h"
+#include "rig/script_line.h"
 #include "xfer/kermit.h"
 #include "xfer/mem_files.h"
-#include "received_names.h"
 
 using namespace kermit;
 
 namespace {
 
-// Feeds one fuzz packet each time the engine sends something.
-class FuzzLine : public XferLine {
-public:
+// Feeds one fuzz packet each time the engine writes something.
+struct FuzzPeer {
+    explicit FuzzPeer(rig::ScriptLine& line) {
+        line.baud = 96;
+        line.on_write = [this, &line](const std::string&) {
+            if (next < packets.size()) line.deliver(packets[next++]);
+        };
+    }
     std::vector<std::string> packets;
     size_t next = 0;
-    std::deque<uint8_t> rx;
-    int rx_count() override { return static_cast<int>(rx.size()); }
-    int getc() override {
-        uint8_t b = 0;
-        return read(&b, 1) == 1 ? b : 0;
-    }
-    int read(uint8_t* buf, int max) override {
-        int n = 0;
-        while (n < max && !rx.empty()) {
-            buf[n++] = rx.front();
-            rx.pop_front();
-        }
-        return n;
-    }
-    int putc(uint8_t) override { return 0; }
-    int write(const uint8_t*, int len) override {
-        if (next < packets.size()) {
-            const std::string& p = packets[next++];
-            rx.insert(rx.end(), p.begin(), p.end());
-        }
-        return len;
-    }
-    void flush_rx() override { rx.clear(); }
-    int carrier() override { return 1; }
-    void rts_off() override {}
-    void rts_on() override {}
-    int xoff_held() override { return 0; }
-    void xoff_clear() override {}
-    int baud_code() override { return 96; }
-    void wait(uint64_t deadline_ms) override {
-        uint64_t now = platform::millis();
-        platform::clock_advance(deadline_ms > now ? deadline_ms - now : 1);
-    }
-    uint64_t now_ms() override { return platform::millis(); }
-    uint32_t ticks() override { return 0; }
 };
 
 struct QuietStatus : KermitStatus {};
@@ -80,23 +50,24 @@ void run_engine(const uint8_t* data, size_t size) {
     XferDirection direction = (data[0] & 1) ? XferDirection::Send : XferDirection::Receive;
     char parity = (data[0] & 2) ? 'E' : 'N';
     int chk = 1;
-    FuzzLine line;
+    rig::ScriptLine line;
+    FuzzPeer peer(line);
     // The rest is a list of packets: type, sequence, length, data; each is
     // framed with a valid check (type 1 for the Send-Init exchange, then the
     // check named by the first byte).
     size_t i = 1;
     KermitParams framing;
-    while (i + 3 <= size && line.packets.size() < 200) {
+    while (i + 3 <= size && peer.packets.size() < 200) {
         char type = static_cast<char>(data[i]);
         int seq = data[i + 1] & 63;
         size_t len = std::min<size_t>(data[i + 2] % 96, size - i - 3);
         std::string field(reinterpret_cast<const char*>(data + i + 3), len);
         i += 3 + len;
         uint8_t out[kMaxWire];
-        int use = (type == 'S' || line.packets.empty()) ? 1 : chk;
+        int use = (type == 'S' || peer.packets.empty()) ? 1 : chk;
         int n = kermit_frame(framing, parity, use, type, seq, reinterpret_cast<const uint8_t*>(field.data()),
                              static_cast<int>(field.size()), out);
-        line.packets.emplace_back(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+        peer.packets.emplace_back(reinterpret_cast<char*>(out), static_cast<size_t>(n));
         if (type == 'S' || type == 'Y') chk = (data[0] >> 2) % 3 + 1;
     }
     xt::MemFiles files;

@@ -13,78 +13,34 @@
 
 #include "app/context.h"
 #include "received_names.h"
+#include "rig/script_line.h"
 #include "xfer/xmodem.h"
 
 namespace {
 
 // The peer's bytes come in chunks separated by 0xA5 0x5A; each chunk arrives
 // after the engine's next write, a little later in virtual time.
-class FuzzLine : public XferLine {
-public:
-    FuzzLine(const uint8_t* d, size_t n) {
+struct FuzzPeer {
+    FuzzPeer(rig::ScriptLine& line, const uint8_t* d, size_t n) {
         std::string cur;
         for (size_t i = 0; i < n; ++i) {
             if (i + 1 < n && d[i] == 0xA5 && d[i + 1] == 0x5A) {
-                chunks_.push_back(cur);
+                chunks.push_back(cur);
                 cur.clear();
                 ++i;
             } else {
                 cur.push_back(static_cast<char>(d[i]));
             }
         }
-        chunks_.push_back(cur);
+        chunks.push_back(cur);
+        line.baud = 96;
+        line.max_waits = 200000;  // beyond it, a loop that never ends
+        line.on_write = [this, &line](const std::string&) {
+            if (next < chunks.size() && line.on_the_way() == 0) line.deliver(chunks[next++], 3);
+        };
     }
-    int rx_count() override { return static_cast<int>(rx_.size() - pos_); }
-    int getc() override { return pos_ < rx_.size() ? static_cast<uint8_t>(rx_[pos_++]) : 0; }
-    int read(uint8_t* buf, int max) override {
-        int n = 0;
-        while (n < max && pos_ < rx_.size()) buf[n++] = static_cast<uint8_t>(rx_[pos_++]);
-        return n;
-    }
-    int putc(uint8_t) override {
-        sent();
-        return 0;
-    }
-    int write(const uint8_t*, int len) override {
-        sent();
-        return len;
-    }
-    void flush_rx() override { pos_ = rx_.size(); }
-    int carrier() override { return 1; }
-    void rts_off() override {}
-    void rts_on() override {}
-    int xoff_held() override { return 0; }
-    void xoff_clear() override {}
-    int baud_code() override { return 96; }
-    void wait(uint64_t deadline) override {
-        if (++waits_ > 200000) std::abort();  // a loop that never ends
-        if (due_ && *due_ <= deadline) {
-            clock_ = std::max(clock_, *due_);
-            arrive();
-        } else if (deadline > clock_) {
-            clock_ = deadline;
-        }
-    }
-    uint64_t now_ms() override { return clock_; }
-    uint32_t ticks() override { return static_cast<uint32_t>(clock_ / 55); }
-
-private:
-    void sent() {
-        if (next_ < chunks_.size() && !due_) due_ = std::make_unique<uint64_t>(clock_ + 3);
-    }
-    void arrive() {
-        rx_.erase(0, pos_);
-        pos_ = 0;
-        rx_ += chunks_[next_++];
-        due_.reset();
-    }
-    std::vector<std::string> chunks_;
-    size_t next_ = 0;
-    std::unique_ptr<uint64_t> due_;
-    std::string rx_;
-    size_t pos_ = 0;
-    uint64_t clock_ = 0;
-    uint64_t waits_ = 0;
+    std::vector<std::string> chunks;
+    size_t next = 0;
 };
 
 class CheckFiles : public XferFiles {
@@ -150,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
     XmMode mode{(data[0] & 1) != 0, (data[0] & 2) != 0, static_cast<XmBatch>((data[0] >> 2) % 3)};
-    FuzzLine line(data + 1, size - 1);
+    rig::ScriptLine line;
+    FuzzPeer peer(line, data + 1, size - 1);
     NoStatus status;
     CheckFiles files;
     XmEnv env{line, status, files, (data[0] & 0x40) != 0};

@@ -349,29 +349,26 @@ void VtInterp::report(int what, bool) {
 
 void VtInterp::delete_chars(int n) { screen_.delete_chars(n); }
 
-// Lines are inserted and deleted by scrolling the part of the region from
-// the cursor row down; outside the region nothing happens.
-void VtInterp::insert_lines(int n) {
+// Lines are inserted (the rows from the cursor row down move down) and
+// deleted (they move up) by scrolling that part of the region; outside the
+// region nothing happens.
+void VtInterp::scroll_from_cursor(int n, bool up) {
     const CursorPos p = screen_.cursor();
     const RowSpan region = screen_.region();
     if (p.row < region.first || p.row > region.last) return;
     n = std::clamp(n, 1, region.last - p.row + 1);
     screen_.set_region(p.row, region.last);
-    for (int i = 0; i < n; ++i) screen_.scroll_down(normal());
+    for (int i = 0; i < n; ++i) {
+        if (up) screen_.scroll_up(normal());
+        else screen_.scroll_down(normal());
+    }
     screen_.set_region(region.first, region.last);
     screen_.set_cursor(p.row, p.col);
 }
 
-void VtInterp::delete_lines(int n) {
-    const CursorPos p = screen_.cursor();
-    const RowSpan region = screen_.region();
-    if (p.row < region.first || p.row > region.last) return;
-    n = std::clamp(n, 1, region.last - p.row + 1);
-    screen_.set_region(p.row, region.last);
-    for (int i = 0; i < n; ++i) screen_.scroll_up(normal());
-    screen_.set_region(region.first, region.last);
-    screen_.set_cursor(p.row, p.col);
-}
+void VtInterp::insert_lines(int n) { scroll_from_cursor(n, false); }
+
+void VtInterp::delete_lines(int n) { scroll_from_cursor(n, true); }
 
 void VtInterp::csi(const CsiParams& p, uint8_t final) {
     const int n = p[0], m = p[1];

@@ -103,6 +103,7 @@ private:
     void set_region(int top, int bottom);
     void report(int what, bool priv);
     void delete_chars(int n);
+    void scroll_from_cursor(int n, bool up);
     void insert_lines(int n);
     void delete_lines(int n);
     void printer_control(int what, bool priv);

@@ -64,7 +64,39 @@ private:
         return 30 + static_cast<uint64_t>(300 / code);
     }
 
+    // How a pass of the block loop ended: with the file's result (done),
+    // or with the next answer to send, counted as a try or not, after a
+    // time-out, an error or a block taken.
+    struct Pass {
+        bool done = false;
+        int result = kXmOk;
+        bool count_try = true;
+        const char* error = nullptr;
+        bool whole_block = false;  // the error was found in a block read to its end
+    };
+    static Pass ended(int result) {
+        Pass p;
+        p.done = true;
+        p.result = result;
+        return p;
+    }
+
+    // One file: the start handshake, then blocks until the file ends, the
+    // transfer fails or someone cancels.
     int receive_file(bool* batch_done) {
+        start_file();
+        bool count_try = true;
+        for (;;) {
+            if (count_try && !next_try()) return kXmFailed;
+            send_answer();
+            Pass pass = read_blocks(batch_done);
+            if (pass.error) recover(pass);
+            if (pass.done) return pass.result;
+            count_try = pass.count_try;
+        }
+    }
+
+    void start_file() {
         expected_ = mode_.batch != XmBatch::None ? 0 : 1;
         count_ = expected_;
         received_ = 0;
@@ -76,135 +108,167 @@ private:
         path_ = mode_.batch != XmBatch::None ? std::string() : file_name_;
         can_pending_ = false;
         setup_handshake();
+    }
 
-        bool count_try = true;
-        for (;;) {
-            if (count_try) {  // step: count the try, or fall back, or give up
-                if (tries_ > 0) {
-                    --tries_;
-                    if (reply_ != Reply::None) reply_ = Reply::Nak;
-                } else if (reply_ != Reply::None || mode_.batch == XmBatch::YmodemG) {
-                    return kXmFailed;
-                } else {
-                    crc_ = false;
-                    one_k_ = false;
-                    tries_ = 10;
-                    reply_ = Reply::Nak;
-                    env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
-                }
-            }
-            count_try = true;
-            link_.send_byte(reply_ == Reply::Ack   ? ACK
-                            : reply_ == Reply::Nak ? NAK
-                                                   : static_cast<uint8_t>(start_));
-
-            const char* error = nullptr;
-            bool whole_block = false;  // the error was found in a block read to its end
-            for (;;) {  // read blocks; Ymodem-G streams without answering
-                env_.status.show_bytes(received_);
-                uint8_t b = 0;
-                Wait r = link_.get_byte(kByteWait, &b);
-                if (r == Wait::Cancelled) return kXmCancelled;
-                silent_ = r == Wait::TimedOut;
-                if (r == Wait::TimedOut) {
-                    link_.status("Timeout on data");
-                    break;
-                }
-                if (b == CAN) {
-                    if (can_pending_) return kXmRemoteCan;
-                    can_pending_ = true;
-                    error = "Invalid character";
-                    break;
-                }
-                can_pending_ = false;
-                if (b == EOT) {
-                    if (!link_.quiet_for(eot_quiet_ms())) {
-                        error = "Invalid character";
-                        break;
-                    }
-                    reply_ = Reply::Ack;
-                    tries_ = 10;
-                    link_.send_byte(ACK);
-                    return end_of_file();
-                }
-                if (b != SOH && !(b == STX && one_k_)) {
-                    error = "Invalid character";
-                    break;
-                }
-                const int len = b == STX ? 1024 : 128;
-                link_.status(len == 1024 ? "Receiving 1K data" : "Receiving data");
-                r = link_.get_block(block_, len + (crc_ ? 4 : 3));
-                if (r == Wait::Cancelled) return kXmCancelled;
-                if (r == Wait::TimedOut) {
-                    link_.status("Timeout on data");
-                    break;
-                }
-                whole_block = true;
-                BlockCheck check = check_block(block_, len, crc_);
-                if (check == BlockCheck::BadNumber) {
-                    error = "Block number error";
-                    break;
-                }
-                if (check == BlockCheck::BadCheck) {
-                    error = "Transmission error";
-                    break;
-                }
-                const uint8_t number = block_[0];
-                bool header = false;
-                if (number == expected_) {
-                    header = count_ == 0;
-                    if (header) {
-                        Header h = parse_header(block_ + 2);
-                        if (h.name.empty()) {
-                            if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
-                            *batch_done = true;
-                            return kXmOk;
-                        }
-                        std::string name = stored_name(h.name);
-                        if (name.empty()) return kXmFileError;
-                        name_ = name;
-                        env_.status.show_file_name(name.c_str());
-                        env_.status.show_file_size(h.length);
-                        path_ = path_join(dir_, name);
-                        declared_ = h.length;
-                        has_length_ = h.has_length;
-                        mtime_ = h.mtime;
-                    } else {
-                        int w = take_data(len);
-                        if (w != kXmOk) return w;
-                    }
-                    ++expected_;
-                    ++count_;
-                } else if (number == static_cast<uint8_t>(expected_ - 1)) {
-                    link_.status("Re-verified");
-                    // A repeated header: our answer to it was lost, so the
-                    // start request after it is sent again.
-                    header = mode_.batch != XmBatch::None && count_ == 1;
-                } else {
-                    error = "Out of sequence";
-                    break;
-                }
-                tries_ = 10;
-                reply_ = Reply::Ack;
-                if (header) {
-                    if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
-                    setup_handshake();
-                    break;  // count a try and send the start request
-                }
-                if (mode_.batch == XmBatch::YmodemG) continue;
-                count_try = false;  // send the ACK
-                break;
-            }
-            if (error) {
-                link_.status(error);
-                if (mode_.batch == XmBatch::YmodemG) return kXmRemoteCan;
-                // After a block read to its end the sender waits for our
-                // answer and only the margin is needed; after a stray first
-                // byte, silence for the largest block it may be sending.
-                const int coming = whole_block ? 0 : wire_size(one_k_, crc_);
-                if (!can_pending_ && link_.purge(coming) != Wait::Done) return kXmCancelled;
-            }
+    // The handshake's step before each answer: counts the try, or falls
+    // back to checksum mode, or (false) gives up.
+    bool next_try() {
+        if (tries_ > 0) {
+            --tries_;
+            if (reply_ != Reply::None) reply_ = Reply::Nak;
+        } else if (reply_ != Reply::None || mode_.batch == XmBatch::YmodemG) {
+            return false;
+        } else {
+            crc_ = false;
+            one_k_ = false;
+            tries_ = 10;
+            reply_ = Reply::Nak;
+            env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
         }
+        return true;
+    }
+
+    // The start request, or the answer to the last block.
+    void send_answer() {
+        link_.send_byte(reply_ == Reply::Ack   ? ACK
+                        : reply_ == Reply::Nak ? NAK
+                                               : static_cast<uint8_t>(start_));
+    }
+
+    // Reads blocks; Ymodem-G streams without answering.
+    Pass read_blocks(bool* batch_done) {
+        Pass pass;
+        for (;;) {
+            env_.status.show_bytes(received_);
+            uint8_t b = 0;
+            Wait r = link_.get_byte(kByteWait, &b);
+            if (r == Wait::Cancelled) return ended(kXmCancelled);
+            silent_ = r == Wait::TimedOut;
+            if (r == Wait::TimedOut) {
+                link_.status("Timeout on data");
+                return pass;
+            }
+            if (b == CAN) {
+                if (can_pending_) return ended(kXmRemoteCan);
+                can_pending_ = true;
+                pass.error = "Invalid character";
+                return pass;
+            }
+            can_pending_ = false;
+            if (b == EOT) {
+                if (!link_.quiet_for(eot_quiet_ms())) {
+                    pass.error = "Invalid character";
+                    return pass;
+                }
+                reply_ = Reply::Ack;
+                tries_ = 10;
+                link_.send_byte(ACK);
+                return ended(end_of_file());
+            }
+            if (b != SOH && !(b == STX && one_k_)) {
+                pass.error = "Invalid character";
+                return pass;
+            }
+            const int len = b == STX ? 1024 : 128;
+            link_.status(len == 1024 ? "Receiving 1K data" : "Receiving data");
+            r = link_.get_block(block_, len + (crc_ ? 4 : 3));
+            if (r == Wait::Cancelled) return ended(kXmCancelled);
+            if (r == Wait::TimedOut) {
+                link_.status("Timeout on data");
+                return pass;
+            }
+            pass.whole_block = true;
+            BlockCheck check = check_block(block_, len, crc_);
+            if (check == BlockCheck::BadNumber) {
+                pass.error = "Block number error";
+                return pass;
+            }
+            if (check == BlockCheck::BadCheck) {
+                pass.error = "Transmission error";
+                return pass;
+            }
+            if (!take_block(len, batch_done, pass)) return pass;
+        }
+    }
+
+    // A good block: a header opens the next file (an empty one ends the
+    // batch), data goes to the file, a repeat is answered again. True when
+    // the next block is read at once (Ymodem-G data).
+    bool take_block(int len, bool* batch_done, Pass& pass) {
+        const uint8_t number = block_[0];
+        bool header = false;
+        if (number == expected_) {
+            header = count_ == 0;
+            if (header) {
+                Header h = parse_header(block_ + 2);
+                if (h.name.empty()) {
+                    if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
+                    *batch_done = true;
+                    pass = ended(kXmOk);
+                    return false;
+                }
+                if (!open_from_header(h)) {
+                    pass = ended(kXmFileError);
+                    return false;
+                }
+            } else {
+                int w = take_data(len);
+                if (w != kXmOk) {
+                    pass = ended(w);
+                    return false;
+                }
+            }
+            ++expected_;
+            ++count_;
+        } else if (number == static_cast<uint8_t>(expected_ - 1)) {
+            link_.status("Re-verified");
+            // A repeated header: our answer to it was lost, so the
+            // start request after it is sent again.
+            header = mode_.batch != XmBatch::None && count_ == 1;
+        } else {
+            pass.error = "Out of sequence";
+            return false;
+        }
+        tries_ = 10;
+        reply_ = Reply::Ack;
+        if (header) {
+            if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
+            setup_handshake();
+            return false;  // count a try and send the start request
+        }
+        if (mode_.batch == XmBatch::YmodemG) return true;
+        pass.count_try = false;  // send the ACK
+        return false;
+    }
+
+    // The name, size and time a header announces; false when the name
+    // cannot be stored.
+    bool open_from_header(const Header& h) {
+        std::string name = stored_name(h.name);
+        if (name.empty()) return false;
+        name_ = name;
+        env_.status.show_file_name(name.c_str());
+        env_.status.show_file_size(h.length);
+        path_ = path_join(dir_, name);
+        declared_ = h.length;
+        has_length_ = h.has_length;
+        mtime_ = h.mtime;
+        return true;
+    }
+
+    // After an error the line is purged before the NAK; Ymodem-G, which
+    // cannot resend, ends.
+    void recover(Pass& pass) {
+        link_.status(pass.error);
+        if (mode_.batch == XmBatch::YmodemG) {
+            pass = ended(kXmRemoteCan);
+            return;
+        }
+        // After a block read to its end the sender waits for our answer
+        // and only the margin is needed; after a stray first byte, silence
+        // for the largest block it may be sending.
+        const int coming = pass.whole_block ? 0 : wire_size(one_k_, crc_);
+        if (!can_pending_ && link_.purge(coming) != Wait::Done) pass = ended(kXmCancelled);
     }
 
     int take_data(int len) {

@@ -11,6 +11,7 @@
 #include "e2e/e2e_common.h"
 #include "e2e/tmux.h"
 #include "linesim/linesim.h"
+#include "rig/pattern.h"
 #include "rig/tempdir.h"
 
 namespace {
@@ -19,15 +20,7 @@ namespace fs = std::filesystem;
 
 using e2e::korvex;
 
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 7;
-    for (auto& c : s) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
+using rig::pattern;
 
 // The program's COM1 is a pty; for each transfer its far end is relayed to
 // a fresh socket, where the lrzsz program runs.

@@ -2,36 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/dirs.h"
-#include "platform/files.h"
 #include "platform/printer.h"
-#include "rig/tempdir.h"
 #include "term/printer_echo.h"
-#include "ui/fsel.h"
-#include "ui/fsel_internal.h"
-#include "ui/fsel_path.h"
-#include "ui/ui_fixture.h"
+#include "ui/fsel_fixture.h"
 
 namespace {
 
 // The print window opens at (4, 20); the line number is at inside (3, 18).
 constexpr int kLineRow = 8, kLineCol = 39;
 
-class Print : public uitest::UiTest {
+class Print : public uitest::FselTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        saved_cwd_ = platform::current_dir();
+        FselTest::SetUp();
         live().printer_port = 0;
-        live().dialog_pos[kPosPathSelect][0] = 2;
-        live().dialog_pos[kPosPathSelect][1] = 10;
         live().dialog_pos[kPosMessage][0] = 5;
         live().dialog_pos[kPosMessage][1] = 20;
-        fsel_apply_setup();
-        fsel_state() = FselState{};
-        dlg_edit_set(fsel_file_dialog(), 0, "*.*");
-        dirs().work_dir = fsel_normalise(t_.path(), "/");
-        dirs().help_dir = dirs().work_dir;
+        fresh_file_dialog();
+        dirs().help_dir = root_;
         platform::printer_set_destination(0, printed());
         prn_set_echo(false);
     }
@@ -39,9 +27,7 @@ protected:
         platform::printer_close_all();
         platform::printer_set_destination(0, "");
         prn_set_echo(false);
-        platform::change_dir(saved_cwd_);
-        platform::screen().set_cursor_shape(6, 7);
-        UiTest::TearDown();
+        FselTest::TearDown();
     }
     std::string printed() const { return t_.file("printer.out"); }
     std::string offline() const { return t_.file("no/such/dir/printer.out"); }
@@ -51,8 +37,6 @@ protected:
         rig::press(enter());
     }
     static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
-    rig::TempDir t_;
-    std::string saved_cwd_;
 };
 
 TEST_F(Print, EveryByteIsPrintedAndLinesAreCounted) {

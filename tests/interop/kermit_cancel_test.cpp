@@ -16,15 +16,6 @@
 
 namespace {
 
-// The line, keeping what the engine hands back to the terminal.
-struct TerminalLine : rig::FdLine {
-    using rig::FdLine::FdLine;
-    std::string handed_back;
-    void hand_back(const uint8_t* bytes, int n) override {
-        handed_back.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-    }
-};
-
 // Whether the process ends within the bound (reaped here).
 bool exits_within(pid_t pid, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -72,7 +63,7 @@ TEST(KermitCancel, EscInAReceiveEndsTheSendingCkermitAndNoPacketReachesTheTermin
     KermitResult rc = KermitResult::Ended;
     std::string after;
     {
-        TerminalLine line(pty.master);
+        rig::FdLine line(pty.master);  // keeps what the engine hands back to the terminal
         kermit::KermitParams params;
         rc = kermit_run(line, status, params, XferDirection::Receive, 'N', {}, nullptr);
         // What the terminal reads next: the bytes handed back, then

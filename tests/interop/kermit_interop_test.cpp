@@ -82,6 +82,28 @@ protected:
     void TearDown() override {
         if (!old_cwd_.empty()) [[maybe_unused]] int r = chdir(old_cwd_.c_str());
     }
+    // Runs the peer (args, in its directory) on a pty and our engine on the
+    // other end (direction 1 receives, 2 sends names); both end well with
+    // every file done.
+    void exchange(const std::vector<std::string>& args, XferDirection direction,
+                  const std::vector<std::string>& names, size_t files, kermit::KermitParams& params,
+                  kt::RecordingStatus& status) {
+        kt::Pty pty = kt::Pty::open();
+        ASSERT_GE(pty.master, 0);
+        kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));
+        KermitOutcome out;
+        KermitResult rc = KermitResult::Cancelled;
+        {
+            rig::FdLine line(pty.master);
+            rc = kermit_run(line, status, params, direction, GetParam().parity, names, &out);
+        }
+        int peer_rc = peer.wait(10000);
+        pty.close();
+        EXPECT_EQ(rc, KermitResult::Ended);
+        EXPECT_FALSE(out.error) << out.error_text;
+        EXPECT_EQ(out.files_done, static_cast<int>(files));
+        EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));
+    }
     std::unique_ptr<rig::TempDir> ours_, theirs_;
     std::string old_cwd_;
 };
@@ -97,26 +119,12 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
         args.push_back(name);
     }
     if (ckermit(c)) args = ckermit_args(c, theirs_->path(), "msend text.txt binary.bin empty.dat small.bin");
-    kt::Pty pty = kt::Pty::open();
-    ASSERT_GE(pty.master, 0);
-    kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));
     kermit::KermitParams params;
-    KermitOutcome out;
-    KermitResult rc = KermitResult::Cancelled;
-    {
-        rig::FdLine line(pty.master);
-        kt::RecordingStatus status;
-        rc = kermit_run(line, status, params, XferDirection::Receive, c.parity, {}, &out);
-        EXPECT_TRUE(status.shown("7:Finished"));
-        EXPECT_TRUE(status.shown(c.window > 1 && ckermit(c) ? "1:Super Kermit"
-                                                                                  : "1:Kermit      "));
-    }
-    int peer_rc = peer.wait(10000);
-    pty.close();
-    EXPECT_EQ(rc, KermitResult::Ended);
-    EXPECT_FALSE(out.error) << out.error_text;
-    EXPECT_EQ(out.files_done, static_cast<int>(files.list.size()));
-    EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));
+    kt::RecordingStatus status;
+    exchange(args, XferDirection::Receive, {}, files.list.size(), params, status);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(status.shown("7:Finished"));
+    EXPECT_TRUE(status.shown(c.window > 1 && ckermit(c) ? "1:Super Kermit" : "1:Kermit      "));
     for (auto& [name, data] : files.list) {
         // The peer sends the common form (upper case); we keep it as sent.
         std::string got = ours_->file(kermit::kermit_local_name(kermit::kermit_remote_name(name)));
@@ -139,24 +147,11 @@ TEST_P(KermitInterop, WeSendBatchToPeer) {
     std::vector<std::string> args = gkermit_args(c);
     args.push_back("-r");
     if (ckermit(c)) args = ckermit_args(c, theirs_->path(), "receive");
-    kt::Pty pty = kt::Pty::open();
-    ASSERT_GE(pty.master, 0);
-    kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));
     kermit::KermitParams params;
     params.chk_req = c.check;  // as left by an earlier exchange
-    KermitOutcome out;
-    KermitResult rc = KermitResult::Cancelled;
-    {
-        rig::FdLine line(pty.master);
-        kt::RecordingStatus status;
-        rc = kermit_run(line, status, params, XferDirection::Send, c.parity, {"*.*"}, &out);
-    }
-    int peer_rc = peer.wait(10000);
-    pty.close();
-    EXPECT_EQ(rc, KermitResult::Ended);
-    EXPECT_FALSE(out.error) << out.error_text;
-    EXPECT_EQ(out.files_done, static_cast<int>(files.list.size()));
-    EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));
+    kt::RecordingStatus status;
+    exchange(args, XferDirection::Send, {"*.*"}, files.list.size(), params, status);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(params.windows, c.window > 1 && ckermit(c));
     for (auto& [name, data] : files.list) {
         std::string got = theirs_->file(lower(kermit::kermit_remote_name(name)));

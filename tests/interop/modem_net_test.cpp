@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/net.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "rig/telnet_server.h"
 #include "rig/tempdir.h"
@@ -124,17 +125,15 @@ std::set<std::string> own_listening_sockets() {
     return own;
 }
 
-class Modem : public ::testing::Test {
+class Modem : public rig::RealLineTest {
 protected:
     void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
-        com_close();
+        RealLineTest::SetUp();
         dirs().help_dir = dir.path();
         com_set_port_spec(2, "modem");
     }
     void TearDown() override {
-        com_close();
+        RealLineTest::TearDown();
         com_set_port_spec(2, "");
         com_set_terminal_type("ANSI");
     }

@@ -18,6 +18,7 @@
 #include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
@@ -107,15 +108,10 @@ struct TelnetServer {
     }
 };
 
-class NetLine : public ::testing::Test {
+class NetLine : public rig::RealLineTest {
 protected:
-    void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
-        com_close();
-    }
     void TearDown() override {
-        com_close();
+        RealLineTest::TearDown();
         com_set_port_spec(2, "");
         com_set_terminal_type("ANSI");
     }

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
-#include "rig/pty_port.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
@@ -22,21 +21,7 @@ namespace {
 
 bool wait_for(const std::function<bool()>& ok, int ms = 5000) { return rig::wait_for(ok, ms); }
 
-class PtyMaster : public ::testing::Test {
-protected:
-    void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
-        com_close();
-        pty_.emplace();
-        ASSERT_TRUE(pty_->ok());
-    }
-    void TearDown() override { pty_.reset(); }
-    // What the program has written, as far as it has arrived.
-    std::string drain_master(int wait_ms = 200) { return pty_->drain_master(wait_ms); }
-    void write_master(const std::string& s) { pty_->write_master(s); }
-    std::optional<rig::PtyPort> pty_;
-};
+class PtyMaster : public rig::PtyTest {};
 
 TEST_F(PtyMaster, XoffAtTheMarkAndXonAfterDraining) {
     ASSERT_EQ(com_open(1, 'N', 1, 8, 96, 0, 1, 3, 0), 0);

@@ -16,6 +16,7 @@
 #include "rig/net.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
@@ -42,15 +43,10 @@ int thread_count() {
 
 // socat makes a pty, links its slave at dir/tty, and runs a shell script on
 // the master side once the slave is opened.
-class SocatPty : public ::testing::Test {
+class SocatPty : public rig::RealLineTest {
 protected:
-    void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
-        com_close();
-    }
     void TearDown() override {
-        com_close();
+        RealLineTest::TearDown();
         com_set_port_spec(1, "");
         if (pid_ > 0) {
             kill(pid_, SIGTERM);

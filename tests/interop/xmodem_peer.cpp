@@ -13,22 +13,6 @@
 
 namespace xi {
 
-namespace {
-
-// Keeps the tail of what the engine sends.
-class TapLine : public rig::FdLine {
-public:
-    using FdLine::FdLine;
-    std::string tail;
-    int write(const uint8_t* buf, int len) override {
-        tail.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-        if (tail.size() > 10) tail.erase(0, tail.size() - 10);
-        return FdLine::write(buf, len);
-    }
-};
-
-}  // namespace
-
 PeerRun run_with_peer(const std::vector<std::string>& peer_argv, const std::string& peer_dir,
                       XmMode mode, const xfer_file_entry* send_list, const char* rx_name,
                       const char* rx_dir, const linesim::Config* cfg, int timeout_ms) {
@@ -47,7 +31,11 @@ PeerRun run_with_peer(const std::vector<std::string>& peer_argv, const std::stri
     close(sv[1]);
     int our_fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     int baud = cfg && cfg->baud > 0 ? cfg->baud / 100 : 1152;
-    TapLine line(our_fd, baud);
+    rig::FdLine line(our_fd, baud);
+    line.on_write = [&out](const std::string& bytes) {  // keeps the tail of what the engine sends
+        out.last_sent += bytes;
+        if (out.last_sent.size() > 10) out.last_sent.erase(0, out.last_sent.size() - 10);
+    };
     NullStatus status;
     XmEnv env{line, status, xfer_disk_files(), false};
     out.engine_result = send_list ? xm_send_with(env, mode, send_list)
@@ -57,7 +45,6 @@ PeerRun run_with_peer(const std::vector<std::string>& peer_argv, const std::stri
     close(our_fd);
     close(sv[0]);
     out.protocol = status.protocol;
-    out.last_sent = line.tail;
     return out;
 }
 
@@ -71,16 +58,6 @@ std::string file_bytes(const std::string& path) {
 bool file_exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 7;
-    for (auto& c : s) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
 }
 
 }  // namespace xi

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "linesim/linesim.h"
+#include "rig/pattern.h"
 #include "rig/tempdir.h"
 #include "xfer/xmodem.h"
 
@@ -36,6 +37,6 @@ PeerRun run_with_peer(const std::vector<std::string>& peer_argv, const std::stri
 
 std::string file_bytes(const std::string& path);
 bool file_exists(const std::string& path);
-std::string pattern(size_t n, unsigned seed);
+using rig::pattern;
 
 }  // namespace xi

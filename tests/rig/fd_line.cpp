@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/clock.h"
 
@@ -16,75 +15,37 @@ namespace rig {
 
 namespace {
 
-constexpr int kRing = 4096;
+constexpr size_t kHeld = 4096;
 constexpr uint64_t kWriteGiveUpMs = 15000;
-
-int64_t real_us() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 int poll_ms(uint64_t left_ms) { return static_cast<int>(std::min<uint64_t>(left_ms, 1u << 30)); }
 
 }  // namespace
 
-FdLine::FdLine(int fd, int baud_code, int outq_fd) : fd_(fd), baud_(baud_code), outq_fd_(outq_fd) {
+FdLine::FdLine(int fd, int baud_code, int outq_fd) : fd_(fd), outq_fd_(outq_fd) {
+    baud = baud_code;
+    paced = outq_fd >= 0;  // the model stands in for a pty's late hand-over
+    rx_limit = kHeld;
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    if (const char* path = std::getenv("KT_TRACE")) trace_ = std::fopen(path, "a");
 }
 
-FdLine::~FdLine() {
-    if (trace_) std::fclose(trace_);
+uint64_t FdLine::now_us() {
+    using namespace std::chrono;
+    const auto since = steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(duration_cast<microseconds>(since).count());
 }
 
-void FdLine::trace(const char* dir, const uint8_t* buf, int n) {
-    if (!trace_ || n <= 0) return;
-    std::fprintf(trace_, "%lld %s ", static_cast<long long>(real_us()), dir);
-    for (int i = 0; i < n; ++i) {
-        uint8_t c = buf[i] & 0x7f;
-        if (c >= 32 && c < 127) std::fputc(c, trace_);
-        else std::fprintf(trace_, "<%02x>", buf[i]);
-    }
-    std::fputc('\n', trace_);
-    std::fflush(trace_);
-}
-
-void FdLine::fill() {
-    while (count_ < kRing) {
-        int tail = (head_ + count_) % kRing;
-        int room = std::min(kRing - count_, kRing - tail);
-        ssize_t n = ::read(fd_, ring_ + tail, static_cast<size_t>(room));
+void FdLine::take_in(size_t room) {
+    uint8_t buf[kHeld];
+    while (room > 0) {
+        ssize_t n = ::read(fd_, buf, std::min(room, sizeof buf));
         if (n <= 0) break;
-        count_ += static_cast<int>(n);
+        take(buf, static_cast<size_t>(n));
+        room -= static_cast<size_t>(n);
     }
 }
 
-int FdLine::rx_count() {
-    fill();
-    return count_;
-}
-
-int FdLine::getc() {
-    uint8_t b = 0;
-    return read(&b, 1) == 1 ? b : 0;
-}
-
-int FdLine::read(uint8_t* buf, int max) {
-    fill();
-    int n = 0;
-    while (n < max && count_ > 0) {
-        int chunk = std::min({max - n, count_, kRing - head_});
-        std::copy(ring_ + head_, ring_ + head_ + chunk, buf + n);
-        n += chunk;
-        head_ = (head_ + chunk) % kRing;
-        count_ -= chunk;
-    }
-    trace("<", buf, n);
-    return n;
-}
-
-int FdLine::write(const uint8_t* buf, int len) {
-    trace(">", buf, len);
+int FdLine::transmit(const uint8_t* buf, int len) {
     int done = 0;
     uint64_t give_up = now_ms() + kWriteGiveUpMs;
     while (done < len) {
@@ -99,10 +60,6 @@ int FdLine::write(const uint8_t* buf, int len) {
         pollfd p{fd_, POLLOUT, 0};
         poll(&p, 1, poll_ms(give_up - now));
     }
-    if (outq_fd_ >= 0 && baud_ > 0) {  // the transmitter model: ten bits a byte
-        int64_t start = std::max(tx_busy_until_us_, real_us());
-        tx_busy_until_us_ = start + static_cast<int64_t>(done) * 10 * 1000000 / (baud_ * 100);
-    }
     return done;
 }
 
@@ -113,16 +70,12 @@ int FdLine::tx_pending() {
     if (outq_fd_ < 0) return 0;
     int n = 0;
     if (ioctl(outq_fd_, FIONREAD, &n) != 0) n = 0;
-    int64_t left = tx_busy_until_us_ - real_us();
-    int modelled = 0;
-    if (left > 0 && baud_ > 0) modelled = static_cast<int>(left * (baud_ * 100) / 10 / 1000000);
-    return std::max(n, modelled);
+    return std::max(n, LineBase::tx_pending());
 }
 
 void FdLine::flush_rx() {
-    fill();
-    head_ = count_ = 0;
-    uint8_t scratch[kRing];
+    LineBase::flush_rx();
+    uint8_t scratch[kHeld];
     while (::read(fd_, scratch, sizeof scratch) > 0) {
     }
 }
@@ -139,8 +92,6 @@ void FdLine::wait(uint64_t deadline_ms) {
         if (deadline_ms > now) poll(nullptr, 0, poll_ms(deadline_ms - now));
     }
 }
-
-uint64_t FdLine::now_ms() { return static_cast<uint64_t>(real_us() / 1000); }
 
 uint32_t FdLine::ticks() { return platform::ticks_from_ms_of_day(now_ms()); }
 

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,7 +20,8 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "rig/net.h"
-#include "rig/pty_port.h"
+#include "rig/pattern.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/com_internal.h"
@@ -41,28 +41,8 @@ bool until(const std::function<bool()>& ok, int ms) {
     return true;
 }
 
-std::string pattern(size_t n) {
-    std::string s(n, '\0');
-    uint32_t x = 2463534242u;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
-
-class ReadTurnPty : public ::testing::Test {
+class ReadTurnPty : public rig::PtyTest {
 protected:
-    void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
-        com_close();
-        pty_.emplace();
-        ASSERT_TRUE(pty_->ok());
-    }
-    void TearDown() override { pty_.reset(); }
     // baud_code as com_open takes it (1152: 115200 bit/s, 96: 9600, 3: 300).
     void open(int baud_code, int xon_xoff = 0) {
         ASSERT_EQ(com_open(1, 'N', 1, 8, baud_code, 0, xon_xoff, 3, 0), 0);
@@ -72,7 +52,6 @@ protected:
         ASSERT_TRUE(turn().park());
         ASSERT_TRUE(until([&] { return turn().parked(); }, 5000));
     }
-    void write_master(const std::string& s) { pty_->write_master(s); }
     // Bytes the line's device holds, not yet read by anyone.
     int in_device() const {
         int n = 0;
@@ -81,8 +60,6 @@ protected:
     void written_to_device(int n) {
         ASSERT_TRUE(until([&] { return in_device() == n; }, 5000)) << in_device();
     }
-    std::string from_program(int wait_ms) { return pty_->drain_master(wait_ms); }
-    std::optional<rig::PtyPort> pty_;
 };
 
 TEST(HoldBound, TwoKiBAtTheLineSpeed) {
@@ -167,7 +144,7 @@ void hammer(int peer_fd, const std::string& sent) {
 
 TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReads) {
     open(1152);
-    hammer(pty_->master, pattern(512 * 1024));
+    hammer(pty_->master, rig::pattern(512 * 1024));
 }
 
 TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReadsATcpLine) {
@@ -178,7 +155,7 @@ TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReadsATcpLine) {
     open(1152);
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
-    hammer(peer, pattern(512 * 1024));
+    hammer(peer, rig::pattern(512 * 1024));
     com_close();
     close(peer);
     close(listener);
@@ -202,7 +179,7 @@ TEST_F(ReadTurnPty, EveryByteOnceAndInOrderWhoeverReadsTheBuiltInModem) {
     }, 10000)) << answer;
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
-    std::string sent = pattern(512 * 1024);
+    std::string sent = rig::pattern(512 * 1024);
     for (auto& c : sent)
         if (c == '\0' || c == '\r' || c == '\xff') c = 'x';
     hammer(peer, sent);
@@ -303,10 +280,10 @@ TEST_F(ReadTurnPty, FlowControlStopsThePeerWhenTheMainThreadReads) {
         EXPECT_EQ(turn().taken() - before, static_cast<uint64_t>(c.bytes));
         EXPECT_EQ(com_rx_count(), c.bytes);
         EXPECT_EQ(serial::com_line().xoff_sent(), c.xoff);
-        EXPECT_EQ(from_program(100), c.xoff ? "\x13" : "");
+        EXPECT_EQ(drain_master(100), c.xoff ? "\x13" : "");
         while (com_rx_count() > 1023) com_getc();
         com_getc();
-        EXPECT_EQ(from_program(100), c.xoff ? "\x11" : "");
+        EXPECT_EQ(drain_master(100), c.xoff ? "\x11" : "");
         com_close();
     }
 }

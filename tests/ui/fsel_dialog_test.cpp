@@ -4,13 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/dirs.h"
-#include "platform/files.h"
-#include "rig/tempdir.h"
-#include "ui/fsel_internal.h"
-#include "ui/fsel_path.h"
+#include "fsel_fixture.h"
 #include "ui/help.h"
-#include "ui_fixture.h"
 
 namespace {
 
@@ -19,39 +14,23 @@ namespace sc = platform::scan;
 // The window opens at (2, 10): its inside starts at screen row 3, column 11.
 constexpr int kTop = 3, kLeft = 11;
 
-class FselDialog : public uitest::UiTest {
+class FselDialog : public uitest::FselTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        saved_cwd_ = platform::current_dir();
-        root_ = fsel_normalise(t_.path(), "/");
+        FselTest::SetUp();
         mkdir(t_.file("sub").c_str(), 0700);
         mkdir(t_.file("data").c_str(), 0700);
         t_.write("a.txt", "a");
         t_.write("b.c", "bb");
-        live().dialog_pos[kPosPathSelect][0] = 2;
-        live().dialog_pos[kPosPathSelect][1] = 10;
-        fsel_apply_setup();
-        dlg_dialog* d = fsel_file_dialog();
-        fsel_state() = FselState{};
-        dlg_edit_set(d, 0, "*.*");
-        dirs().work_dir = root_;
+        fresh_file_dialog();
         dirs().help_dir = t_.file("data");
         live().dialog_pos[kPosHelpIndex][0] = 2;
         live().dialog_pos[kPosHelpIndex][1] = 18;
         help_apply_setup();
     }
-    void TearDown() override {
-        platform::change_dir(saved_cwd_);
-        platform::screen().set_cursor_shape(6, 7);  // the fields leave it hidden
-        UiTest::TearDown();
-    }
     static void type(const std::string& s) { rig::type(s); }
     // Text of list line i (screen row of the first line: inside row 6).
     static std::string list_line(int i) { return rig::row_text(kTop + 6 + i, kLeft + 7, 25); }
-    static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
-    rig::TempDir t_;
-    std::string root_, saved_cwd_;
     std::string name_;
 };
 

@@ -2,13 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/dirs.h"
-#include "platform/files.h"
-#include "rig/tempdir.h"
-#include "ui/fsel.h"
-#include "ui/fsel_internal.h"
-#include "ui/fsel_path.h"
-#include "ui_fixture.h"
+#include "fsel_fixture.h"
 #include "xfer/xfer_env.h"
 
 namespace {
@@ -18,18 +12,14 @@ namespace sc = platform::scan;
 // The window opens at (2, 0): its inside starts at screen row 3, column 1.
 constexpr int kTop = 3, kLeft = 1;
 
-class FselFiles : public uitest::UiTest {
+class FselFiles : public uitest::FselTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        saved_cwd_ = platform::current_dir();
-        root_ = fsel_normalise(t_.path(), "/");
+        FselTest::SetUp();
         mkdir(t_.file("sub").c_str(), 0700);
         t_.write("a.txt", "a");
         t_.write("b.c", "bb");
         t_.write("sub/x.c", "x");
-        live().dialog_pos[kPosPathSelect][0] = 2;
-        live().dialog_pos[kPosPathSelect][1] = 10;
         rig::press(esc());
         fsel_files(kFselOldFile, "", "");  // builds the dialog
         fsel_apply_setup();
@@ -39,9 +29,7 @@ protected:
     }
     void TearDown() override {
         fsel_free_files(chain_);
-        platform::change_dir(saved_cwd_);
-        platform::screen().set_cursor_shape(6, 7);
-        UiTest::TearDown();
+        FselTest::TearDown();
     }
     xfer_file_entry* run() {
         fsel_free_files(chain_);
@@ -53,10 +41,7 @@ protected:
         for (auto* e = chain_; e; e = e->next) out.push_back(e->name + "=" + e->path);
         return out;
     }
-    static bool screen_has(const std::string& text) { return rig::find_row(text) >= 0; }
     static platform::Key down() { return rig::key(sc::Down); }
-    rig::TempDir t_;
-    std::string root_, saved_cwd_;
     xfer_file_entry* chain_ = nullptr;
 };
 

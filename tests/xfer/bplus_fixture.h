@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "end_recorder.h"
+#include "rig/pattern.h"
 #include "mem_files.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_dir_files.h"
@@ -73,13 +74,8 @@ struct FailingFiles : BplusDirFiles {
 };
 
 inline std::vector<uint8_t> pattern(size_t n, unsigned seed = 7) {
-    std::vector<uint8_t> v(n);
-    unsigned x = seed;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        v[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return v;
+    const std::string s = rig::pattern(n, seed);
+    return {s.begin(), s.end()};
 }
 
 inline std::vector<uint8_t> all_bytes(int repeat = 1) {
@@ -91,6 +87,10 @@ inline std::vector<uint8_t> all_bytes(int repeat = 1) {
 
 inline std::vector<uint8_t> bytes_of(const std::string& s) {
     return {s.begin(), s.end()};
+}
+
+inline std::string as_string(const std::vector<uint8_t>& v) {
+    return {v.begin(), v.end()};
 }
 
 // One session: the engine against a host script (a coroutine over the Host).

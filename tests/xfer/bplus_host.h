@@ -2,7 +2,7 @@
 // sharing nothing with the engine. It runs as a coroutine on the far end of
 // an in-memory line: every byte the engine sends is handed to it at once, and
 // when the engine waits with nothing to read, time moves on to the earlier of
-// the engine's and the host's deadlines.
+// the engine's and the host's deadlines (the scripted line's alarm).
 #pragma once
 
 #include <poll.h>
@@ -20,7 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "xfer/xfer_env.h"
+#include "platform/clock.h"
+#include "rig/script_line.h"
 
 namespace bphost {
 
@@ -87,62 +88,23 @@ constexpr int TIMEOUT = -1;
 // Outcomes of Host::download besides the PC's failure reason letter.
 constexpr int kOk = 0, kDead = -1, kSentF = -2;
 
-class Wire : public XferLine {
+// The engine's side is the scripted line (rig/script_line.h); the host's
+// side is what it gives the line: every byte the engine writes goes to the
+// host at once, what the host sends arrives at once, and the host's
+// time-out is the line's alarm.
+class Wire : public rig::ScriptLine {
   public:
+    Wire() {
+        baud = 96;
+        keep_sent = false;  // sent_by_pc counts them
+        on_write = [this](const std::string& bytes) { from_pc(bytes); };
+        on_alarm = [this] { resume_host(); };  // the host's time-out
+    }
+
     // Faults: called for every byte with its running index in that
     // direction; return false to lose the byte, or change it.
     std::function<bool(uint64_t index, uint8_t& b)> fault_to_pc;
     std::function<bool(uint64_t index, uint8_t& b)> fault_to_host;
-
-    // Engine side.
-    int rx_count() override { return static_cast<int>(to_pc_.size()); }
-    int getc() override {
-        if (to_pc_.empty()) return 0;
-        uint8_t b = to_pc_.front();
-        to_pc_.pop_front();
-        return b;
-    }
-    int read(uint8_t* buf, int max) override {
-        int n = 0;
-        while (n < max && !to_pc_.empty()) buf[n++] = static_cast<uint8_t>(getc());
-        return n;
-    }
-    int putc(uint8_t b) override {
-        ++sent_by_pc;
-        uint8_t v = b;
-        if (fault_to_host && !fault_to_host(index_to_host_++, v)) return 0;
-        inbox_.push_back(v);
-        if (waiting_) resume_host();
-        return 0;
-    }
-    int write(const uint8_t* buf, int len) override {
-        for (int i = 0; i < len; ++i) putc(buf[i]);
-        return len;
-    }
-    void flush_rx() override { to_pc_.clear(); }
-    int carrier() override { return 1; }
-    void rts_off() override {}
-    void rts_on() override {}
-    int xoff_held() override { return 0; }
-    void xoff_clear() override {}
-    int baud_code() override { return 96; }
-    void wait(uint64_t deadline) override {
-        ++waits;
-        if (!to_pc_.empty()) return;
-        if (waiting_ && host_deadline_ <= deadline) {
-            if (host_deadline_ > now_) now_ = host_deadline_;
-            timed_out_ = true;
-            resume_host();
-            return;
-        }
-        if (deadline == UINT64_MAX) {
-            stalled = true;  // nobody will ever send: the test's cancel fires
-            return;
-        }
-        if (deadline > now_) now_ = deadline;
-    }
-    uint64_t now_ms() override { return now_; }
-    uint32_t ticks() override { return static_cast<uint32_t>(now_ * 182 / 10000); }
 
     // Host side.
     void host_send(uint8_t b) {
@@ -153,7 +115,7 @@ class Wire : public XferLine {
         }
         uint8_t v = b;
         if (fault_to_pc && !fault_to_pc(index_to_pc_++, v)) return;
-        to_pc_.push_back(v);
+        deliver(v);
     }
     void host_send(const std::string& s) {
         for (char c : s) host_send(static_cast<uint8_t>(c));
@@ -165,7 +127,7 @@ class Wire : public XferLine {
         void await_suspend(std::coroutine_handle<> h) {
             w.waiting_ = h;
             w.host_deadline_ = w.host_clock() + timeout;
-            w.timed_out_ = false;
+            if (w.host_fd_ < 0) w.alarm_ms = w.host_deadline_;
         }
         int await_resume() {
             if (w.inbox_.empty()) return TIMEOUT;
@@ -202,28 +164,33 @@ class Wire : public XferLine {
         }
     }
 
-    bool stalled = false;
     uint64_t sent_by_pc = 0;
     uint64_t sent_by_host = 0;
-    uint64_t waits = 0;
 
   private:
-    uint64_t host_clock() const {
-        if (host_fd_ < 0) return now_;
+    void from_pc(const std::string& bytes) {
+        for (char c : bytes) {
+            ++sent_by_pc;
+            uint8_t v = static_cast<uint8_t>(c);
+            if (fault_to_host && !fault_to_host(index_to_host_++, v)) continue;
+            inbox_.push_back(v);
+            if (waiting_) resume_host();
+        }
+    }
+    uint64_t host_clock() {
+        if (host_fd_ < 0) return platform::millis();  // the line's clock
         using namespace std::chrono;
         return static_cast<uint64_t>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
     void resume_host() {
+        if (host_fd_ < 0) alarm_ms = UINT64_MAX;
         auto h = std::exchange(waiting_, {});
         h.resume();
     }
-    std::deque<uint8_t> to_pc_;
     std::deque<uint8_t> inbox_;
     std::coroutine_handle<> waiting_;
     uint64_t host_deadline_ = 0;
-    bool timed_out_ = false;
-    uint64_t now_ = 1000;
     uint64_t index_to_pc_ = 0;
     uint64_t index_to_host_ = 0;
     int host_fd_ = -1;

@@ -6,13 +6,10 @@
 
 using bphost::Co;
 using bphost::Host;
+using bptest::as_string;
 using bptest::Session;
 
 namespace {
-
-std::string as_string(const std::vector<uint8_t>& v) {
-    return {v.begin(), v.end()};
-}
 
 TEST(BplusRun, AnswersEnqAndEndsOnText) {
     Session t;

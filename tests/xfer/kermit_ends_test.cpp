@@ -61,19 +61,19 @@ TEST_F(KermitEnds, CancelAllSendsAnErrorPacketAndSwallowsThePacketsThatFollow) {
             // Still on the way when the error packet leaves: the last packet
             // twice, as a peer that has not yet read it resends, then the
             // host's prompt.
-            Pkt last = line.sent.back();
+            Pkt last = line.packets.back();
             char again = receiving ? 'D' : 'Y';
             line.send(again, receiving ? 4 : last.seq, receiving ? "ghi" : "", 300);
             line.send(again, receiving ? 4 : last.seq, receiving ? "ghi" : "", 1200);
-            line.deliver(prompt, 1400);
+            line.answer(prompt, 1400);
             return static_cast<int>(KermitStatus::kCancelAll);
         };
         EXPECT_EQ(kermit_run(line, status_, files_, params_, direction, 'N', {"big.txt"}, &out_),
                   KermitResult::Cancelled)
             << which;
-        ASSERT_FALSE(line.sent.empty());
-        EXPECT_EQ(line.sent.back().type, 'E') << which;
-        EXPECT_EQ(line.sent.back().data, kermit::kUserCancelled) << which;
+        ASSERT_FALSE(line.packets.empty());
+        EXPECT_EQ(line.packets.back().type, 'E') << which;
+        EXPECT_EQ(line.packets.back().data, kermit::kUserCancelled) << which;
         EXPECT_EQ(line.count('E'), 1) << which;
         EXPECT_TRUE(line.drained()) << which;
         EXPECT_EQ(line.handed_back, prompt) << which;

@@ -9,6 +9,7 @@
 #include "kermit_fixture.h"
 #include "mem_files.h"
 #include "planted.h"
+#include "platform/clock.h"
 #include "rig/rig.h"
 #include "xfer/kermit_engine.h"
 
@@ -115,7 +116,7 @@ TEST_F(KermitEngine, ReceivesStopAndWaitWithAttributesAndStampsTheDate) {
     EXPECT_TRUE(status_.shown("4:11111     "));
     EXPECT_TRUE(status_.shown("7:Finished"));
     EXPECT_EQ(status_.alerts, 2);
-    EXPECT_EQ(line.sent.front().type, 'N');  // the receiver starts with NAK 0
+    EXPECT_EQ(line.packets.front().type, 'N');  // the receiver starts with NAK 0
 }
 
 TEST_F(KermitEngine, ReceivesWithWindowsOutOfOrderAndAsksForTheMissingPacket) {
@@ -168,9 +169,9 @@ TEST_F(KermitEngine, ReceiverEndsWithProtocolErrorWhenThePacketAtLowIsMissing) {
         }
     };
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    ASSERT_FALSE(line.sent.empty());
-    EXPECT_EQ(line.sent.back().type, 'E');
-    EXPECT_EQ(line.sent.back().data, "Protocol Error");
+    ASSERT_FALSE(line.packets.empty());
+    EXPECT_EQ(line.packets.back().type, 'E');
+    EXPECT_EQ(line.packets.back().data, "Protocol Error");
 }
 
 TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
@@ -191,15 +192,15 @@ TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
     EXPECT_EQ(ktest::decode_field(r.files[1], true), "second");
     EXPECT_EQ(line.count('F'), 2);
     EXPECT_EQ(line.count('A'), 2);
-    auto first_attr =
-        std::find_if(line.sent.begin(), line.sent.end(), [](const Pkt& p) { return p.type == 'A'; });
-    ASSERT_NE(first_attr, line.sent.end());
+    auto first_attr = std::find_if(line.packets.begin(), line.packets.end(),
+                                   [](const Pkt& p) { return p.type == 'A'; });
+    ASSERT_NE(first_attr, line.packets.end());
     EXPECT_NE(first_attr->data.find("#120210304 05:06:07"), std::string::npos) << first_attr->data;
-    EXPECT_EQ(line.sent.back().type, 'B');
+    EXPECT_EQ(line.packets.back().type, 'B');
     EXPECT_TRUE(params_.windows);
     EXPECT_EQ(params_.window, 8);
     int sends_of_5 = 0;
-    for (auto& p : line.sent) sends_of_5 += p.type == 'D' && p.seq == 5;
+    for (auto& p : line.packets) sends_of_5 += p.type == 'D' && p.seq == 5;
     EXPECT_EQ(sends_of_5, 2);
     EXPECT_EQ(out_.files_done, 2);
     EXPECT_TRUE(status_.shown("1:Super Kermit"));
@@ -209,7 +210,7 @@ TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
 TEST_F(KermitEngine, WildCardsThatMatchNothingSendNothing) {
     PeerLine line;
     EXPECT_EQ(send(line, {"*.zzz"}), KermitResult::Ended);
-    EXPECT_EQ(line.raw_bytes, 0u);
+    EXPECT_EQ(line.sent.size(), 0u);
     EXPECT_TRUE(status_.shown("7:Finished"));
 }
 
@@ -244,7 +245,7 @@ TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
     status_.cancel_fn = [&] { return line.count('Y') == 3 ? KermitStatus::kCancelFile : 0; };
     EXPECT_EQ(receive(line), KermitResult::Ended);
     bool answered_x = false;
-    for (auto& p : line.sent) answered_x |= p.type == 'Y' && p.seq == 3 && p.data == "X";
+    for (auto& p : line.packets) answered_x |= p.type == 'Y' && p.seq == 3 && p.data == "X";
     EXPECT_TRUE(answered_x);
     EXPECT_FALSE(exists("GONE.TXT"));
     EXPECT_TRUE(status_.shown("7:Discarded"));
@@ -255,8 +256,8 @@ TEST_F(KermitEngine, SilentPeerGetsElevenTriesThenAnErrorPacket) {
     PeerLine line;
     EXPECT_EQ(send(line, {"f.txt"}), KermitResult::Ended);
     EXPECT_EQ(line.count('S'), 11);
-    ASSERT_EQ(line.sent.back().type, 'E');
-    EXPECT_EQ(line.sent.back().data, "Other side timed out.");
+    ASSERT_EQ(line.packets.back().type, 'E');
+    EXPECT_EQ(line.packets.back().data, "Other side timed out.");
     EXPECT_TRUE(out_.error);
     EXPECT_EQ(out_.error_text, "Timed out.");
 }
@@ -271,9 +272,9 @@ TEST_F(KermitEngine, AdoptedBlockCheckIsRequestedInTheNextSendInit) {
     r.init = ktest::init_field('1', 0, 0);
     r.attach(line2);
     EXPECT_EQ(send(line2, {"f.txt"}), KermitResult::Ended);
-    ASSERT_FALSE(line2.sent.empty());
-    EXPECT_EQ(line2.sent.front().type, 'S');
-    EXPECT_EQ(line2.sent.front().data[7], '1');
+    ASSERT_FALSE(line2.packets.empty());
+    EXPECT_EQ(line2.packets.front().type, 'S');
+    EXPECT_EQ(line2.packets.front().data[7], '1');
 }
 
 // A declared length beyond the free space refuses the file; a store that
@@ -305,10 +306,10 @@ TEST_F(KermitEngine, DeclaredLengthBeyondTheFreeSpaceIsRefused) {
                      {'B', 5, ""}},
                     '3');
         EXPECT_EQ(receive(line), KermitResult::Ended);
-        ASSERT_FALSE(line.sent.empty());
+        ASSERT_FALSE(line.packets.empty());
         if (c.refused) {
-            EXPECT_EQ(line.sent.back().type, 'E');
-            EXPECT_EQ(line.sent.back().data, "Not enough disk space");
+            EXPECT_EQ(line.packets.back().type, 'E');
+            EXPECT_EQ(line.packets.back().data, "Not enough disk space");
             EXPECT_FALSE(exists("BIG.DAT"));
         } else {
             EXPECT_EQ(out_.files_done, 1);
@@ -358,7 +359,7 @@ TEST_F(KermitEngine, ReceivedNameWithControlCharactersIsMadeSafe) {
 TEST_F(KermitEngine, BadParityLetterMakesNoTransfer) {
     PeerLine line;
     EXPECT_EQ(kermit_run(line, status_, files_, params_, XferDirection::Receive, 'M', {}, &out_), KermitResult::BadParity);
-    EXPECT_EQ(line.raw_bytes, 0u);
+    EXPECT_EQ(line.sent.size(), 0u);
     EXPECT_EQ(kermit_run(line, status_, files_, params_, XferDirection::Receive, 'e', {}, &out_), KermitResult::Ended);  // lower case is fine
 }
 
@@ -422,9 +423,9 @@ TEST_F(KermitEngine, ParityLineWithoutEighthBitPrefixingRefusesAnEightBitFile) {
         EXPECT_EQ(out_.error, c.refused) << c.name;
         if (c.refused) {
             EXPECT_EQ(out_.error_text, kermit::kEightBitRefused) << c.name;
-            ASSERT_FALSE(line.sent.empty());
-            EXPECT_EQ(line.sent.back().type, 'E') << c.name;
-            EXPECT_EQ(line.sent.back().data, kermit::kEightBitRefused) << c.name;
+            ASSERT_FALSE(line.packets.empty());
+            EXPECT_EQ(line.packets.back().type, 'E') << c.name;
+            EXPECT_EQ(line.packets.back().data, kermit::kEightBitRefused) << c.name;
             EXPECT_EQ(line.count('F'), 0) << c.name;
             EXPECT_EQ(out_.files_done, 0) << c.name;
             continue;
@@ -465,7 +466,7 @@ TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
     EXPECT_LT(naks_of_3[1] - naks_of_3[0], 10000u);  // before the 10-second time-out
     EXPECT_NE(std::find(naked.begin(), naked.end(), 5), naked.end());
     int acks_of_4 = 0;
-    for (auto& p : line.sent) acks_of_4 += p.type == 'Y' && p.seq == 4;
+    for (auto& p : line.packets) acks_of_4 += p.type == 'Y' && p.seq == 4;
     EXPECT_GE(acks_of_4, 2);
 }
 
@@ -514,7 +515,7 @@ TEST_F(KermitEngine, SenderResendsAPacketWhoseAckIsLateWhileTheWindowIsOpen) {
     bool gap = false;
     line.on_packet = [&](PeerLine& l, const Pkt& p) {
         if (p.type == 'D' && p.seq == 5) {
-            sends_of_5.push_back(l.sent.size());
+            sends_of_5.push_back(l.packets.size());
             if (sends_of_5.size() == 1) {
                 gap = true;  // lost on the way
                 return;

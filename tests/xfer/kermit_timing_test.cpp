@@ -9,6 +9,7 @@
 
 #include "kermit_fixture.h"
 #include "mem_files.h"
+#include "platform/clock.h"
 #include "rig/rig.h"
 #include "xfer/kermit_engine.h"
 #include "xfer/kermit_rtt.h"
@@ -51,7 +52,7 @@ protected:
     void SetUp() override {
         rig::reset();
         start_ = platform::millis();
-        line_.sent.clear();
+        line_.packets.clear();
         params_.windows = true;
         params_.window = 4;
         params_.timeout = 10;
@@ -72,7 +73,7 @@ protected:
     void idle() { kermit::window_pump(*k_); }
     int sendings(int seq) const {
         int n = 0;
-        for (const Pkt& p : line_.sent) n += p.type == 'D' && p.seq == seq;
+        for (const Pkt& p : line_.packets) n += p.type == 'D' && p.seq == seq;
         return n;
     }
 
@@ -193,7 +194,7 @@ TEST(KermitDeepBuffer, NoPacketIsSentTwice) {
     // of the last 63 data packets sent.
     std::vector<const Pkt*> data;
     int again = 0;
-    for (const Pkt& p : line.sent) {
+    for (const Pkt& p : line.packets) {
         if (p.type != 'D') continue;
         for (size_t i = data.size() > 63 ? data.size() - 63 : 0; i < data.size(); ++i)
             again += data[i]->seq == p.seq && data[i]->data == p.data;
@@ -234,7 +235,7 @@ TEST(KermitAckRepeats, OnlyAfterALoss) {
             ASSERT_TRUE(kermit::window_data(*k, seq, field, 2)) << c.name;
         }
         std::string got;
-        for (const Pkt& p : line.sent) got += (got.empty() ? "" : " ") + std::string(1, p.type) + std::to_string(p.seq);
+        for (const Pkt& p : line.packets) got += (got.empty() ? "" : " ") + std::string(1, p.type) + std::to_string(p.seq);
         EXPECT_EQ(got, c.answers) << c.name;
     }
 }

@@ -17,16 +17,17 @@ using xm::NAK;
 namespace {
 
 struct Recv : ::testing::Test {
-    FakeLine line;
+    ScriptLine line;
     FakeStatus status{line};
     MemFiles files;
     XmEnv env{line, status, files, false};
     XmMode mode;
+    int writes_while_rts_low = 0;  // file writes while the sender was held
 
     XmResult run(XmMode m, const char* name = "out.bin", const char* dir = "rx") {
         mode = m;
         files.on_write = [this] {
-            if (line.rts_low) ++line.writes_while_rts_low;
+            if (line.rts_low) ++writes_while_rts_low;
         };
         line.start();
         XmResult r = xm_receive_with(env, mode, name, dir);
@@ -65,7 +66,7 @@ TEST_F(Recv, GivesUpAfterTheRequestsAndSendsTheCancelSequence) {
     EXPECT_EQ(run(xm::kCrc), kXmFailed);
     EXPECT_EQ(line.sent, "CCCCCC" + std::string(11, NAK) + kCancel);
     EXPECT_TRUE(files.created.empty());
-    EXPECT_EQ(line.clock, 17 * xm::ticks_to_ms(182));
+    EXPECT_EQ(line.now_ms(), 17 * xm::ticks_to_ms(182));
 }
 
 TEST_F(Recv, YmodemGAsksSixTimesAndNeverFallsBack) {
@@ -124,7 +125,7 @@ TEST_F(Recv, HeaderTimeStampsTheReceivedFile) {
 
 TEST_F(Recv, HeaderNamesCannotLeaveTheDirectory) {
     for (const char* name : {"../../etc/passwd", "/etc/passwd", "C:\\X\\passwd", "c:passwd"}) {
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -174,7 +175,7 @@ TEST_F(Recv, BadBlocksArePurgedAndRefused) {
                     {blk(2, kB, 1024), "Invalid character"},  // 1K not accepted
                     {"xyz", "Invalid character"}};
     for (const auto& c : cases) {
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -205,7 +206,7 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
                  {1152, 0, true, 0, {}},   {1152, 1, true, 0, {}},    {96, 1, true, 0, {}},
                  {24, 1, true, 0, {}},     {1152, 1, true, 200, {}},  {96, 0, true, 0, {100, 150}}};
     for (const auto& c : cases) {
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -218,12 +219,12 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
         wrong[c.bad_first ? 0 : 40] ^= 0x7e;
         uint64_t bad_at = 0, nak_at = 0;
         int acks = 0;
-        l.on_send = [&](FakeLine& fl, const std::string& sent) {
+        l.on_write = [&](const std::string& sent) {
             if (sent == ch(ACK) && ++acks == 1) {
-                bad_at = fl.clock;
-                for (uint64_t t : c.strays) fl.deliver_at(fl.clock + t, "\x7f");
+                bad_at = l.now_ms();
+                for (uint64_t t : c.strays) l.deliver_at(l.now_ms() + t, "\x7f");
             }
-            if (sent == ch(NAK)) nak_at = fl.clock;
+            if (sent == ch(NAK)) nak_at = l.now_ms();
         };
         l.script = {{"C", b1}, {ch(ACK), wrong}, {ch(NAK), b2}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
         l.start();
@@ -282,7 +283,7 @@ TEST_F(Recv, FileErrors) {
     EXPECT_EQ(run(xm::kCrc), kXmFileError);
     EXPECT_EQ(line.sent, "C" + kCancel);
 
-    FakeLine l;
+    ScriptLine l;
     FakeStatus s{l};
     MemFiles fs;
     fs.fail_write_after = 128;
@@ -313,7 +314,7 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeLine line;
+        ScriptLine line;
         FakeStatus status{line};
         MemFiles files;
         c.prepare(files);
@@ -338,7 +339,7 @@ TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {
     EXPECT_EQ(files.files.at("d/g.bin"), kA + kB);
     EXPECT_EQ(line.rts_offs, 2);
     EXPECT_EQ(line.rts_ons, 2);
-    EXPECT_EQ(line.writes_while_rts_low, 2);
+    EXPECT_EQ(writes_while_rts_low, 2);
     EXPECT_EQ(line.sent, "GG" + ch(ACK) + "G");
 }
 
@@ -385,7 +386,7 @@ TEST(RecvPlanted, XmodemAndYmodemNeverWriteThroughWhatIsPlanted) {
             SCOPED_TRACE(std::string(c.what) + (batch ? " ymodem" : " xmodem"));
             rig::TempDir dir;
             ASSERT_TRUE(plant(dir, "VICTIM.TXT", c.kind));
-            FakeLine line;
+            ScriptLine line;
             FakeStatus status{line};
             XmEnv env{line, status, xfer_disk_files(), false};
             XmMode mode = batch ? xm::kYmodem : xm::k1K;

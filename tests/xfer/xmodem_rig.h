@@ -1,77 +1,24 @@
-// A scripted far end for the Xmodem engine on its own virtual clock, the
-// in-memory file store and block builders.
+// The Xmodem engine's tests: the scripted line (rig/script_line.h), a
+// recording status window, the in-memory file store and block builders.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "end_recorder.h"
 #include "mem_files.h"
+#include "rig/script_line.h"
 #include "xfer/xmodem.h"
 
 namespace xt {
 
-// One exchange: once the engine has sent `expect` (after what earlier steps
-// consumed), the peer sends `reply` after `delay_ms`.
-struct Step {
-    std::string expect;
-    std::string reply;
-    uint64_t delay_ms = 0;
-};
-
-class FakeLine : public XferLine {
-public:
-    std::vector<Step> script;
-    size_t step = 0;
-    std::string sent;       // everything the engine wrote
-    std::string unmatched;  // what it wrote since the last matched step
-    std::string mismatch;   // first divergence from the script
-    uint64_t clock = 0;
-    int baud = 1152;
-    uint64_t slack = 0;
-    int rts_offs = 0, rts_ons = 0;
-    bool rts_low = false;
-    int writes_while_rts_low = 0;  // counted by the file store's on_write
-    // Called after each write with what was sent (a reactive peer).
-    std::function<void(FakeLine&, const std::string&)> on_send;
-
-    void start();  // fires steps with an empty expect
-    void deliver_at(uint64_t at, const std::string& bytes) { pending_.emplace(at, bytes); }
-
-    int rx_count() override;
-    int getc() override;
-    int read(uint8_t* buf, int max) override;
-    int putc(uint8_t b) override;
-    int write(const uint8_t* buf, int len) override;
-    void flush_rx() override;
-    int carrier() override { return 1; }
-    void rts_off() override { ++rts_offs, rts_low = true; }
-    void rts_on() override { ++rts_ons, rts_low = false; }
-    int xoff_held() override { return 0; }
-    void xoff_clear() override {}
-    int baud_code() override { return baud; }
-    uint64_t slack_ms() override { return slack; }
-    void wait(uint64_t deadline_ms) override;
-    uint64_t now_ms() override { return clock; }
-    uint32_t ticks() override { return static_cast<uint32_t>(clock * 182 / 10000); }
-
-private:
-    void arrive();
-    void sent_bytes(const std::string& s);
-    std::multimap<uint64_t, std::string> pending_;
-    std::deque<uint8_t> rx_;
-    uint64_t waits_ = 0;
-};
+using rig::ScriptLine;
+using Step = ScriptLine::Step;
 
 class FakeStatus : public RecordsEnd<XferStatus> {
 public:
-    explicit FakeStatus(FakeLine& line) : line_(line) {}
+    explicit FakeStatus(XferLine& line) : line_(line) {}
     std::vector<std::string> statuses;
     std::string protocol, file_name;
     long file_size = -1, bytes = -1;
@@ -88,7 +35,7 @@ public:
     bool saw(const std::string& s) const;
 
 private:
-    FakeLine& line_;
+    XferLine& line_;
 };
 
 // Builders.

@@ -13,7 +13,7 @@ using xm::NAK;
 namespace {
 
 struct Send : ::testing::Test {
-    FakeLine line;
+    ScriptLine line;
     FakeStatus status{line};
     MemFiles files;
     XmEnv env{line, status, files, false};
@@ -45,7 +45,7 @@ TEST_F(Send, BlockSizesAtTheEndOfAFile) {
                  {896, {128, 128, 128, 128, 128, 128, 128}}, {2100, {1024, 1024, 128}},
                  {0, {}}};
     for (const auto& c : cases) {
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -89,7 +89,7 @@ TEST_F(Send, ProtocolShowsBeforeTheReceiverStarts) {
         const char* shown;
     } cases[] = {{xm::kCrc, "Xmodem"}, {xm::k1K, "Xmodem 1K"}, {xm::kYmodem, "Ymodem"}};
     for (const auto& c : cases) {
-        FakeLine l;  // a receiver that never asks
+        ScriptLine l;  // a receiver that never asks
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -137,7 +137,7 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         {"zero header answered", "C", ch(ACK), 1},
     };
     for (const auto& c : cases) {
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -147,9 +147,9 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
                     {ch(EOT), ch(ACK) + c.after_eot}};
         if (c.zero_headers) l.script.push_back({zero_hdr(), c.after_zero});
         if (c.chatter)
-            l.on_send = [](FakeLine& fl, const std::string& sent) {
+            l.on_write = [&l](const std::string& sent) {
                 if (sent != ch(EOT)) return;
-                for (uint64_t t = 500; t <= 1200000; t += 500) fl.deliver_at(fl.clock + t, "tick\r\n");
+                for (uint64_t t = 500; t <= 1200000; t += 500) l.deliver_at(l.now_ms() + t, "tick\r\n");
             };
         xfer_file_entry ent{"A", "A", nullptr};
         l.start();
@@ -161,7 +161,7 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         EXPECT_EQ(zeros, static_cast<size_t>(c.zero_headers)) << c.name;
         EXPECT_EQ(l.sent.find(kCancel), std::string::npos) << c.name;
         if (c.chatter) {  // the batch ended while the host was still printing
-            l.wait(l.clock + 1000);
+            l.wait(l.now_ms() + 1000);
             EXPECT_GT(l.rx_count(), 0) << c.name;
         }
     }
@@ -252,7 +252,7 @@ TEST(SendPurge, ResendsAfterTheQuietTimeOfTheBlock) {
         long size;
     } cases[] = {{1152, 1, 1024}, {1152, 0, 128}, {96, 1, 1024}, {24, 1, 1024}};
     for (const auto& c : cases) {
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
@@ -263,10 +263,10 @@ TEST(SendPurge, ResendsAfterTheQuietTimeOfTheBlock) {
         const std::string b1 = blk(1, data, static_cast<int>(c.size));
         uint64_t nak_at = 0, again_at = 0;
         int sends = 0;
-        l.on_send = [&](FakeLine& fl, const std::string& sent) {
+        l.on_write = [&](const std::string& sent) {
             if (sent != b1) return;
-            if (++sends == 1) nak_at = fl.clock;  // the NAK arrives at once
-            else again_at = fl.clock;
+            if (++sends == 1) nak_at = l.now_ms();  // the NAK arrives at once
+            else again_at = l.now_ms();
         };
         l.script = {{"", "C"}, {b1, ch(NAK)}, {b1, ch(ACK)}, {ch(EOT), ch(ACK)}};
         l.start();
@@ -297,7 +297,7 @@ TEST_F(Send, KeyboardCancelSendsTheCancelSequence) {
 
 TEST_F(Send, NoStartAfterTenWaits) {
     EXPECT_EQ(run(xm::kCrc, {{"f", "x"}}), kXmFailed);
-    EXPECT_EQ(line.clock, 10 * xm::ticks_to_ms(182));
+    EXPECT_EQ(line.now_ms(), 10 * xm::ticks_to_ms(182));
 }
 
 TEST_F(Send, MissingFile) {

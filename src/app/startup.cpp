@@ -75,7 +75,7 @@ int korvex_main(int argc, char** argv) {
         return 0;
     }
 
-    // Steps 1 to 3: the directories.
+    // The directories: where the user started, where the help files are.
     Dirs& d = dirs();
     d.start_dir = platform::current_dir();
     d.help_dir = find_help_dir(d.start_dir);

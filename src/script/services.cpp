@@ -47,7 +47,8 @@ void reopen_port() {
     row0_line_settings();
 }
 
-// Steps 2 to 4: the script's result, 0 when none ran.
+// Runs the service's log-on script when its fields are complete; the
+// script's result, 0 when none ran.
 int log_on(Service s) {
     bool missing = false;
     const char* script = svc_script_for(s, &missing);

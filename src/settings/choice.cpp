@@ -4,15 +4,6 @@
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 // The word is the first one its value has.
 bool first_of_value(std::span<const ChoiceWord> words, size_t i) {
     for (size_t k = 0; k < i; ++k)
@@ -21,6 +12,14 @@ bool first_of_value(std::span<const ChoiceWord> words, size_t i) {
 }
 
 }  // namespace
+
+bool same_nocase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
 
 bool choice_parse(std::span<const ChoiceWord> words, std::string_view word, int* value) {
     for (const ChoiceWord& w : words) {

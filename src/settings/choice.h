@@ -12,6 +12,9 @@ struct ChoiceWord {
     int value;
 };
 
+// Whether a and b are the same but for the case of ASCII letters.
+bool same_nocase(std::string_view a, std::string_view b);
+
 // The value of word among words, letter case ignored; false when it is
 // none of them.
 bool choice_parse(std::span<const ChoiceWord> words, std::string_view word, int* value);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/context.h"
+#include "serial/context.h"
 #include "serial/out_queue.h"
 #include "serial/telnet_codec.h"
 
@@ -74,6 +76,7 @@ Result decode(serial::TelnetCodec::Role role, const std::string& stream, size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::ScopedContext<serial::Context> context;  // the terminal type a host is told
     Reader r{data, size};
     const size_t chunk = 1 + r.next() % 64 * 67;
     std::string stream;

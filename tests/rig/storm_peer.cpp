@@ -101,6 +101,14 @@ void StormPeer::run(int fd, bool accept_first) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::string chunk;
     while (!opt_.pattern.empty() && chunk.size() < 65536) chunk += opt_.pattern;
+    for (size_t off = 0; off < opt_.prefix.size();) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, kLookMs) < 0 && errno != EINTR) break;
+        const ssize_t w = send(fd, opt_.prefix.data() + off, opt_.prefix.size() - off, MSG_NOSIGNAL);
+        if (w > 0) off += static_cast<size_t>(w);
+        else if (w < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    sent_ = opt_.prefix.size();
     size_t at = 0;  // into chunk
     char sink[65536];
     for (;;) {

@@ -17,8 +17,9 @@ namespace rig {
 class StormPeer {
 public:
     struct Options {
-        std::string pattern;  // sent again and again, whole
-        size_t total = 0;     // bytes to send (whole patterns); 0: until stop()
+        std::string prefix;   // sent once, first
+        std::string pattern;  // then again and again, whole
+        size_t total = 0;     // bytes to send (the prefix, then whole patterns); 0: until stop()
         bool reads = false;   // reads what it is sent (else never)
         int rcvbuf = 4096;    // its socket's receive buffer
     };

@@ -2,6 +2,8 @@
 
 #include "app/line_watch.h"
 #include "app/main_state.h"
+#include "app/startup.h"
+#include "platform/signals.h"
 #include "settings/setup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -290,6 +292,8 @@ namespace {
 
 // One pass; *input is set when it took a key or a mouse button.
 bool pass(bool* input) {
+    // A termination signal a file transfer held: the transfer has ended.
+    if (const int sig = platform::held_end_signal()) shutdown_on_signal(sig);
     MenuLatch& m = menu_latch();
     line_watch_pass();
     // Terminal replies the transmitter could not take yet.

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
+#include "platform/signals.h"
 
 namespace serial {
 namespace {
@@ -19,8 +20,10 @@ constexpr uint64_t kTxWaitMs = 1000;
 
 // The keyboard stays live while a send waits: Esc gives the send up (and is
 // taken, so it is not sent as a typed key); Alt-Q gives it up and stays
-// queued, so the main loop quits once the caller returns.
+// queued, so the main loop quits once the caller returns. A termination
+// signal a transfer holds gives it up as well.
 bool give_up_key() {
+    if (platform::held_end_signal()) return true;
     platform::Console& con = platform::console();
     if (con.take_key({27, platform::scan::Esc})) return true;
     return con.key_queued({0, platform::alt_letter_scan('q')});

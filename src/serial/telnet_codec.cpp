@@ -94,100 +94,102 @@ void TelnetCodec::decode(const char* p, size_t n, std::string* data, OutQueue* w
 }
 
 bool TelnetCodec::scan(uint8_t b) {
-    constexpr char kIac = static_cast<char>(TELNET_IAC);
     switch (scan_) {
-        case Scan::data:
-            break;
+        case Scan::data: return true;
         case Scan::iac:
-            if (b == TELNET_IAC) {  // a doubled IAC: the data byte 255
-                held_.clear();
-                take_data(&kIac, 1);
-                scan_ = Scan::data;
-                break;
-            }
-            held_.push_back(static_cast<char>(b));
-            if (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT) {
-                scan_ = Scan::verb;
-            } else if (b == TELNET_SB) {
-                scan_ = Scan::sb_option;
-            } else {
-                feed_held();
-                scan_ = Scan::data;
-            }
-            break;
         case Scan::verb:
-            held_.push_back(static_cast<char>(b));
+        case Scan::sb_option: return scan_command(b);
+        case Scan::sb:
+        case Scan::sb_iac: return scan_subnegotiation(b);
+        default: return scan_dropped(b);
+    }
+}
+
+// After IAC: a doubled IAC, a verb and its option, the start of a
+// subnegotiation, or a command of its own.
+bool TelnetCodec::scan_command(uint8_t b) {
+    if (scan_ == Scan::iac && b == TELNET_IAC) {  // the data byte 255
+        held_.clear();
+        const char iac = static_cast<char>(TELNET_IAC);
+        take_data(&iac, 1);
+        scan_ = Scan::data;
+        return true;
+    }
+    held_.push_back(static_cast<char>(b));
+    if (scan_ == Scan::sb_option) {
+        scan_ = Scan::sb;
+        if (b == kTeloptCompress || b == TELNET_TELOPT_COMPRESS2) {
+            held_.clear();
+            scan_ = b == kTeloptCompress ? Scan::mccp1 : Scan::skip;
+        }
+        return true;
+    }
+    if (scan_ == Scan::iac && (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT)) {
+        scan_ = Scan::verb;
+    } else if (scan_ == Scan::iac && b == TELNET_SB) {
+        scan_ = Scan::sb_option;
+    } else {
+        feed_held();
+        scan_ = Scan::data;
+    }
+    return true;
+}
+
+// Inside a subnegotiation: held until IAC SE, dropped once too long.
+bool TelnetCodec::scan_subnegotiation(uint8_t b) {
+    if (scan_ == Scan::sb) {
+        if (b == TELNET_IAC) scan_ = Scan::sb_iac;
+        else held_.push_back(static_cast<char>(b));
+    } else if (b == TELNET_SE || b == TELNET_IAC) {
+        held_.push_back(static_cast<char>(TELNET_IAC));
+        held_.push_back(static_cast<char>(b));
+        scan_ = Scan::sb;
+        if (b == TELNET_SE) {
             feed_held();
             scan_ = Scan::data;
-            break;
-        case Scan::sb_option:
-            held_.push_back(static_cast<char>(b));
-            scan_ = Scan::sb;
-            if (b == kTeloptCompress || b == TELNET_TELOPT_COMPRESS2) {
-                held_.clear();
-                ++dropped_sb_;
-                scan_ = b == kTeloptCompress ? Scan::mccp1 : Scan::skip;
-            }
-            break;
-        case Scan::sb:
-            if (b == TELNET_IAC) {
-                scan_ = Scan::sb_iac;
-                break;
-            }
-            held_.push_back(static_cast<char>(b));
-            if (held_.size() > kMaxSubnegotiation) {
-                held_.clear();
-                ++dropped_sb_;
-                scan_ = Scan::skip;
-            }
-            break;
-        case Scan::sb_iac:
-            if (b == TELNET_SE || b == TELNET_IAC) {
-                held_.push_back(kIac);
-                held_.push_back(static_cast<char>(b));
-                scan_ = Scan::sb;
-                if (b == TELNET_SE) {
-                    feed_held();
-                    scan_ = Scan::data;
-                } else if (held_.size() > kMaxSubnegotiation) {
-                    held_.clear();
-                    ++dropped_sb_;
-                    scan_ = Scan::skip;
-                }
-                break;
-            }
-            // Not ended by IAC SE: the subnegotiation is dropped, and b is
-            // the command that IAC began.
-            ++dropped_sb_;
-            held_.assign(1, kIac);
-            scan_ = Scan::iac;
-            return false;
+            return true;
+        }
+    } else {
+        // Not ended by IAC SE: the subnegotiation is dropped, and b is the
+        // command that IAC began.
+        held_.assign(1, static_cast<char>(TELNET_IAC));
+        scan_ = Scan::iac;
+        return false;
+    }
+    if (held_.size() > kMaxSubnegotiation) {
+        held_.clear();
+        scan_ = Scan::skip;
+    }
+    return true;
+}
+
+// A subnegotiation being dropped, to its IAC SE (or the command an IAC
+// inside it begins); the old compression marker, to its SE.
+bool TelnetCodec::scan_dropped(uint8_t b) {
+    switch (scan_) {
         case Scan::skip:
             if (b == TELNET_IAC) scan_ = Scan::skip_iac;
-            break;
+            return true;
         case Scan::skip_iac:
             if (b == TELNET_IAC) {
                 scan_ = Scan::skip;
             } else if (b == TELNET_SE) {
                 scan_ = Scan::data;
             } else {
-                held_.assign(1, kIac);
+                held_.assign(1, static_cast<char>(TELNET_IAC));
                 scan_ = Scan::iac;
                 return false;
             }
-            break;
+            return true;
         case Scan::mccp1:
-            if (b != TELNET_WILL) {  // not the old marker: an ordinary subnegotiation to drop
-                scan_ = Scan::skip;
-                return false;
-            }
+            scan_ = Scan::skip;
+            if (b != TELNET_WILL) return false;  // not the marker: an ordinary one to drop
             scan_ = Scan::mccp1_end;
-            break;
-        case Scan::mccp1_end:
+            return true;
+        default:  // mccp1_end: its SE
             scan_ = Scan::data;
-            break;
+            return true;
     }
-    return true;
 }
 
 void TelnetCodec::feed_held() {

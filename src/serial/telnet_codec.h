@@ -49,9 +49,6 @@ public:
     // came), each answer offered to *wire whole.
     void decode(const char* p, size_t n, std::string* data, OutQueue* wire);
 
-    // Subnegotiations dropped whole (too long, or a compressed stream's start).
-    uint64_t dropped_subnegotiations() const { return dropped_sb_; }
-
 private:
     // Where a command from the far end stands: libtelnet gets it once whole.
     enum class Scan : uint8_t {
@@ -70,6 +67,9 @@ private:
     // One byte of a command; false when b must be looked at again (it
     // begins a command after an unfinished subnegotiation).
     bool scan(uint8_t b);
+    bool scan_command(uint8_t b);
+    bool scan_subnegotiation(uint8_t b);
+    bool scan_dropped(uint8_t b);
     // Hands the held command to libtelnet and its answers to the queue.
     void feed_held();
     void take_data(const char* p, size_t n);
@@ -80,7 +80,6 @@ private:
     std::string* answer_ = nullptr;  // while a command is fed: its answer
     Scan scan_ = Scan::data;
     std::string held_;  // the command being scanned (at most a subnegotiation)
-    uint64_t dropped_sb_ = 0;
     bool far_binary_ = false;  // the far end sends binary (it said WILL BINARY)
     bool after_cr_ = false;    // the last data byte taken was a CR
 };

@@ -250,8 +250,9 @@ bool main_receive_pass() {
     const HostCharset charset = host_charset_live();
     // A pass that ended only when the ring is empty would never end while
     // the line brings bytes faster than they are taken (a flood of
-    // queries, each answered): it ends after a frame's work, looked at
-    // every block, and the keyboard, the mouse and the screen get their turn.
+    // queries, each answered): it ends after a frame's work, the clock
+    // looked at every few steps, and the keyboard, the mouse and the screen
+    // get their turn.
     const uint64_t until = platform::millis() + kPassMs;
     unsigned steps = 0;
     bool cut = false;

@@ -62,7 +62,11 @@ TEST(SignalTransferE2E, ASignalCancelsTheTransferThenEndsTheProgram) {
         const pid_t pid = static_cast<pid_t>(std::stol(pane_value(tm, "#{pane_pid}")));
         ASSERT_EQ(kill(pid, c.sig), 0);
         ASSERT_TRUE(tm.wait_exit(30000)) << tm.screen();
-        EXPECT_EQ(pane_value(tm, "#{pane_dead_signal}"), std::to_string(c.sig));
+        // tmux may see the pane's end before it has reaped the process.
+        std::string dead_by;
+        for (int i = 0; i < 100 && (dead_by = pane_value(tm, "#{pane_dead_signal}#{pane_dead_status}")).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(pane_value(tm, "#{pane_dead_signal}"), std::to_string(c.sig)) << dead_by;
         const std::string screen = e2e::run("tmux -L " + tm.session() + " capture-pane -p -S -100 -t " + tm.session());
         EXPECT_NE(screen.find(std::string("korvex: ") + c.name + " during a file transfer: the transfer was cancelled"),
                   std::string::npos)

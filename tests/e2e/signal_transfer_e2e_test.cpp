@@ -7,9 +7,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <string>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "e2e/e2e_common.h"
@@ -44,8 +44,10 @@ TEST(SignalTransferE2E, ASignalCancelsTheTransferThenEndsTheProgram) {
         peer_dir.write("big.bin", std::string(1 << 20, 'x'));
         e2e::PeerLine line;
         line.config.baud = 115200;  // about 90 s for the file: it is under way when the signal comes
-        e2e::Tmux tm(e2e::korvex() + " /s --com1=" + line.pty.slave_path(), dir.path(),
-                     "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
+        // A shell runs the program and writes down how it ended (128 + the
+        // signal that ended it).
+        dir.write("run.sh", e2e::korvex() + " /s --com1=" + line.pty.slave_path() + "\necho $? > ended\n");
+        e2e::Tmux tm("sh run.sh", dir.path(), "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
         ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
         tm.keys("M-f");
         ASSERT_TRUE(tm.wait_for("Receive File")) << tm.screen();
@@ -59,14 +61,14 @@ TEST(SignalTransferE2E, ASignalCancelsTheTransferThenEndsTheProgram) {
         const std::string got = dir.file("big.bin");
         for (int i = 0; i < 300 && file_size(got) < 4096; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_GE(file_size(got), 4096) << tm.screen();
-        const pid_t pid = static_cast<pid_t>(std::stol(pane_value(tm, "#{pane_pid}")));
+        const std::string shell = pane_value(tm, "#{pane_pid}");
+        std::ifstream children_of_shell("/proc/" + shell + "/task/" + shell + "/children");
+        std::string children;
+        std::getline(children_of_shell, children);
+        const pid_t pid = static_cast<pid_t>(std::stol(children));
         ASSERT_EQ(kill(pid, c.sig), 0);
         ASSERT_TRUE(tm.wait_exit(30000)) << tm.screen();
-        // tmux may see the pane's end before it has reaped the process.
-        std::string dead_by;
-        for (int i = 0; i < 100 && (dead_by = pane_value(tm, "#{pane_dead_signal}#{pane_dead_status}")).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(pane_value(tm, "#{pane_dead_signal}"), std::to_string(c.sig)) << dead_by;
+        EXPECT_EQ(dir.read("ended"), std::to_string(128 + c.sig) + "\n");
         const std::string screen = e2e::run("tmux -L " + tm.session() + " capture-pane -p -S -100 -t " + tm.session());
         EXPECT_NE(screen.find(std::string("korvex: ") + c.name + " during a file transfer: the transfer was cancelled"),
                   std::string::npos)

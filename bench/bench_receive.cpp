@@ -51,7 +51,8 @@ void receive_loop(benchmark::State& state, bool present) {
         state.PauseTiming();
         far.send(chunk);
         state.ResumeTiming();
-        main_receive_pass();
+        while (main_receive_pass()) {
+        }
         if (present) platform::idle_until(platform::millis());  // presents when a frame is due
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));

@@ -158,7 +158,8 @@ void BM_ReceivePass(benchmark::State& state) {
     for (auto _ : state) {
         for (std::string_view piece : pieces) {
             far.send(piece);
-            main_receive_pass();
+            while (main_receive_pass()) {
+            }
         }
         benchmark::ClobberMemory();
     }

@@ -47,7 +47,8 @@ std::string outcome(int emulation, HostCharset charset, std::string_view bytes, 
     vt_reset_live();
     serial::memory_far(1).send(bytes);
     if (runs) {
-        main_receive_pass();
+        while (main_receive_pass()) {
+        }
     } else {
         for (int next; (next = term_rx_getc()) >= 0;) main_receive_byte(static_cast<uint8_t>(next));
     }

@@ -3,7 +3,10 @@
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
+#include "app/startup.h"
+#include "platform/signals.h"
 #include "settings/setup.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
@@ -26,6 +29,10 @@ namespace {
 constexpr int kTtyTabs[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72};
 
 constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9;
+
+// The longest receive pass: a frame, looked at every few steps of it.
+constexpr uint64_t kPassMs = platform::kStreamFrameFirstMs;
+constexpr unsigned kStepsPerLook = 32;
 
 // Sends a typed character (in the host's character set) and echoes it
 // locally when asked to.
@@ -236,18 +243,31 @@ int receive_text_run(term::Context& terminal, Emulation emulation, const uint8_t
 
 }  // namespace
 
-void main_receive_pass() {
-    if (term_rx_waiting() <= 0) return;
+bool main_receive_pass() {
+    if (term_rx_waiting() <= 0) return false;
     platform::Console& con = platform::console();
     con.mouse_hide();
     // The context's objects, taken once for the pass rather than per byte.
     term::Context& terminal = term::context();
     const Emulation emulation = live_emulation();  // nothing in the pass changes it
     const HostCharset charset = host_charset_live();
+    // A pass that ended only when the ring is empty would never end while
+    // the line brings bytes faster than they are taken (a flood of
+    // queries, each answered): it ends after a frame's work, the clock
+    // looked at every few steps, and the keyboard, the mouse and the screen
+    // get their turn.
+    const uint64_t until = platform::millis() + kPassMs;
+    unsigned steps = 0;
+    bool cut = false;
     // The ring is read a block at a time; an interpreter that needs the rest
     // of a sequence takes it from the same block.
     int next;
     for (;;) {
+        // A step is a run, a byte or a sequence (at most kMaxSequenceBytes).
+        if (++steps % kStepsPerLook == 0 && platform::millis() >= until) {
+            cut = term_rx_waiting() > 0;
+            break;
+        }
         // Plain text goes by runs; the other bytes (and the rest of the
         // sequences they start) one by one. Outside CP437 a run holds only
         // bytes below 0x80 between whole characters, which decode to
@@ -267,6 +287,7 @@ void main_receive_pass() {
         receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
     con.mouse_show();
+    return cut;
 }
 
 void main_receive_byte(uint8_t b) {
@@ -277,6 +298,8 @@ namespace {
 
 // One pass; *input is set when it took a key or a mouse button.
 bool pass(bool* input) {
+    // A termination signal a file transfer held: the transfer has ended.
+    if (const int sig = platform::held_end_signal()) shutdown_on_signal(sig);
     MenuLatch& m = menu_latch();
     line_watch_pass();
     // Terminal replies the transmitter could not take yet.
@@ -296,7 +319,9 @@ bool pass(bool* input) {
                                                             : keyboard_pass();
     if (busy) *input = true;
     if (term_rx_waiting() > 0) {
-        main_receive_pass();
+        // A pass cut at its frame's end shows what it drew (the loop goes
+        // on without waiting, and only a wait presents the screen).
+        if (main_receive_pass()) platform::idle_until(platform::millis());
         busy = true;
     }
     // Alt seen down: the next pass must look again to see it released.

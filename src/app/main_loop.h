@@ -16,8 +16,9 @@ bool main_pass();
 void tty_receive(TermScreen& screen, uint8_t b);
 
 // The receive half of a pass: drains the ring through the live emulation,
-// plain text by runs.
-void main_receive_pass();
+// plain text by runs, for a frame at most: true when it stopped after a
+// frame's work with bytes still waiting (call it again to go on).
+bool main_receive_pass();
 // One received byte as the pass takes a byte outside a run (the rest of a
 // sequence it starts comes from the byte source).
 void main_receive_byte(uint8_t b);

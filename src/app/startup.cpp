@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -180,6 +181,18 @@ void shutdown_line() {
     const bool hung_up = com_carrier() && dial_ask_hang_up("Leaving Korvex");
     if (hung_up || !com_carrier()) com_puts("ATZ\r");
     if (!com_carrier()) com_dtr_off();
+}
+
+void shutdown_on_signal(int sig) {
+    com_close();
+    cap_close();
+    platform::printer_close_all();
+    if (terminal_window()) wn_close(terminal_window());
+    wn_end();
+    platform::console().stop();
+    const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : sig == SIGUSR1 ? "SIGUSR1" : "a signal";
+    std::fprintf(stderr, "korvex: %s during a file transfer: the transfer was cancelled\n", name);
+    platform::end_by_signal(sig);
 }
 
 void shutdown() {

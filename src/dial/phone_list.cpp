@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dial/context.h"
 #include "platform/files.h"
@@ -46,17 +47,11 @@ void pl_load() {
     PhoneList& pl = phone_list();
     pl.loaded = true;
     pl.entries.clear();
-    int fd = open(pl_path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    std::string bytes;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    pl.entries = pl_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    // Anything but a regular file (a FIFO, a device, a directory) is a
+    // missing list; the entries past the most the list can show are not read.
+    const std::optional<std::string> bytes = platform::read_regular_file(pl_path(), kPhoneListMaxBytes);
+    if (!bytes) return;
+    pl.entries = pl_parse(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 
 bool pl_save() {

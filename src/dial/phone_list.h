@@ -31,8 +31,12 @@ std::string pl_image(const std::vector<phone_entry>& entries);
 // Where the list lives: phone.lst in the help directory (an existing file
 // of that name in any letter case is the one used).
 std::string pl_path();
+// The most entries loaded: as many as the list control counts (32767);
+// the records of a longer file past them are not read.
+inline constexpr size_t kPhoneListMaxEntries = 32767;
+inline constexpr size_t kPhoneListMaxBytes = kPhoneListMaxEntries * kPhoneEntrySize;
 // Reads phone.lst into the list and sets the loaded flag; a missing or
-// unreadable file gives an empty list.
+// unreadable file, or anything but a regular file, gives an empty list.
 void pl_load();
 // Rewrites phone.lst through a temporary file renamed over it, so a failed
 // write leaves the old file whole; silent when it cannot be written.

@@ -56,6 +56,13 @@ uint64_t real_millis() {
 
 uint64_t millis() { return st().is_virtual ? st().virtual_ms.load() : real_millis(); }
 
+uint64_t coarse_millis() {
+    if (st().is_virtual) return st().virtual_ms.load();
+    timespec t{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) return real_millis();
+    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
 uint64_t millis_of_day() {
     ClockState& c = st();
     if (c.is_virtual) return (c.virtual_day_base + c.virtual_ms) % kMsPerDay;

@@ -18,6 +18,11 @@ uint64_t millis();
 // on: for other threads and for the network, which a test's virtual clock
 // does not move.
 uint64_t real_millis();
+// millis() at the resolution of the kernel's clock tick (a few ms), read
+// at a fraction of its cost: for a budget looked at every time a host
+// asks for something, which it may do a million times a second. Virtual
+// in tests, as millis() is.
+uint64_t coarse_millis();
 // Milliseconds since local midnight (0..86399999), the source of bios_ticks.
 uint64_t millis_of_day();
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -35,6 +36,7 @@ public:
     IdleState idle;
     PrinterState printers;
     std::string installed_data_dir;  // "" = the build's or install prefix's
+    std::vector<std::string> signal_end_notes;  // said when a held signal ends the process
 };
 
 namespace detail {

@@ -8,7 +8,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,6 +122,35 @@ uint64_t free_bytes(const std::string& path) {
     struct statvfs s {};
     if (statvfs(path.empty() ? "." : path.c_str(), &s) != 0) return 0;
     return static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
+}
+
+// The name is looked at before the open, so nothing but a regular file is
+// opened (opening some devices acts on them), and the descriptor after it,
+// so a file swapped in between is refused as well.
+std::optional<std::string> read_regular_file(const std::string& path, size_t limit) {
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    text.reserve(std::min(static_cast<size_t>(std::max<off_t>(opened.st_size, 0)), limit));
+    char buf[65536];
+    bool ok = true;
+    while (text.size() < limit) {
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 bool is_dir(const std::string& path) {

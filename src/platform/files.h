@@ -2,6 +2,7 @@
 // data directories and the drive map used by the help-file search.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ bool has_wildcards(const std::string& name);
 
 // Free bytes on the file system holding path (statvfs), 0 when unknown.
 uint64_t free_bytes(const std::string& path);
+
+// The contents of the regular file at path (a link to one is followed), at
+// most limit bytes of it: what lies beyond is not read. Nothing when there
+// is no such file or it is something else (a FIFO, a device, a directory),
+// which is never opened for reading, and when it cannot be read. The open
+// does not block, so a FIFO put there in place of the file cannot hold the
+// caller. Settings files and lists are read through it.
+std::optional<std::string> read_regular_file(const std::string& path, size_t limit);
 
 bool is_dir(const std::string& path);
 bool is_file(const std::string& path);

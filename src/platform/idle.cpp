@@ -77,6 +77,11 @@ void wake() {
     }
 }
 
+// An atomic exchange and a write: both may run in a signal handler.
+void wake_from_signal() {
+    if (detail::current_context) wake();
+}
+
 void idle_until(uint64_t deadline_ms) { idle_wait(deadline_ms, true); }
 
 // Without receiving nothing streams in: the first bytes wake the wait at once.

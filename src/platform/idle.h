@@ -22,6 +22,8 @@ void idle_until_input(uint64_t deadline_ms);
 
 // Thread-safe: makes a current or the next idle_until return at once.
 void wake();
+// wake() from a signal handler (async-signal-safe; nothing without a context).
+void wake_from_signal();
 
 // The terminal's own wait (the main loop between passes). With batch_ms > 0
 // (the passes before it took received bytes) it also ends by itself

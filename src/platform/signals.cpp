@@ -8,7 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/context.h"
+#include "platform/idle.h"
 
 namespace platform {
 namespace {
@@ -20,6 +24,9 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,   SIGSEGV, SIG
                             SIGBUS,  SIGFPE,  SIGILL,    SIGUSR1,   SIGUSR2, SIGALRM,
                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,   SIGIO,   SIGSYS,
                             SIGTRAP, SIGPWR,  SIGSTKFLT};
+// The ones a file transfer holds (hold_end_signals): the ways a user or the
+// system asks a program to end, and SIGUSR1, which nothing here uses.
+constexpr int kHeldSignals[] = {SIGTERM, SIGHUP, SIGUSR1};
 // Room for the handler when the crash is a stack overflow.
 constexpr size_t kAltStackSize = 64 * 1024;
 
@@ -37,6 +44,29 @@ struct Restore {
 Restore g_restore;
 std::atomic<bool> g_armed{false};
 std::atomic<bool> g_installed{false};
+// Whether a transfer holds the end signals, and the one it keeps.
+std::atomic<bool> g_hold{false};
+std::atomic<int> g_held{0};
+
+bool is_held_kind(int sig) {
+    for (int s : kHeldSignals)
+        if (s == sig) return true;
+    return false;
+}
+
+// The default action of sig, at once: the terminal first.
+void end_now(int sig) {
+    terminal_restore_now();
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
 
 void on_signal(int sig) {
     int saved_errno = errno;
@@ -45,6 +75,21 @@ void on_signal(int sig) {
     // SA_RESETHAND put the default action back: raise it again. A crash
     // signal also comes back by itself when the faulting instruction re-runs.
     raise(sig);
+}
+
+// SIGTERM, SIGHUP, SIGUSR1: kept while a transfer holds them (the first
+// one only), else as on_signal. Installed without SA_RESETHAND, so that a
+// second one still comes here.
+void on_end_signal(int sig) {
+    int saved_errno = errno;
+    int none = 0;
+    if (g_hold.load() && g_held.compare_exchange_strong(none, sig)) {
+        wake_from_signal();
+        errno = saved_errno;
+        return;
+    }
+    end_now(sig);
+    errno = saved_errno;
 }
 
 void at_exit() { terminal_restore_now(); }
@@ -126,12 +171,30 @@ void install_terminal_restore() {
         ss.ss_size = kAltStackSize;
         sigaltstack(&ss, nullptr);
     }
-    for (int sig : kSignals) install(sig, on_signal, SA_RESETHAND | SA_ONSTACK);
+    for (int sig : kSignals) {
+        if (is_held_kind(sig)) install(sig, on_end_signal, SA_ONSTACK);
+        else install(sig, on_signal, SA_RESETHAND | SA_ONSTACK);
+    }
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, SA_RESETHAND | SA_ONSTACK);
     install(SIGTSTP, on_stop, SA_RESTART | SA_ONSTACK);
     std::atexit(at_exit);
 }
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+void hold_end_signals(bool on) { g_hold.store(on); }
+
+int held_end_signal() { return g_held.load(); }
+
+void say_at_signal_end(const std::string& text) { context().signal_end_notes.push_back(text); }
+
+void end_by_signal(int sig) {
+    terminal_restore_now();
+    if (detail::current_context)
+        for (const std::string& line : context().signal_end_notes) std::fprintf(stderr, "korvex: %s\n", line.c_str());
+    std::fflush(stderr);
+    end_now(sig);
+    std::_Exit(128 + sig);  // the signal was ignored from the start (nohup)
+}
 
 }  // namespace platform

@@ -10,12 +10,14 @@
 // process (SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
 // SIGIO, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT, the real-time signals) are
 // re-raised with their default action afterwards, so the exit status tells
-// what happened. SIGTSTP restores the terminal, stops the process and arms
-// the restore again when it is continued.
+// what happened (a file transfer holds three of them: hold_end_signals).
+// SIGTSTP restores the terminal, stops the process and arms the restore
+// again when it is continued.
 #pragma once
 
 #include <termios.h>
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -35,5 +37,21 @@ void terminal_restore_now();
 // Writes to a pipe or socket whose reader has gone fail with EPIPE instead
 // of ending the process. Children get SIGPIPE's default back before exec.
 void ignore_broken_pipe();
+
+// While held (a file transfer runs), SIGTERM, SIGHUP and SIGUSR1 do not
+// end the process at once: the first of them is kept (held_end_signal) and
+// wakes the program's wait, the transfer ends as cancelled through its
+// normal end, and the program then ends by that signal (end_by_signal).
+// Another of them meanwhile ends the process at once, as each does while
+// not held.
+void hold_end_signals(bool on);
+int held_end_signal();  // the signal kept, 0 when none
+// A line for standard error when the process ends by the held signal (the
+// screen is gone then): what the transfer it cancelled left behind.
+void say_at_signal_end(const std::string& text);
+// Restores the terminal if the restore is still armed, writes the lines
+// said for it to standard error, and ends the process by sig with its
+// default action, so the exit status tells.
+[[noreturn]] void end_by_signal(int sig);
 
 }  // namespace platform

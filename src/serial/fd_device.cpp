@@ -97,6 +97,7 @@ int FdDevice::read_now(uint8_t* buf, int max) {
     int n = take_pending(buf, max);
     if (n > 0) return n;
     if (hung_ || fd_ < 0) return -1;
+    if (read_paused()) return 0;
     n = read_fd(buf, max);
     if (n < 0) mark_hung();
     return n;
@@ -128,7 +129,8 @@ int FdDevice::read(uint8_t* buf, int max) {
         nfds_t nf = 0;
         fds[nf++] = {pipe_[0], POLLIN, 0};
         short ev = 0;
-        if (max > 0) ev |= POLLIN;
+        const bool paused = read_paused();
+        if (max > 0 && !paused) ev |= POLLIN;
         if (want_write_) ev |= POLLOUT;
         if (fd_ >= 0 && ev != 0) fds[nf++] = {fd_, ev, 0};
         int ready = poll(fds, nf, idle_poll_timeout());
@@ -152,7 +154,7 @@ int FdDevice::read(uint8_t* buf, int max) {
             platform::wake();
         }
         if ((r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
-        if (max == 0) {  // only waiting to write, and the line is gone
+        if (max == 0 || paused) {  // only waiting to write, and the line is gone
             mark_hung();
             platform::wake();
             return -1;
@@ -173,11 +175,11 @@ int FdDevice::read_fd(uint8_t* buf, int max) {
     return -1;  // end of file, EIO of a pty whose master closed, a reset
 }
 
-int FdDevice::write_fd(const uint8_t* p, int n) {
+ssize_t FdDevice::write_fd(const uint8_t* p, size_t n) {
     if (fd_ < 0 || hung_) return -1;
     for (;;) {
-        ssize_t w = ::write(fd_, p, static_cast<size_t>(n));
-        if (w >= 0) return static_cast<int>(w);
+        ssize_t w = ::write(fd_, p, n);
+        if (w >= 0) return w;
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return 0;
         mark_hung();
@@ -186,8 +188,9 @@ int FdDevice::write_fd(const uint8_t* p, int n) {
 }
 
 int FdDevice::write(const uint8_t* p, int n) {
-    int w = write_fd(p, n);
-    return w < 0 ? n : w;  // a line that is gone takes and loses everything
+    if (n <= 0) return 0;
+    const ssize_t w = write_fd(p, static_cast<size_t>(n));
+    return w < 0 ? n : static_cast<int>(w);  // w <= n; a line that is gone takes and loses everything
 }
 
 void FdDevice::write_urgent(uint8_t b) {

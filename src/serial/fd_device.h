@@ -3,6 +3,8 @@
 // stop_read(), kick() and want_writable() reach it at once and nothing spins.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 
 #include "serial/device.h"
@@ -36,7 +38,11 @@ protected:
     // stream can decode to more than was read); taken before polling.
     virtual int take_pending(uint8_t*, int) { return 0; }
     // Writes raw bytes: count written, 0 would block, -1 the far end is gone.
-    int write_fd(const uint8_t* p, int n);
+    ssize_t write_fd(const uint8_t* p, size_t n);
+    // True while the device must not read the descriptor (what it owes the
+    // far end waits to the end of its room): the reader waits for the
+    // descriptor to take bytes instead, and for its end.
+    virtual bool read_paused() { return false; }
     // Called at open: a fresh descriptor, nothing stopped or hung.
     void begin(int fd);
     // Closes the descriptor (the reader thread has stopped).

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
+#include "platform/signals.h"
 
 namespace serial {
 namespace {
@@ -19,8 +20,10 @@ constexpr uint64_t kTxWaitMs = 1000;
 
 // The keyboard stays live while a send waits: Esc gives the send up (and is
 // taken, so it is not sent as a typed key); Alt-Q gives it up and stays
-// queued, so the main loop quits once the caller returns.
+// queued, so the main loop quits once the caller returns. A termination
+// signal a transfer holds gives it up as well.
 bool give_up_key() {
+    if (platform::held_end_signal()) return true;
     platform::Console& con = platform::console();
     if (con.take_key({27, platform::scan::Esc})) return true;
     return con.key_queued({0, platform::alt_letter_scan('q')});
@@ -240,17 +243,23 @@ int Line::send_replies(uint64_t* deadline) {
     return 0;
 }
 
+// A host that asks and never reads is dropped on every reply: that path
+// looks at the queue's room first and reads no clock.
 bool Line::reply(const char* text) {
     if (!dev_) return false;
     size_t n = strnlen(text, kReplyRoom + 1);
     if (n == 0) return true;
-    uint64_t now = platform::millis();
+    if (replies_.size() + n > kReplyRoom || gone()) {
+        ++replies_dropped_;
+        return false;
+    }
+    uint64_t now = platform::coarse_millis();
     if (now > reply_budget_ms_) {
         reply_budget_ = std::min<double>(
             kReplyRoom, reply_budget_ + static_cast<double>(now - reply_budget_ms_) * kReplyRefillPerSec / 1000.0);
         reply_budget_ms_ = now;
     }
-    if (gone() || replies_.size() + n > kReplyRoom || static_cast<double>(n) > reply_budget_) {
+    if (static_cast<double>(n) > reply_budget_) {
         ++replies_dropped_;
         return false;
     }
@@ -266,8 +275,9 @@ void Line::drain_replies() {
         // Held by the peer's flow control: its release wakes the program.
         if (xon_xoff_.load() && peer_xoff_.load()) return;
         if (rts_cts_.load() && !dev_->cts()) return;
+        // replies_ holds at most kReplyRoom bytes, so its size is an int.
         int w = device_write(reinterpret_cast<const uint8_t*>(replies_.data()),
-                             static_cast<int>(replies_.size()));
+                             static_cast<int>(std::min(replies_.size(), kReplyRoom)));
         if (gone_) {
             replies_.clear();
             return;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "serial/modem_dial.h"
 #include "serial/modem_numbers.h"
 #include "serial/net_device.h"
+#include "serial/out_queue.h"
 #include "serial/telnet_codec.h"
 
 namespace serial {
@@ -110,7 +112,8 @@ public:
         std::lock_guard lock(mu_);
         if (stop_ || max <= 0) return 0;
         run_timers(platform::millis());
-        if (to_dte_off_ == to_dte_.size() && conn_fd_ >= 0 && !read_connection()) lost_carrier();
+        if (to_dte_off_ == to_dte_.size() && conn_fd_ >= 0 && !out_.answers_full() && !read_connection())
+            lost_carrier();
         return to_dte_off_ < to_dte_.size() ? deliver(buf, max) : 0;
     }
 
@@ -122,7 +125,7 @@ public:
             int take = n < kChunk ? n : kChunk;
             for (int i = 0; i < take; ++i) escape_.feed(p[i], now, regs_);
             if (codec_) codec_->encode(p, static_cast<size_t>(take), &out_);
-            else out_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(take));
+            else out_.data({reinterpret_cast<const char*>(p), static_cast<size_t>(take)});
             flush_locked();
             if (escape_.deadline(regs_) != 0) poke();
             return take;
@@ -143,7 +146,7 @@ public:
     }
     int tx_pending() override {
         std::lock_guard lock(mu_);
-        return static_cast<int>(out_.size());
+        return out_.size() < INT_MAX ? static_cast<int>(out_.size()) : INT_MAX;
     }
 
     void set_dtr(bool on) override {
@@ -336,7 +339,7 @@ private:
         }
         conn_fd_ = -1;
         codec_.reset();
-        out_.clear();
+        out_.clear();  // and its memory, whatever the far end left unread
         online_ = false;
         want_write_ = false;
     }
@@ -350,7 +353,7 @@ private:
     // Sends what waits; true when nothing is left.
     bool flush_locked() {
         while (!out_.empty() && conn_fd_ >= 0) {
-            ssize_t w = ::send(conn_fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t w = ::send(conn_fd_, out_.front(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 want_write_ = true;
@@ -361,7 +364,7 @@ private:
                 out_.clear();  // the reader sees the end and says NO CARRIER
                 return true;
             }
-            out_.erase(0, static_cast<size_t>(w));
+            out_.sent(static_cast<size_t>(w));
         }
         return true;
     }
@@ -465,10 +468,11 @@ private:
             int conn_at = -1, listen_at = -1, caller_at = -1, job_at = -1;
             if (conn_fd_ >= 0) {
                 // With the ring full and on line, the connection waits (the
-                // far end's TCP holds what it sends); an end it reports
-                // itself (a reset) still shows.
+                // far end's TCP holds what it sends); so it does while the
+                // answers it has not read fill the queue. An end it
+                // reports itself (a reset) still shows.
                 short ev = 0;
-                if (max > 0 || !online_) ev |= POLLIN | POLLRDHUP;
+                if ((max > 0 || !online_) && !out_.answers_full()) ev |= POLLIN | POLLRDHUP;
                 if (want_write_) ev |= POLLOUT;
                 conn_at = static_cast<int>(nf);
                 fds[nf++] = {conn_fd_, ev, 0};
@@ -569,7 +573,7 @@ private:
 
     int conn_fd_ = -1;
     std::unique_ptr<TelnetCodec> codec_;  // none on a raw connection
-    std::string out_;                     // for the far end, not yet taken by the socket
+    OutQueue out_;                        // for the far end, not yet taken by the socket
     bool want_write_ = false;
 
     std::shared_ptr<DialJob> job_;

@@ -1,8 +1,7 @@
 #include "serial/modem_numbers.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "platform/files.h"
 
@@ -73,12 +72,10 @@ std::vector<ModemNumber> modem_numbers_parse(std::string_view text) {
 std::vector<ModemNumber> modem_numbers_load(const std::string& dir) {
     auto path = platform::find_nocase(dir, "kxmodem.cfg");
     if (!path) return {};
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return {};
-    std::string text(kMaxFile, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return modem_numbers_parse(text);
+    // Read at each dial, with the modem's lock held: anything but a regular
+    // file (a FIFO would block the open for ever) is no map.
+    const std::optional<std::string> text = platform::read_regular_file(*path, kMaxFile);
+    return text ? modem_numbers_parse(*text) : std::vector<ModemNumber>{};
 }
 
 std::optional<ModemNumber> modem_number_find(const std::vector<ModemNumber>& map,

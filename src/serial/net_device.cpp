@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/fd_device.h"
+#include "serial/out_queue.h"
 #include "serial/port_map.h"
 #include "serial/telnet_codec.h"
 
@@ -173,7 +174,9 @@ private:
 // Telnet (telnet_codec.h): binary both ways, suppress go-ahead, the host
 // echoes, the terminal type and the window size (NAWS) on request. IAC is
 // doubled on the way out and undoubled on the way in, so every byte value
-// crosses.
+// crosses. What the socket has not taken waits in an OutQueue: the
+// answers to a host that asks and never reads stay bounded, reading stops
+// while they fill it, and its memory goes when the connection ends.
 class TelnetDevice : public TcpDevice {
 public:
     explicit TelnetDevice(std::string host_port) : TcpDevice(std::move(host_port), "23") {}
@@ -207,6 +210,14 @@ public:
         flush_locked();
     }
 
+    // Hanging up ends the connection: what waited for the host goes.
+    void set_dtr(bool on) override {
+        TcpDevice::set_dtr(on);
+        if (on) return;
+        std::lock_guard lock(mu_);
+        out_.clear();
+    }
+
 protected:
     void on_connect() override {
         std::lock_guard lock(mu_);
@@ -219,45 +230,35 @@ protected:
         std::lock_guard lock(mu_);
         codec_.reset();
         out_.clear();
-        extra_.clear();
-        extra_off_ = 0;
         end();
     }
 
+    bool read_paused() override {
+        std::lock_guard lock(mu_);
+        return out_.answers_full();
+    }
+
+    // Telnet decodes to no more bytes than came, so a read of at most max
+    // raw bytes fits the caller's buffer.
     int read_fd(uint8_t* buf, int max) override {
         char raw[kWriteChunk];
         size_t want = static_cast<size_t>(max) < sizeof raw ? static_cast<size_t>(max) : sizeof raw;
         ssize_t n = ::recv(fd_, raw, want, 0);
-        if (n == 0) return -1;
-        if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            // Nothing written will arrive any more: the queue's memory goes now.
+            std::lock_guard lock(mu_);
+            out_.clear();
+            return -1;
+        }
+        if (n < 0) return 0;
         std::lock_guard lock(mu_);
         if (!codec_) return 0;
-        // A compressed stream (MCCP, which libtelnet starts on the host's
-        // word) decodes to more than was read: the rest waits in extra_.
-        std::string data;
-        codec_->decode(raw, static_cast<size_t>(n), &data, &out_);
-        size_t k = 0;
-        if (extra_.size() == extra_off_) {
-            k = data.size() < static_cast<size_t>(max) ? data.size() : static_cast<size_t>(max);
-            std::memcpy(buf, data.data(), k);
-        }
-        extra_.append(data, k, std::string::npos);
+        data_.clear();
+        codec_->decode(raw, static_cast<size_t>(n), &data_, &out_);
+        const size_t k = data_.size() < want ? data_.size() : want;
+        std::memcpy(buf, data_.data(), k);
         flush_locked();
         return static_cast<int>(k);
-    }
-
-    int take_pending(uint8_t* buf, int max) override {
-        std::lock_guard lock(mu_);
-        size_t left = extra_.size() - extra_off_;
-        if (left == 0) return 0;
-        size_t n = left < static_cast<size_t>(max) ? left : static_cast<size_t>(max);
-        std::memcpy(buf, extra_.data() + extra_off_, n);
-        extra_off_ += n;
-        if (extra_off_ == extra_.size()) {
-            extra_.clear();
-            extra_off_ = 0;
-        }
-        return static_cast<int>(n);
     }
 
     void on_writable() override {
@@ -269,7 +270,7 @@ private:
     // Sends what waits; true when nothing is left. Under mu_.
     bool flush_locked() {
         while (!out_.empty()) {
-            int w = write_fd(reinterpret_cast<const uint8_t*>(out_.data()), static_cast<int>(out_.size()));
+            const ssize_t w = write_fd(reinterpret_cast<const uint8_t*>(out_.front()), out_.size());
             if (w < 0) {
                 out_.clear();
                 return true;
@@ -278,16 +279,15 @@ private:
                 arm_writable();
                 return false;
             }
-            out_.erase(0, static_cast<size_t>(w));
+            out_.sent(static_cast<size_t>(w));
         }
         return true;
     }
 
     std::mutex mu_;
     std::unique_ptr<TelnetCodec> codec_;
-    std::string out_;
-    std::string extra_;  // decoded, not yet delivered, from extra_off_ on
-    size_t extra_off_ = 0;
+    OutQueue out_;
+    std::string data_;  // one read's decoded bytes, reader side
 };
 
 }  // namespace

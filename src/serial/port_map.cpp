@@ -7,7 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
 #include "platform/files.h"
 #include "serial/memory_line.h"
@@ -91,11 +91,8 @@ std::vector<CfgEntry> ports_cfg_parse(std::string_view text) {
 std::vector<CfgEntry> ports_cfg_load(const std::string& dir) {
     auto path = platform::find_nocase(dir, "kxports.cfg");
     if (!path) return {};
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ports_cfg_parse(ss.str());
+    const std::optional<std::string> text = platform::read_regular_file(*path, kPortsCfgMaxBytes);
+    return text ? ports_cfg_parse(*text) : std::vector<CfgEntry>{};
 }
 
 std::vector<CfgEntry> com_configure_ports(const std::array<std::string, 4>& cmdline,

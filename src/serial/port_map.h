@@ -44,7 +44,10 @@ struct CfgEntry {
     int line = 0;
 };
 std::vector<CfgEntry> ports_cfg_parse(std::string_view text);
-// Reads the file (name matched without regard to case); empty if missing.
+// Reads the file (name matched without regard to case); empty if missing
+// or not a regular file. A few lines are all it needs; past
+// kPortsCfgMaxBytes nothing is read.
+inline constexpr size_t kPortsCfgMaxBytes = 256 * 1024;
 std::vector<CfgEntry> ports_cfg_load(const std::string& dir);
 
 // Applies the command-line specs, then the file's COMn lines, then the

@@ -2,6 +2,8 @@
 
 #include <libtelnet.h>
 
+#include <cstring>
+
 #include "serial/port_map.h"
 
 namespace serial {
@@ -11,6 +13,8 @@ namespace {
 // to 24 of the 80-column screen, whatever the console's size.
 constexpr uint8_t kWindowCols = 80;
 constexpr uint8_t kWindowRows = 24;
+// MCCP's first version, whose start marker is IAC SB 85 WILL SE.
+constexpr uint8_t kTeloptCompress = 85;
 
 const telnet_telopt_t kClientOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
@@ -39,7 +43,7 @@ TelnetCodec::~TelnetCodec() {
     if (telnet_) telnet_free(telnet_);
 }
 
-void TelnetCodec::start(std::string* wire) {
+void TelnetCodec::start(OutQueue* wire) {
     if (!telnet_) return;
     wire_ = wire;
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
@@ -51,27 +55,150 @@ void TelnetCodec::start(std::string* wire) {
     wire_ = nullptr;
 }
 
-void TelnetCodec::encode(const uint8_t* p, size_t n, std::string* wire) {
+void TelnetCodec::encode(const uint8_t* p, size_t n, OutQueue* wire) {
     if (!telnet_) return;
     wire_ = wire;
     telnet_send(telnet_, reinterpret_cast<const char*>(p), n);
     wire_ = nullptr;
 }
 
-void TelnetCodec::send_break(std::string* wire) {
+void TelnetCodec::send_break(OutQueue* wire) {
     if (!telnet_) return;
     wire_ = wire;
     telnet_iac(telnet_, TELNET_BREAK);
     wire_ = nullptr;
 }
 
-void TelnetCodec::decode(const char* p, size_t n, std::string* data, std::string* wire) {
+// Data runs go straight to the program; the commands between them are
+// scanned byte by byte and handed to libtelnet once whole.
+void TelnetCodec::decode(const char* p, size_t n, std::string* data, OutQueue* wire) {
     if (!telnet_) return;
     wire_ = wire;
     data_ = data;
-    telnet_recv(telnet_, p, n);
+    size_t i = 0;
+    while (i < n) {
+        if (scan_ == Scan::data) {
+            const void* at = std::memchr(p + i, TELNET_IAC, n - i);
+            const size_t end = at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
+            take_data(p + i, end - i);
+            if (!at) break;
+            held_.assign(1, static_cast<char>(TELNET_IAC));
+            scan_ = Scan::iac;
+            i = end + 1;
+            continue;
+        }
+        if (scan(static_cast<uint8_t>(p[i]))) ++i;
+    }
     wire_ = nullptr;
     data_ = nullptr;
+}
+
+bool TelnetCodec::scan(uint8_t b) {
+    switch (scan_) {
+        case Scan::data: return true;
+        case Scan::iac:
+        case Scan::verb:
+        case Scan::sb_option: return scan_command(b);
+        case Scan::sb:
+        case Scan::sb_iac: return scan_subnegotiation(b);
+        default: return scan_dropped(b);
+    }
+}
+
+// After IAC: a doubled IAC, a verb and its option, the start of a
+// subnegotiation, or a command of its own.
+bool TelnetCodec::scan_command(uint8_t b) {
+    if (scan_ == Scan::iac && b == TELNET_IAC) {  // the data byte 255
+        held_.clear();
+        const char iac = static_cast<char>(TELNET_IAC);
+        take_data(&iac, 1);
+        scan_ = Scan::data;
+        return true;
+    }
+    held_.push_back(static_cast<char>(b));
+    if (scan_ == Scan::sb_option) {
+        scan_ = Scan::sb;
+        if (b == kTeloptCompress || b == TELNET_TELOPT_COMPRESS2) {
+            held_.clear();
+            scan_ = b == kTeloptCompress ? Scan::mccp1 : Scan::skip;
+        }
+        return true;
+    }
+    if (scan_ == Scan::iac && (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT)) {
+        scan_ = Scan::verb;
+    } else if (scan_ == Scan::iac && b == TELNET_SB) {
+        scan_ = Scan::sb_option;
+    } else {
+        feed_held();
+        scan_ = Scan::data;
+    }
+    return true;
+}
+
+// Inside a subnegotiation: held until IAC SE, dropped once too long.
+bool TelnetCodec::scan_subnegotiation(uint8_t b) {
+    if (scan_ == Scan::sb) {
+        if (b == TELNET_IAC) scan_ = Scan::sb_iac;
+        else held_.push_back(static_cast<char>(b));
+    } else if (b == TELNET_SE || b == TELNET_IAC) {
+        held_.push_back(static_cast<char>(TELNET_IAC));
+        held_.push_back(static_cast<char>(b));
+        scan_ = Scan::sb;
+        if (b == TELNET_SE) {
+            feed_held();
+            scan_ = Scan::data;
+            return true;
+        }
+    } else {
+        // Not ended by IAC SE: the subnegotiation is dropped, and b is the
+        // command that IAC began.
+        held_.assign(1, static_cast<char>(TELNET_IAC));
+        scan_ = Scan::iac;
+        return false;
+    }
+    if (held_.size() > kMaxSubnegotiation) {
+        held_.clear();
+        scan_ = Scan::skip;
+    }
+    return true;
+}
+
+// A subnegotiation being dropped, to its IAC SE (or the command an IAC
+// inside it begins); the old compression marker, to its SE.
+bool TelnetCodec::scan_dropped(uint8_t b) {
+    switch (scan_) {
+        case Scan::skip:
+            if (b == TELNET_IAC) scan_ = Scan::skip_iac;
+            return true;
+        case Scan::skip_iac:
+            if (b == TELNET_IAC) {
+                scan_ = Scan::skip;
+            } else if (b == TELNET_SE) {
+                scan_ = Scan::data;
+            } else {
+                held_.assign(1, static_cast<char>(TELNET_IAC));
+                scan_ = Scan::iac;
+                return false;
+            }
+            return true;
+        case Scan::mccp1:
+            scan_ = Scan::skip;
+            if (b != TELNET_WILL) return false;  // not the marker: an ordinary one to drop
+            scan_ = Scan::mccp1_end;
+            return true;
+        default:  // mccp1_end: its SE
+            scan_ = Scan::data;
+            return true;
+    }
+}
+
+void TelnetCodec::feed_held() {
+    std::string answer;
+    answer_ = &answer;
+    telnet_recv(telnet_, held_.data(), held_.size());
+    answer_ = nullptr;
+    held_.clear();
+    if (wire_) wire_->answer(answer);
 }
 
 void TelnetCodec::take_data(const char* p, size_t n) {
@@ -99,7 +226,8 @@ void TelnetCodec::event(telnet_t* t, telnet_event_t* ev, void* user) {
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->far_binary_ = ev->type == TELNET_EV_WILL;
             break;
         case TELNET_EV_SEND:
-            if (self->wire_) self->wire_->append(ev->data.buffer, ev->data.size);
+            if (self->answer_) self->answer_->append(ev->data.buffer, ev->data.size);
+            else if (self->wire_) self->wire_->data({ev->data.buffer, ev->data.size});
             break;
         case TELNET_EV_DO:
             // libtelnet has answered WILL; the size follows at once.

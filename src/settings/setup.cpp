@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "settings/context.h"
 #include "settings/dirs.h"
 #include "settings/emulation.h"
@@ -102,18 +104,12 @@ void setup_defaults() {
 }
 
 int setup_load() {
-    int fd = open(setup_path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    // Read at most one record; a short file leaves the tail as it was, a
-    // long one contributes its first 1690 bytes only.
-    auto* p = reinterpret_cast<unsigned char*>(&setup_record());
-    size_t got = 0;
-    while (got < kSetupSize) {
-        ssize_t n = read(fd, p + got, kSetupSize - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
+    // Anything but a regular file there (a FIFO, a device, a directory) is
+    // a missing setup file. At most one record is read; a short file leaves
+    // the tail as it was, a long one contributes its first 1690 bytes only.
+    const std::optional<std::string> bytes = platform::read_regular_file(setup_path(), kSetupSize);
+    if (!bytes) return 0;
+    std::memcpy(&setup_record(), bytes->data(), bytes->size());
     settings::context().setup_repaired = setup_repair(setup_record()) > 0;
     setup_apply();
     return 1;

@@ -15,6 +15,8 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 int AnsiInterp::next_byte() {
     for (;;) {
+        if (sequence_left_ == 0) return -1;
+        if (sequence_left_ > 0) --sequence_left_;
         int c = waiting_.next(io_);
         if (c < 0) c = io_.next_byte ? io_.next_byte() : -1;
         if (c < 0) return -1;
@@ -27,7 +29,9 @@ int AnsiInterp::put(uint8_t b) {
     count_ = 1;
     if (b == kEsc) {
         waiting_.begin(io_);
+        sequence_left_ = kMaxSequenceBytes;
         const int r = escape();
+        sequence_left_ = -1;
         waiting_.end(io_);
         return r;
     }

@@ -48,6 +48,7 @@ private:
     TermScreen& screen_;
     TermIo& io_;
     WaitingBytes waiting_;
+    int sequence_left_ = -1;  // bytes the sequence being read may still take; -1: none
     int params_[kSlots] = {};
     int count_ = 1;
     bool bold_ = false;

@@ -72,11 +72,9 @@ int term_rx_next_byte() {
     bool timing = false;
     for (;;) {
         // A byte taken is returned even when the timer ran out meanwhile:
-        // dropping it would lose data the host did send.
-        for (int c; (c = term_rx_getc()) >= 0;) {
-            c &= 0x7F;
-            if (c != 0) return c;
-        }
+        // dropping it would lose data the host did send. NULs come too: the
+        // interpreters skip them, counted against a sequence's bound.
+        if (const int c = term_rx_getc(); c >= 0) return c & 0x7F;
         if (!timing) {
             com_timer_start();
             timing = true;

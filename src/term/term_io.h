@@ -44,6 +44,14 @@ struct TermIo {
     std::function<void(int port)> print_done;
 };
 
+// The most bytes an interpreter reads for one escape sequence, counting
+// the controls and NULs inside it and the ESCs that start it again: far
+// past any real sequence (whose parameters are dropped long before), so a
+// host that never ends one (ESC and then ENQ after ENQ) cannot hold the
+// receive pass. Past it the sequence ends as a time-out ends it, and what
+// follows is read as it comes.
+inline constexpr int kMaxSequenceBytes = 4096;
+
 // An interpreter's reading of the waiting bytes (TermIo::waiting) during
 // one sequence.
 class WaitingBytes {
@@ -107,6 +115,6 @@ void term_rx_put_back(const uint8_t* bytes, int n);
 uint8_t term_take_last_rx();
 
 // The program's byte source: starts the transmit timer and waits (through
-// idle_until) for a byte; NULs are skipped and the top bit is cleared; -1 on
-// the time-out.
+// idle_until) for a byte; the top bit is cleared (a NUL is returned as 0,
+// for the interpreter to skip); -1 on the time-out.
 int term_rx_next_byte();

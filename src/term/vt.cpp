@@ -1,6 +1,7 @@
 #include "term/vt.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "platform/bell.h"
@@ -41,6 +42,8 @@ VtSettings vt_settings_from(const setup_block& s) {
 
 int VtInterp::next_byte() {
     for (;;) {
+        if (sequence_left_ == 0) return -1;
+        if (sequence_left_ > 0) --sequence_left_;
         int c = waiting_.next(io_);
         if (c < 0) c = io_.next_byte ? io_.next_byte() : -1;
         if (c < 0) return -1;
@@ -49,8 +52,8 @@ int VtInterp::next_byte() {
     }
 }
 
-void VtInterp::send(const std::string& s) {
-    if (!s.empty() && io_.reply) io_.reply(s.c_str());
+void VtInterp::send(const char* s) {
+    if (s[0] != 0 && io_.reply) io_.reply(s);
 }
 
 void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
@@ -91,6 +94,7 @@ int VtInterp::put(uint8_t b) {
     if (b == kEsc) {
         SeqEnd end;
         waiting_.begin(io_);
+        sequence_left_ = kMaxSequenceBytes;
         do {
             if (ansi_) {
                 end = vt_read_escape(source_, *this);
@@ -99,6 +103,7 @@ int VtInterp::put(uint8_t b) {
                 end = vt52_read_escape(source_, *this);
             }
         } while (end == SeqEnd::NewEsc);
+        sequence_left_ = -1;
         waiting_.end(io_);
         return end == SeqEnd::TimedOut ? kTermTimedOut : kTermNotText;
     }
@@ -339,7 +344,14 @@ void VtInterp::report(int what, bool) {
         // from its top row's column 0): report it as the region's first row
         // rather than as a row number below 1.
         const int row = origin_ ? std::max(p.row - screen_.region().first + 1, 1) : p.row;
-        send("\033[" + std::to_string(row) + ";" + std::to_string(p.col + 1) + "R");
+        // Formatted in place: a host may ask thousands of times a second.
+        char text[32] = "\033[";
+        char* at = std::to_chars(text + 2, text + 12, row).ptr;
+        *at++ = ';';
+        at = std::to_chars(at, text + 24, p.col + 1).ptr;
+        *at++ = 'R';
+        *at = 0;
+        send(text);
     } else if (what == 15 && vt102_) {
         using namespace platform;
         uint8_t s = io_.printer_status ? io_.printer_status(printer_port_) : kPrinterIoError;

@@ -86,7 +86,8 @@ private:
     uint8_t normal() const;
     void reverse_index();
     bool graphics_in_use() const { return (charset_ == 2 ? g1_ : g0_) == 1; }
-    void send(const std::string& s);
+    void send(const char* s);  // a reply or a key's sequence; "" sends nothing
+    void send(const std::string& s) { send(s.c_str()); }
     bool print(uint8_t b);  // false (and the printer modes off) on failure
     void print_rows(int first, int last);
     void end_job();
@@ -113,6 +114,7 @@ private:
     TermIo& io_;
     std::function<int()> source_ = [this] { return next_byte(); };
     WaitingBytes waiting_;
+    int sequence_left_ = -1;  // bytes the sequence being read may still take; -1: none
 
     bool ansi_ = true, vt102_ = false, lnm_ = false, wrap_ = true, origin_ = false;
     bool cursor_keys_ = false, keypad_app_ = false;

@@ -8,6 +8,7 @@
 #include "platform/bell.h"
 #include "settings/views.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "serial/com.h"
 #include "ui/attrs.h"
 #include "ui/dlg_runner.h"
@@ -50,6 +51,9 @@ XferStatus& xfer_status() { return xfer::context().window_status; }
 
 wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     xfer_status_close();
+    // A termination signal now cancels the transfer through its normal end
+    // before the program ends by it (platform/signals.h).
+    platform::hold_end_signals(true);
     xfer::context().window_status.end = {};
     sw().dlg = dlg_create(false, false);
     if (kermit_buttons) {
@@ -85,6 +89,7 @@ void xfer_status_close() {
     }
     if (sw().dlg) dlg_free(sw().dlg);
     sw() = {};
+    platform::hold_end_signals(false);
 }
 
 void xfer_show_protocol(const char* text) { put_text(kXferRowProtocol, text); }
@@ -103,6 +108,7 @@ void xfer_put_value(int row, const char* text) {
 }
 
 int xfer_cancel_poll() {
+    if (platform::held_end_signal()) return kDlgEsc;  // the program is asked to end: as Esc
     if (!sw().win || !sw().dlg) return kDlgIdle;
     return dlg_run(sw().win, sw().dlg);
 }
@@ -117,6 +123,12 @@ void xfer_show_result(XferResult result) {
     // one, and the box widens for a long file name.
     const std::vector<std::string> lines =
         xfer_end_lines(result == XferResult::Complete, xfer::context().window_status.end);
+    // The program is ending by a signal: nobody to press Ok; the lines go to
+    // standard error once the screen is gone.
+    if (platform::held_end_signal()) {
+        for (const std::string& l : lines) platform::say_at_signal_end(l);
+        return;
+    }
     int width = 38;
     for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 4);
     width = std::min(width, 78);

@@ -1,14 +1,12 @@
 // The real program in tmux receiving a Ymodem batch from lrzsz and sending a
 // file with Xmodem 1K, both started from the File menu.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "e2e/e2e_common.h"
+#include "e2e/peer_line.h"
 #include "e2e/tmux.h"
 #include "linesim/linesim.h"
 #include "rig/pattern.h"
@@ -21,35 +19,6 @@ namespace fs = std::filesystem;
 using e2e::korvex;
 
 using rig::pattern;
-
-// The program's COM1 is a pty; for each transfer its far end is relayed to
-// a fresh socket, where the lrzsz program runs.
-struct Line {
-    linesim::Pty pty;
-    int sock = -1;
-    std::unique_ptr<linesim::Relay> relay;
-    ~Line() { stop(); }
-    void stop() {
-        relay.reset();
-        if (sock >= 0) close(sock);
-        sock = -1;
-    }
-    pid_t start(const std::vector<std::string>& argv, const std::string& dir) {
-        stop();
-        char buf[4096];  // what the program sent before (the modem init string)
-        while (read(pty.master(), buf, sizeof buf) > 0) {
-        }
-        int sv[2];
-        linesim::socket_pair(sv);
-        sock = sv[0];
-        relay = std::make_unique<linesim::Relay>(linesim::End{sv[0], sv[0]}, pty.end(),
-                                                 linesim::Config{});
-        relay->start();
-        pid_t pid = linesim::spawn_on_fd(argv, sv[1], dir);
-        close(sv[1]);
-        return pid;
-    }
-};
 
 std::string read_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -73,7 +42,7 @@ TEST(XmodemE2E, ReceiveYmodemBatchThenSendXmodem1K) {
     peer_dir.write("exact.bin", exact);
     peer_dir.write("big.bin", big);
 
-    Line line;
+    e2e::PeerLine line;
     e2e::Tmux tm(korvex() + " /s --com1=" + line.pty.slave_path(), dir.path(),
                  "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
     ASSERT_NO_FATAL_FAILURE(e2e::answer_first_run(tm));

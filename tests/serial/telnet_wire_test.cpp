@@ -149,53 +149,62 @@ TEST_F(TelnetWire, DtrOffHangsUpAndTheNextOpenDialsAgain) {
     server.join();
 }
 
-// libtelnet inflates a compressed stream (MCCP) when the host starts one,
-// even unasked, so a read can decode to far more bytes than came in; they
-// must all arrive in order without overrunning the read buffer. (libtelnet
-// 0.21 keeps the last inflated output until more input comes, so only a
-// prefix is checked.)
-TEST_F(TelnetWire, CompressedStreamFromTheHostArrivesWhole) {
-    std::string payload;
-    for (int i = 0; i < 200000; ++i) payload.push_back(static_cast<char>(i % 251));
+// What a host sends, then the program's reading until the host closes.
+std::string received_until_closed(Listener& listener, const std::string& hello, std::string* wire) {
     std::thread server([&] {
-        int fd = listener_.accept_one();
-        static const telnet_telopt_t opts[] = {{-1, 0, 0}};
-        telnet_t* t = telnet_init(
-            opts,
-            [](telnet_t*, telnet_event_t* ev, void* user) {
-                if (ev->type != TELNET_EV_SEND) return;
-                int sfd = *static_cast<int*>(user);
-                size_t off = 0;
-                while (off < ev->data.size) {
-                    ssize_t w = write(sfd, ev->data.buffer + off, ev->data.size - off);
-                    if (w <= 0) return;
-                    off += static_cast<size_t>(w);
-                }
-            },
-            0, &fd);
-        telnet_begin_compress2(t);
-        telnet_send(t, payload.data(), payload.size());
-        telnet_free(t);  // ends the compressed stream
-        read_until(fd, [](const std::string&) { return false; });
+        int fd = listener.accept_one();
+        size_t off = 0;
+        while (off < hello.size()) {
+            ssize_t w = write(fd, hello.data() + off, hello.size() - off);
+            if (w <= 0) break;
+            off += static_cast<size_t>(w);
+        }
+        shutdown(fd, SHUT_WR);
+        *wire = read_until(fd, [](const std::string&) { return false; });
         close(fd);
     });
-    ASSERT_EQ(com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0), 0);
     std::string got;
-    wait_for([&] {
-        uint8_t buf[4096];
-        int n;
-        while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-        return got.size() > payload.size() / 2;
-    }, 10000);
-    platform::idle_for(100);
-    uint8_t buf[4096];
-    int n;
-    while ((n = com_read(buf, sizeof buf)) > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-    com_dtr_off();
+    if (com_open(3, 'N', 1, 8, 96, 0, 0, 3, 0) == 0) {
+        wait_for([&] {
+            uint8_t buf[4096];
+            for (int n; (n = com_read(buf, sizeof buf)) > 0;) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+            return com_carrier() == 0 && com_rx_count() == 0;
+        }, 20000);
+        com_dtr_off();
+    }
     server.join();
-    EXPECT_GT(got.size(), payload.size() / 2);
-    EXPECT_LE(got.size(), payload.size());
-    EXPECT_TRUE(payload.compare(0, got.size(), got) == 0);
+    return got;
+}
+
+// A subnegotiation far longer than any option needs (10 MB) is dropped
+// whole: nothing of it reaches the terminal as data.
+TEST_F(TelnetWire, AnOverLongSubnegotiationNeverShowsAsData) {
+    const std::string hello = "before" + std::string{IAC, SB, TTYPE} + std::string(10u << 20, 'x') +
+                              std::string{IAC, SE} + "after";
+    std::string wire;
+    EXPECT_EQ(received_until_closed(listener_, hello, &wire), "beforeafter");
+}
+
+// A host that starts a compressed stream (MCCP2) after we refused it
+// (DONT COMPRESS2 to its WILL): what follows is shown as it came, never
+// inflated (200 KB of NULs once arrived as 200 MB).
+TEST_F(TelnetWire, ARefusedCompressionIsNeverInflated) {
+    std::string hello = cmd(WILL, '\x56');
+    static const telnet_telopt_t opts[] = {{-1, 0, 0}};
+    telnet_t* t = telnet_init(
+        opts,
+        [](telnet_t*, telnet_event_t* ev, void* user) {
+            if (ev->type == TELNET_EV_SEND) static_cast<std::string*>(user)->append(ev->data.buffer, ev->data.size);
+        },
+        0, &hello);
+    telnet_begin_compress2(t);
+    const std::string nuls(200000, '\0');
+    telnet_send(t, nuls.data(), nuls.size());
+    telnet_free(t);  // ends the compressed stream
+    std::string wire;
+    const std::string got = received_until_closed(listener_, hello, &wire);
+    EXPECT_LE(got.size(), hello.size());
+    EXPECT_NE(wire.find(cmd('\xfe', '\x56')), std::string::npos) << "DONT COMPRESS2";
 }
 
 }  // namespace

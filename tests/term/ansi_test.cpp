@@ -157,6 +157,21 @@ TEST_F(Ansi, OverlongAndFloodsEndAndLeaveTheReaderFree) {
     host.send(ansi, std::string(5001, '\x1b'));
     host.send(ansi, "\x1b[2;2H");
     EXPECT_EQ(cursor(), (Pos{2, 1}));
+    // Sequences that never end (each ESC "[" starts the next, NULs inside
+    // one) are given up at their bound, so the receive pass gets the rest.
+    for (const std::string& endless : {[] {
+                                           std::string s;
+                                           for (int i = 0; i < 5000; ++i) s += "\x1b[";
+                                           return s;
+                                       }(),
+                                       "\x1b[" + std::string(10000, '\0')}) {
+        host.queue(endless.substr(1));
+        ansi.put(27);
+        EXPECT_GE(host.pending.size() + kMaxSequenceBytes, endless.size() - 1);
+        host.run(ansi);
+    }
+    host.send(ansi, "\x1b[3;3H");
+    EXPECT_EQ(cursor(), (Pos{3, 2}));
 }
 
 }  // namespace

@@ -351,6 +351,38 @@ TEST_F(Vt, HostileBytesSendOnlyListedReplies) {
     }
 }
 
+// A sequence that never ends (controls, NULs, DELs or ESCs inside it) is
+// given up at its bound, so the receive pass gets the bytes back; the
+// controls inside are executed all the same.
+TEST_F(Vt, ASequenceThatNeverEndsIsGivenUpAtItsBound) {
+    const struct {
+        const char* what;
+        int vt102;
+        VtSettings s;
+        std::string after_esc;
+        size_t enqs;  // ENQs among the bytes, each answered
+    } cases[] = {
+        {"ENQ after ENQ", 1, settings(), std::string(10000, '\x05'), 10000},
+        {"ESC after ESC", 1, settings(), std::string(10000, '\x1b'), 0},
+        {"CSI and ESC after ESC", 0, settings(), "[" + std::string(10000, '\x1b'), 0},
+        {"NULs inside a CSI", 1, settings(), "[" + std::string(10000, '\0'), 0},
+        {"DELs inside a CSI", 1, settings(), "[" + std::string(10000, '\x7f'), 0},
+        {"VT52: ENQ after ENQ", 0, settings(2), std::string(10000, '\x05'), 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        termtest::fresh_screen(screen);
+        Host h;
+        VtInterp v(screen, h.io);
+        v.reset(1, c.vt102, c.s, "ab");
+        h.queue(c.after_esc);
+        v.put(27);
+        EXPECT_GE(h.pending.size() + kMaxSequenceBytes, c.after_esc.size());
+        h.run(v);
+        EXPECT_EQ(h.replies.size(), 2 * c.enqs);
+    }
+}
+
 struct KeyCase {
     std::string before;  // sequences from the host first
     uint8_t scan;

@@ -174,8 +174,15 @@ void shutdown_line() {
     // With carrier the user is asked whether to hang up; No keeps the call
     // up (DTR stays on). Without carrier, or once hung up, the modem is
     // reset and DTR dropped. A terminal too small to show the question
-    // leaves as No does: the call is not hung up unasked.
+    // leaves as No does: the call is not hung up unasked. A line with no
+    // modem on it (a shell on a pty, a console cable, a host over TCP) is
+    // left at once with DTR dropped: nothing there understands the question
+    // or the modem's commands.
     if (!com_is_open()) return;
+    if (!com_port_has_modem()) {
+        com_dtr_off();
+        return;
+    }
     if (com_carrier() && platform::console().too_small()) return;
     const bool hung_up = com_carrier() && dial_ask_hang_up("Leaving Korvex");
     if (hung_up || !com_carrier()) com_puts("ATZ\r");

@@ -101,6 +101,9 @@ struct dlg_dialog {
     int16_t row = 1, col = 0;  // remembered outer position of the window
     uint8_t movable = 0;
     uint8_t modal = 1;
+    // A box of buttons only (a question): the plain letter of a button's
+    // accelerator presses it too, as its Alt key does.
+    uint8_t letter_keys = 0;
     dlg_control controls[kDlgMaxControls] = {};
 };
 

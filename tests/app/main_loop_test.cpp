@@ -218,24 +218,18 @@ TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
     EXPECT_EQ(wn_open_count(), 1);  // only the terminal window
 }
 
-TEST(InitString, OneTickBetweenBytesAt38400) {
-    // The virtual clock starts at noon, on a tick boundary, and moves only
-    // while the program waits. delay_ticks(n) ends at the first millisecond
-    // of the (n + 1)th tick: 5 ticks before the string are 6 ticks (330 ms);
-    // at 38400 each of the three bytes adds delay_ticks(1), 2 ticks, so 12
-    // ticks in all (660 ms).
-    struct Case {
-        int baud;
-        uint64_t elapsed_ms;
-    } cases[] = {{384, 660}, {96, 330}};
-    for (const auto& c : cases) {
+TEST(InitString, GoesOutAtOnceWithoutPacingAtAnySpeed) {
+    // The virtual clock moves only while the program waits: the string and
+    // its CR go out without a wait before it or between its bytes, at
+    // 38400 baud too, so the screen is ready at once.
+    for (int baud : {384, 96}) {
         Program p;
-        live().baud_code = static_cast<int16_t>(c.baud);
+        live().baud_code = static_cast<int16_t>(baud);
         std::snprintf(live().init_string, sizeof live().init_string, "ATZ");
         uint64_t t0 = platform::millis();
         send_init_string();
         EXPECT_EQ(p.sent(), "ATZ\r");
-        EXPECT_EQ(platform::millis() - t0, c.elapsed_ms) << "baud code " << c.baud;
+        EXPECT_EQ(platform::millis() - t0, 0u) << "baud code " << baud;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/main_state.h"
 #include "settings/emulation.h"
 #include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
@@ -24,7 +25,7 @@ namespace {
 // TTY tab columns (0-based).
 constexpr int kTtyTabs[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72};
 
-constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9;
+constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9, kDEL = 127;
 
 // Sends a typed character (in the host's character set) and echoes it
 // locally when asked to.
@@ -59,7 +60,12 @@ void extended_key(uint8_t scan) {
         line_reconnect();
         return;
     }
-    if (vt_keys_active(live_emulation()) && !line_refuses_typing()) vt_key(scan);
+    if (vt_keys_active(live_emulation())) {
+        if (!line_refuses_typing()) vt_key(scan);
+    } else if (scan == platform::scan::Del && !line_refuses_typing()) {
+        // Del is DEL in every emulation, as it is in VT100 and VT102.
+        com_putc(kDEL);
+    }
 }
 
 bool keyboard_pass() {
@@ -77,7 +83,16 @@ bool keyboard_pass() {
     }
     if (line_refuses_typing()) return true;
     con.mouse_hide();
-    send_typed(k.ch);
+    if (k.ch == kBS && k.scan == platform::scan::Backspace && backspace_sends_del()) {
+        // Sent as DEL, echoed as the BS it is.
+        com_putc(kDEL);
+        if (live().local_echo) {
+            scr_putc(kBS);
+            lb_addc(kBS);
+        }
+    } else {
+        send_typed(k.ch);
+    }
     con.mouse_show();
     return true;
 }

@@ -21,6 +21,7 @@
 #include "app/terminal_window.h"
 #include "app/wiring.h"
 #include "settings/line_text.h"
+#include "settings/views.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/printer.h"
@@ -93,6 +94,7 @@ int korvex_main(int argc, char** argv) {
     // korvex.conf before the ports: it holds each port's host character set.
     conf_load();
     configure_ports(sw, d.help_dir);
+    set_backspace_sends_del(conf_backspace_del());
 
     // Console and window kit.
     platform::install_terminal_restore();

@@ -54,8 +54,9 @@ void cfg_build();
 // record was applied.
 void cfg_apply_setup();
 
-// After a failed com_open: the "Invalid COM port" box with the port, the
-// device or host and the reason under it, then kNoLineOpen in the status
+// After a failed com_open: the "Invalid COM port" box (on a tcp: or telnet:
+// line "Cannot connect") with the port, the device or host and the reason
+// under it, then kNoLineOpen in the status
 // area, so row 0 shows that no line is open.
 void cfg_port_error();
 inline constexpr const char* kNoLineOpen = "No line open";

@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <string_view>
+
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
@@ -173,7 +175,9 @@ namespace {
 
 // One unit of received text: a byte as received, or a cell the host's
 // character set decoded (which never means a control or a sequence).
-void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u) {
+// raw: the host's own bytes of a decoded character, kept in a capture
+// ("" for a byte as received, or a cell to write through the table).
+void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std::string_view raw = {}) {
     TermScreen& screen = terminal.term_screen;
     const uint8_t b = u.value;
     if (b == kBS && !u.cell && screen.cursor().col == 0) return;
@@ -204,7 +208,10 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u) {
         }
         return;
     }
-    if (text && cap_is_on()) cap_putc(b);
+    if (text && cap_is_on()) {
+        if (raw.empty()) cap_putc(b);
+        else cap_put_raw(raw);
+    }
 }
 
 // One received byte, through the host's character set.
@@ -215,7 +222,12 @@ void receive_byte(term::Context& terminal, Emulation emulation, HostCharset char
         return;
     }
     const Decoded d = host_decode(terminal.decoder, charset, b);
-    for (int i = 0; i < d.count; ++i) receive_unit(terminal, emulation, d.unit[i]);
+    // A UTF-8 host's character is captured as its own bytes (the last unit
+    // is the one the decoder's raw bytes stand for).
+    for (int i = 0; i < d.count; ++i) {
+        const bool own = charset == HostCharset::Utf8 && d.unit[i].cell && i == d.count - 1;
+        receive_unit(terminal, emulation, d.unit[i], own ? terminal.decoder.raw() : std::string_view{});
+    }
 }
 
 // The leading bytes of p[0..n) that the emulation shows as plain text

@@ -6,6 +6,7 @@
 #include "ui/wn.h"
 #include "app/ports.h"
 #include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/clock.h"
 #include "term/context.h"
 #include "rig/program.h"
@@ -139,6 +140,43 @@ TEST(ReceivePass, Utf8HostSplitAtEveryByte) {
     live().emulation = 0;
     p.host_sends(text);
     EXPECT_EQ(rig::row_text(2, 0, static_cast<int>(text.size())), text);
+}
+
+// Nothing dropped from a capture: a UTF-8 host's text is kept as the
+// host's own bytes (a character the screen cannot show too), a CP437
+// host's as UTF-8 through the console's table.
+TEST(ReceivePass, CaptureKeepsEveryCharacterAsUtf8) {
+    const std::string utf8 = "h\xc3\xa9llo w\xc3\xb6rld \xe2\x94\x80\xe2\x94\x82\xe2\x94\x8c\xe2\x94\x90 \xe2\x82\xac";
+    struct Case {
+        int emulation;
+        std::string host, kept;
+    } cases[] = {
+        {4, utf8 + "\r\n", utf8 + "\r\n"},
+        {0, "\xda\xc4\xbf h\x82\r\n", "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 h\xc3\xa9\r\n"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt102 = 1;
+        vt_reset_live();
+        ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+        // Split inside a sequence too.
+        p.host_sends(c.host.substr(0, 2));
+        p.host_sends(c.host.substr(2));
+        cap_close();
+        EXPECT_EQ(p.dir().read("cap.txt"), c.kept) << c.emulation;
+    }
+}
+
+// Backspace sends BS, or DEL with the switch on.
+TEST(Typing, BackspaceSendsDelWithTheSwitch) {
+    for (bool del : {false, true}) {
+        Program p;
+        set_backspace_sends_del(del);
+        rig::press(platform::Key{8, platform::scan::Backspace});
+        p.run();
+        EXPECT_EQ(p.sent(), del ? "\x7f" : "\x08");
+    }
 }
 
 TEST(Typing, InTheHostsCharacterSet) {
@@ -298,6 +336,12 @@ TEST(Keys, TerminalKeysInVtEmulations) {
         {1, "", rig::key(platform::scan::Up), ""},
         {2, "\x1b=", platform::Key{'7', 71}, "\x1bOw"},  // the PC keypad's 7
         {1, "", platform::Key{'7', 71}, "7"},
+        // Del is DEL everywhere; PgDn is ESC [ 6 ~ in VT102 (less pages on).
+        {1, "", rig::key(platform::scan::Del), "\x7f"},
+        {0, "", rig::key(platform::scan::Del), "\x7f"},
+        {4, "", rig::key(platform::scan::Del), "\x7f"},
+        {4, "", rig::key(platform::scan::PgDn), "\x1b[6~"},
+        {1, "", rig::key(platform::scan::PgDn), ""},
     };
     for (const auto& c : cases) {
         Program p;

@@ -53,6 +53,25 @@ void apply_line_arg(const Switches& sw) {
     l.stop_bits = static_cast<decltype(l.stop_bits)>(a->stop_bits);
 }
 
+// The emulation this run starts in: the live port's own (COMn.emulation in
+// korvex.conf) when it has one, else the setup's; --emulation= over both,
+// for this run.
+void apply_emulation_choice(const Switches& sw) {
+    setup_block& l = live();
+    Emulation e;
+    if (!conf_port_emulation(l.com_port, &e)) e = live_emulation();
+    if (sw.emulation) e = *sw.emulation;
+    if (stored_emulation(e) == l.emulation) return;
+    l.emulation = stored_emulation(e);
+    if (is_vt1xx(e)) {
+        l.vt_mode = 1;
+        l.vt102 = e == Emulation::Vt102 ? 1 : 0;
+    } else if (e == Emulation::Vt52) {
+        l.vt_mode = 2;
+        l.vt102 = 0;
+    }
+}
+
 }  // namespace
 
 int korvex_main(int argc, char** argv) {
@@ -138,8 +157,13 @@ int korvex_main(int argc, char** argv) {
     platform::screen().set_cursor_shape(6, 12);
 
     if (platform::console().mouse().present) platform::console().mouse_show();
-    // First run: which COM port the modem is on (saved with the setup).
-    if (!loaded) cfg_modem_port_init();
+    // First run: which COM port the modem is on (saved with the setup), and
+    // what is on the line.
+    if (!loaded) {
+        cfg_modem_port_init();
+        cfg_ask_line_use();
+    }
+    apply_emulation_choice(sw);
 
     lb_init();
     vt_reset_live();

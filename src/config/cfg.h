@@ -4,7 +4,20 @@
 // also writes them to the setup record and the setup file.
 //
 // Called by start-up:
-//   void cfg_modem_port_init();   // first run, after the terminal window opens
+//   void cfg_modem_port_init();
+
+// The first run's question after the port's: what is on the line. Each
+// answer sets the live values and the record (saved) and the port's
+// emulation in korvex.conf (COMn.emulation; its character set stays auto,
+// which gives UTF-8 in VT102 and CP437 in ANSI); all can be changed later in
+// Terminal Options.
+// - LinuxHost: VT102, UTF-8, Line wrap and Wraparound on, Backspace sends
+//   DEL (a Linux or Unix host, a device console);
+// - Bbs: ANSI-BBS, CP437;
+// - PlainText: TTY, the setup's defaults.
+enum class LineUse { LinuxHost, Bbs, PlainText };
+LineUse cfg_ask_line_use();
+void cfg_apply_line_use(LineUse kind);   // first run, after the terminal window opens
 // Menu commands:
 //   void cfg_line_settings();
 //   void cfg_modem_setup();

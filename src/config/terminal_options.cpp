@@ -131,8 +131,12 @@ void save(dlg_dialog* d) {
     // start in ANSI syntax.
     rec.vt_mode = l.vt_mode;
     setup_save();
-    // The record has no room for this switch: korvex.conf keeps it.
-    const std::string why = conf_set(ConfKey::BackspaceDel, 0, backspace_sends_del() ? "yes" : "no");
+    // The record has no room for this switch: korvex.conf keeps it. A port
+    // that starts in an emulation of its own starts in the one saved now.
+    std::string why = conf_set(ConfKey::BackspaceDel, 0, backspace_sends_del() ? "yes" : "no");
+    const std::string_view word = choice_word(kEmulationWords, l.emulation);
+    if (why.empty() && !word.empty() && conf().is_set(ConfKey::ComEmulation, l.com_port))
+        why = conf_set(ConfKey::ComEmulation, l.com_port, word);
     if (!why.empty()) msg_error(why.c_str());
     d->focus = kOk;
 }

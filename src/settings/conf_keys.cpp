@@ -8,7 +8,7 @@ namespace {
 
 // A port's emulation: "setup" leaves the setup file's.
 constexpr int kEmulationSetup = -1;
-constexpr ChoiceWord kEmulationWords[] = {
+constexpr ChoiceWord kPortEmulationWords[] = {
     {"setup", kEmulationSetup},
     {"ansi", stored_emulation(Emulation::Ansi)},
     {"tty", stored_emulation(Emulation::Tty)},
@@ -22,7 +22,7 @@ constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
     {ConfKey::ComCharset,   "charset",             ConfType::Choice, true,    "auto",  0,  0,  kHostCharsetWords},
     {ConfKey::ComModem,     "modem",               ConfType::Bool,   true,    "no"},
-    {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kEmulationWords},
+    {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kPortEmulationWords},
     {ConfKey::BackspaceDel, "backspace_sends_del", ConfType::Bool,   false,   "no"},
 };
 // clang-format on

@@ -36,7 +36,8 @@ constexpr uint64_t kLeaveMs = 500;
 
 class ExecDevice : public FdDevice {
 public:
-    explicit ExecDevice(std::string command) : command_(std::move(command)) {}
+    ExecDevice(std::string command, std::function<std::string()> dir)
+        : command_(std::move(command)), dir_(std::move(dir)) {}
     ~ExecDevice() override {
         hang_up();
         end();
@@ -115,6 +116,7 @@ private:
         envp.push_back(nullptr);
         std::string sh = "/bin/sh", dash_c = "-c";
         char* argv[] = {sh.data(), dash_c.data(), command_.data(), nullptr};
+        const std::string cwd = dir_ ? dir_() : std::string();
 
         const pid_t pid = fork();
         if (pid < 0) {
@@ -122,7 +124,7 @@ private:
             ::close(master);
             return false;
         }
-        if (pid == 0) child(name, argv, envp.data());
+        if (pid == 0) child(name, cwd.c_str(), argv, envp.data());
         pid_.store(pid);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         begin(master);
@@ -132,8 +134,9 @@ private:
     // In the child: a session of its own with the terminal as its
     // controlling terminal and standard streams, signals as a fresh
     // program has them, then the shell.
-    [[noreturn]] static void child(const char* slave, char** argv, char** envp) {
+    [[noreturn]] static void child(const char* slave, const char* cwd, char** argv, char** envp) {
         setsid();
+        if (cwd[0]) [[maybe_unused]] int r = chdir(cwd);
         const int fd = ::open(slave, O_RDWR);
         if (fd < 0) _exit(127);
         ioctl(fd, TIOCSCTTY, 0);
@@ -154,9 +157,16 @@ private:
         _exit(127);
     }
 
+    // SIGHUP to the child's session leader and to the terminal's
+    // foreground job (an interactive shell runs in a group of its own).
     void hang_up() {
         const pid_t pid = pid_.load();
-        if (pid > 0) kill(-pid, SIGHUP);
+        if (pid <= 0) return;
+        if (fd_ >= 0) {
+            const pid_t fg = tcgetpgrp(fd_);
+            if (fg > 0) kill(-fg, SIGHUP);
+        }
+        kill(-pid, SIGHUP);
     }
 
     // Collects the child once it has left; with wait, first gives a hung-up
@@ -183,14 +193,16 @@ private:
     }
 
     std::string command_;
+    std::function<std::string()> dir_;
     std::string error_;
     std::atomic<pid_t> pid_{0};
 };
 
 }  // namespace
 
-std::unique_ptr<Device> make_exec_device(const std::string& command) {
-    return std::make_unique<ExecDevice>(command);
+std::unique_ptr<Device> make_exec_device(const std::string& command,
+                                         std::function<std::string()> dir) {
+    return std::make_unique<ExecDevice>(command, std::move(dir));
 }
 
 }  // namespace serial

@@ -47,8 +47,12 @@ public:
     int open(const LineParams&) override {
         error_.clear();
         // A child still running keeps its session across a close and new
-        // line settings (a pty has no rate or format of its own).
-        if (fd_ >= 0 && !hung_up() && pid_.load() > 0) return 0;
+        // line settings (a pty has no rate or format of its own); the
+        // reader starts afresh on it.
+        if (fd_ >= 0 && !hung_up() && pid_.load() > 0) {
+            begin(fd_);
+            return 0;
+        }
         if (fd_ >= 0) {
             hang_up();
             end();
@@ -136,7 +140,9 @@ private:
     // program has them, then the shell.
     [[noreturn]] static void child(const char* slave, const char* cwd, char** argv, char** envp) {
         setsid();
-        if (cwd[0]) [[maybe_unused]] int r = chdir(cwd);
+        if (cwd[0] && chdir(cwd) != 0) {
+            // The child starts where it is (the program's directory).
+        }
         const int fd = ::open(slave, O_RDWR);
         if (fd < 0) _exit(127);
         ioctl(fd, TIOCSCTTY, 0);
@@ -171,25 +177,27 @@ private:
 
     // Collects the child once it has left; with wait, first gives a hung-up
     // child a moment and then kills it.
+    // The reader thread and the main thread may both look: whoever
+    // collects the child first clears pid_, and a child already collected
+    // (ECHILD) is never signalled again.
     void reap(bool wait) {
         const pid_t pid = pid_.load();
         if (pid <= 0) return;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid_.store(0);
-            return;
-        }
-        if (!wait) return;
+        if (collected(pid) || !wait) return;
         const uint64_t until = platform::real_millis() + kLeaveMs;
         while (platform::real_millis() < until) {
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid_.store(0);
-                return;
-            }
+            if (collected(pid)) return;
             usleep(5000);
         }
         kill(-pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid_.store(0);
+    }
+    bool collected(pid_t pid) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r != pid && !(r < 0 && errno == ECHILD)) return false;
+        pid_.store(0);
+        return true;
     }
 
     std::string command_;

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
+#include "script/script.h"
 #include "serial/com.h"
 #include "term/capture.h"
 #include "term/context.h"
@@ -62,6 +63,8 @@ void extended_key(uint8_t scan) {
         line_reconnect();
         return;
     }
+    // F1..F10 are the macro keys in every emulation (the VT keys own none).
+    if (macro_key(scan)) return;
     if (vt_keys_active(live_emulation())) {
         if (!line_refuses_typing()) vt_key(scan);
     } else if (scan == platform::scan::Del && !line_refuses_typing()) {

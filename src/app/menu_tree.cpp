@@ -12,10 +12,12 @@
 #include "app/terminal_window.h"
 #include "app/toggles.h"
 #include "config/cfg.h"
+#include "config/cfg_keys_services.h"
 #include "dial/dial.h"
 #include "dial/phone_list.h"
 #include "edit/print.h"
 #include "platform/keys.h"
+#include "script/script.h"
 #include "serial/com.h"
 #include "ui/help.h"
 #include "ui/linebuf_view.h"
@@ -36,17 +38,15 @@ void ed_new_file() { not_yet("Editor: New File"); }
 void ed_line_buffer() { not_yet("Editor: Line Buffer"); }
 void line_buffer_view() { lb_view(); }
 void host_setup() { not_yet("Host Mode Setup"); }
-void cfg_network_numbers() { not_yet("Network Numbers"); }
-void cfg_account_info() { not_yet("Account Information"); }
-void cfg_macro_keys_1() { not_yet("Macro Keys Set 1"); }
-void cfg_macro_keys_2() { not_yet("Macro Keys Set 2"); }
+void macro_keys_set1() { cfg_macro_keys(1); }
+void macro_keys_set2() { cfg_macro_keys(2); }
 void phone_list_dialog() { pl_dialog(); }
 void chat_toggle() { not_yet("Chat Mode"); }
 void host_mode() { not_yet("Host Mode"); }
-void script_menu_run() { not_yet("Run Script"); }
-void svc_compuserve() { not_yet("Compuserve"); }
-void svc_dowjones() { not_yet("Dow Jones"); }
-void svc_genie() { not_yet("GEnie"); }
+// The log-on commands report how their script ended; the menu has no use for it.
+void compuserve() { svc_compuserve(); }
+void dow_jones() { svc_dowjones(); }
+void genie() { svc_genie(); }
 void quit() { shutdown(); }
 void send_break() { com_send_break(); }
 
@@ -127,8 +127,8 @@ constexpr Row kTree[] = {
     {&T::services, Cmd::NetworkNumbers, "Network Numbers...", 0, 0, cfg_network_numbers},
     {&T::services, Cmd::AccountInformation, "Account Information...", 0, 0, cfg_account_info},
 
-    {&T::macros, Cmd::MacroKeysSet1, "Set 1...", 4, 0, cfg_macro_keys_1},
-    {&T::macros, Cmd::MacroKeysSet2, "Set 2...", 4, 0, cfg_macro_keys_2},
+    {&T::macros, Cmd::MacroKeysSet1, "Set 1...", 4, 0, macro_keys_set1},
+    {&T::macros, Cmd::MacroKeysSet2, "Set 2...", 4, 0, macro_keys_set2},
 
     {&T::connect, Cmd::Dial, "Dial...", 0, sc::D, dial_dialog},
     {&T::connect, Cmd::Hangup, "Hangup", 0, sc::O, dial_hangup},
@@ -142,9 +142,9 @@ constexpr Row kTree[] = {
     {&T::connect, kNo, "-", 0, 0, nullptr},
     {&T::connect, Cmd::RunScript, "Run Script...", 0, 0, script_menu_run},
     {&T::connect, kNo, "-", 0, 0, nullptr},
-    {&T::connect, Cmd::Compuserve, "Compuserve", 0, 0, svc_compuserve},
-    {&T::connect, Cmd::DowJones, "Dow Jones", 4, 0, svc_dowjones},
-    {&T::connect, Cmd::Genie, "GEnie", 0, 0, svc_genie},
+    {&T::connect, Cmd::Compuserve, "Compuserve", 0, 0, compuserve},
+    {&T::connect, Cmd::DowJones, "Dow Jones", 4, 0, dow_jones},
+    {&T::connect, Cmd::Genie, "GEnie", 0, 0, genie},
 };
 
 // The items of a transfer menu: one a protocol, a separator between groups.

@@ -5,16 +5,18 @@
 // Seams installed elsewhere on purpose: the serial driver installs its read
 // turn as the idle primitive's parked reader while a port that parks is
 // open (its lifetime is the open port's), and the shell's and the idle
-// primitive's hooks are replaced only by tests. The dialer's script runner
-// (dial_script_runner: a phone entry's linked script after its connect) is
-// installed here once the script layer exists.
+// primitive's hooks are replaced only by tests.
 #include "app/wiring.h"
 
+#include "app/main_loop.h"
 #include "app/menu_tree.h"
 #include "app/startup.h"
+#include "app/terminal_window.h"
 #include "app/toggles.h"
 #include "config/cfg.h"
+#include "dial/dial.h"
 #include "edit/print.h"
+#include "script/script.h"
 #include "settings/setup.h"
 #include "term/capture.h"
 #include "term/printer_echo.h"
@@ -53,4 +55,10 @@ void wire_program() {
     prn_set_echo_check([](uint8_t) { return static_cast<int>(prn_ready()); });
     // A file dialog (ui) that finds no directory to enter ends the program (app).
     fsel_set_fatal_hook(shutdown);
+    // A phone-list entry's script (dial) runs after its connect (script).
+    dial_script_runner() = [](const std::string& name) { return script_run(name.c_str()); };
+    // What a script's IN reads is shown through the live emulation as the
+    // main loop shows it, and CLS clears as Edit's Clear Screen does (app).
+    script_hooks().show_received = main_receive_byte;
+    script_hooks().clear_screen = terminal_clear_screen;
 }

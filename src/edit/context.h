@@ -1,7 +1,7 @@
 // The editor and printing layer's part of the program context.
 #pragma once
 
-#include "dial/context.h"
+#include "script/context.h"
 #include "ui/ui_state.h"
 
 struct PrintState {
@@ -10,7 +10,7 @@ struct PrintState {
 
 namespace edit {
 
-class Context : public dial::Context {
+class Context : public script::Context {
 public:
     PrintState print;
 };

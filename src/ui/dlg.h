@@ -56,6 +56,7 @@ struct dlg_edit {
     int16_t scroll = 0;   // first shown character
     int16_t cursor = 0;   // cursor column within the view
     uint8_t editing = 1;  // 0: just focused, whole text marked
+    uint8_t masked = 0;   // shown as one asterisk a character (a password)
 };
 
 // draw_line(window, row, col, line, state): the owner writes line `line` at
@@ -159,6 +160,7 @@ void dlg_fit(dlg_dialog* d, int width, int height);
 void dlg_radio_select(dlg_dialog* d, int index, int item);  // selected = current = item
 int dlg_radio_selected(const dlg_dialog* d, int index);
 void dlg_edit_set(dlg_dialog* d, int index, const char* text);  // editing cleared
+void dlg_edit_mask(dlg_dialog* d, int index);  // the field shows asterisks
 const char* dlg_edit_text(const dlg_dialog* d, int index);
 
 // Marked-cursor style of list drawing (help index, multi-file dialog).

@@ -199,3 +199,7 @@ const char* dlg_edit_text(const dlg_dialog* d, int index) {
     const dlg_edit* e = control<dlg_edit>(d, index);
     return e ? e->text : "";
 }
+
+void dlg_edit_mask(dlg_dialog* d, int index) {
+    if (dlg_edit* e = control<dlg_edit>(d, index)) e->masked = 1;
+}

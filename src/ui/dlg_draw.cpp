@@ -53,7 +53,15 @@ struct DrawWhole {
     void operator()(const dlg_check_box& c) const { toggle(w, c, false, false); }
     void operator()(const dlg_edit& e) const {
         char buf[kEditTextMax + 1];
-        std::snprintf(buf, sizeof buf, "%-*.*s", e.width + 1, e.width, e.text);
+        char stars[kEditTextMax];
+        const char* shown = e.text;
+        if (e.masked) {
+            const size_t n = std::strlen(e.text);
+            std::memset(stars, '*', n);
+            stars[n] = 0;
+            shown = stars;
+        }
+        std::snprintf(buf, sizeof buf, "%-*.*s", e.width + 1, e.width, shown);
         wn_putsa(w, e.row, e.col, buf, attr_normal());
     }
     void operator()(dlg_list& l) const { list_draw(w, &l); }

@@ -14,7 +14,7 @@ void show(wn_window* w, const dlg_edit* e, int from, uint8_t attr) {
     char buf[kEditTextMax + 2];
     int len = len_of(e);
     int n = 0;
-    for (; n < e->width && from + n < len; ++n) buf[n] = e->text[from + n];
+    for (; n < e->width && from + n < len; ++n) buf[n] = e->masked ? '*' : e->text[from + n];
     for (; n < e->width + 1; ++n) buf[n] = ' ';
     buf[n] = 0;
     wn_putsa(w, e->row, e->col, buf, attr);

@@ -81,6 +81,14 @@ void ask_monitor_type();
 // 1 when text arrived on the line within `seconds`, 0 on time-out or Esc
 // (when esc_cancels).
 int wait_for_text(const char* text, int seconds, bool esc_cancels);
+// While an online-service connection is active (`active`, set by the
+// online-service commands) wait_for_text echoes what it reads through `echo`
+// (the terminal screen's scr_putc) and keeps the mouse pointer hidden.
+struct WaitTextEcho {
+    bool active = false;
+    void (*echo)(uint8_t byte) = nullptr;
+};
+WaitTextEcho& wait_text_echo();
 
 // Takes the message boxes' remembered position from live().dialog_pos (run
 // each time the setup record is applied).

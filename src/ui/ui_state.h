@@ -82,6 +82,7 @@ struct MsgState {
     KeptDialog confirm;
     ShellHooks shell;
     Adapter adapter = Adapter::Vga;
+    WaitTextEcho wait_echo;
 };
 
 struct FselDialogs {

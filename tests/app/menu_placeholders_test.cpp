@@ -21,11 +21,7 @@ struct Case {
 const Case kCases[] = {
     {Cmd::EditorOldFile, "Editor: Old File is not available yet"},
     {Cmd::HostModeSetup, "Host Mode Setup is not available yet"},
-    {Cmd::AccountInformation, "Account Information is not available yet"},
-    {Cmd::MacroKeysSet2, "Macro Keys Set 2 is not available yet"},
     {Cmd::HostMode, "Host Mode is not available yet"},
-    {Cmd::RunScript, "Run Script is not available yet"},
-    {Cmd::Genie, "GEnie is not available yet"},
 };
 
 TEST(MenuPlaceholders, SayNotAvailableYet) {

@@ -20,10 +20,11 @@ namespace rig {
 namespace {
 
 // Called by telnetd with the session number; $0's folder holds the files.
-const char* const kLoginScript =
+const char* const kLoginStart =
     "#!/bin/sh\n"
     "dir=${0%/*}\n"
-    "echo $$ > \"$dir/pid.$1\"\n"
+    "echo $$ > \"$dir/pid.$1\"\n";
+const char* const kLoginScript =
     "printf 'login: '\n"
     "IFS= read -r name || exit 0\n"
     "printf '%s\\n' \"$name\" > \"$dir/login.$1.new\" && mv \"$dir/login.$1.new\" \"$dir/login.$1\"\n"
@@ -56,13 +57,14 @@ void reap(pid_t pid, int ms) {
 
 bool TelnetServer::available() { return access(kTelnetd, X_OK) == 0; }
 
-TelnetServer::TelnetServer(std::string after_login) : after_login_(std::move(after_login)) {}
+TelnetServer::TelnetServer(std::string after_login, std::string before_prompt)
+    : after_login_(std::move(after_login)), before_prompt_(std::move(before_prompt)) {}
 
 TelnetServer::~TelnetServer() { stop(); }
 
 bool TelnetServer::start() {
     if (listen_fd_ >= 0) return true;
-    dir_.write("login.sh", std::string(kLoginScript) + after_login_ + "\n");
+    dir_.write("login.sh", std::string(kLoginStart) + before_prompt_ + "\n" + kLoginScript + after_login_ + "\n");
     chmod(dir_.file("login.sh").c_str(), 0755);
     // Sessions run as whoever runs the test: the folder must be theirs to
     // write in whatever the umask.

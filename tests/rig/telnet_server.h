@@ -23,7 +23,9 @@ public:
     static constexpr const char* kTelnetd = "/usr/sbin/telnetd";
     static bool available();  // the telnetd program is installed
 
-    explicit TelnetServer(std::string after_login = "exec /bin/sh -i");
+    // before_prompt: shell commands each session runs before its "login: "
+    // (a test holds the prompt back until the program is ready for it).
+    explicit TelnetServer(std::string after_login = "exec /bin/sh -i", std::string before_prompt = "");
     ~TelnetServer();  // stop()
     TelnetServer(const TelnetServer&) = delete;
     TelnetServer& operator=(const TelnetServer&) = delete;
@@ -46,6 +48,7 @@ private:
     void end_session(pid_t telnetd, const std::string& pid_file);
 
     std::string after_login_;
+    std::string before_prompt_;
     TempDir dir_;
     int listen_fd_ = -1;
     int wake_[2] = {-1, -1};  // a byte on wake_[1] ends the accept loop

@@ -1,0 +1,29 @@
+// The script layer's part of the program context: INSTRING, which outlives
+// one script's run, and what the layers above give the scripts (the
+// terminal's receive path and Clear Screen, which belong to the program's
+// top).
+#pragma once
+
+#include <cstdint>
+
+#include "dial/context.h"
+#include "script/engine.h"
+
+// Installed by the program; until then a received byte is shown as TTY
+// output and Clear Screen clears the terminal rows.
+struct ScriptHooks {
+    void (*show_received)(uint8_t b) = nullptr;  // the main loop's receive of one byte
+    void (*clear_screen)() = nullptr;            // the Edit menu's Clear Screen
+};
+
+namespace script {
+
+class Context : public dial::Context {
+public:
+    ScriptInString instring;
+    ScriptHooks hooks;
+};
+
+inline Context& context() { return static_cast<Context&>(platform::context()); }
+
+}  // namespace script

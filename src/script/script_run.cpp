@@ -1,0 +1,36 @@
+// script_run and the Run Script command.
+#include <string>
+
+#include "script/engine.h"
+#include "script/program_env.h"
+#include "script/script.h"
+#include "ui/fsel.h"
+#include "ui/menu.h"
+#include "ui/wn.h"
+
+ScriptHooks& script_hooks() { return script::context().hooks; }
+
+int script_run(const char* name) {
+    ProgramScriptEnv env;
+    ScriptEngine engine(env, script::context().instring);
+    if (!engine.load(name ? name : "")) {
+        engine.finish();
+        return 0;
+    }
+    const int r = engine.run();
+    // Run from a menu (Run Script, a log-on, a phone-list entry), the
+    // terminal goes on where the script's output ended.
+    menu_leave_cursor();
+    return r;
+}
+
+void script_menu_run() {
+    // The file dialog moves the cursor to its field: the script's output
+    // goes where the terminal's went.
+    int row = 0, col = 0;
+    bios_get_cursor(&row, &col);
+    std::string name;
+    if (fsel_file(kFselOldFile, name, " Run Script ", "Run Script") != kFselChosen) return;
+    bios_set_cursor(row, col);
+    script_run(name.c_str());
+}

@@ -184,18 +184,21 @@ TEST(LinuxHostE2E, KeysReachARealShellAsALinuxHostExpects) {
     rig::TempDir home;
     e2e::Tmux tm(korvex() + " /s " + kBash, home.path(), home_env(home));
     ASSERT_NO_FATAL_FAILURE(first_run(tm, 0));
-    ASSERT_NO_FATAL_FAILURE(shell(tm, "stty raw -echo; head -c 7 | od -An -c; stty sane; echo od-done",
-                                  "sh$ "));
+    // The marks are computed, so the echo of the command line is not them.
+    ASSERT_NO_FATAL_FAILURE(shell(
+        tm, "stty raw -echo; echo $((40+2))ready; head -c 7 | od -An -c; stty sane; echo $((5*5))done",
+        "42ready"));
     tm.keys("DC");
     tm.keys("BSpace");
     tm.keys("NPage");
     tm.text("x");
-    ASSERT_TRUE(tm.wait_for("od-done")) << tm.screen();
+    ASSERT_TRUE(tm.wait_for("25done")) << tm.screen();
     EXPECT_NE(tm.screen().find(" 177 177 033   [   6   ~   x"), std::string::npos) << tm.screen();
 
-    ASSERT_NO_FATAL_FAILURE(shell(tm, "seq 1 300 > nums; TERM=vt220 less nums", "\n1\n"));
+    // The first page and less's prompt, then the second page.
+    ASSERT_NO_FATAL_FAILURE(shell(tm, "clear; seq 1 300 > nums; TERM=vt220 less nums", "\n23\nnums"));
     tm.keys("NPage");
-    ASSERT_TRUE(tm.wait_for("\n24\n")) << tm.screen();
+    ASSERT_TRUE(tm.wait_for("\n46\n:")) << tm.screen();
     EXPECT_EQ(tm.screen().find("\n1\n"), std::string::npos) << tm.screen();
     tm.text("q");
 

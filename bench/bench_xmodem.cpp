@@ -135,12 +135,12 @@ void BM_Transfer(benchmark::State& state) {
                 rig::FdLine line(sv[1], baud / 100);
                 QuietStatus st;
                 XmEnv env{line, st, xfer_disk_files(), false};
-                XmMode mode{1, proto == kXmodem ? 0 : 1, proto == kYmodem ? 1 : 0};
+                XmMode mode = proto == kXmodem ? xm::kCrc : proto == kYmodem ? xm::kYmodem : xm::k1K;
                 sent = xm_send_with(env, mode, &e);
             });
             QuietStatus status;
             XmEnv env{xfer_line(), status, xfer_disk_files(), false};
-            XmMode mode{1, proto == kXmodem ? 0 : 1, proto == kYmodem ? 1 : 0};
+            XmMode mode = proto == kXmodem ? xm::kCrc : proto == kYmodem ? xm::kYmodem : xm::k1K;
             std::string got = rx.path + "/got.bin";
             result = xm_receive_with(env, mode, got.c_str(), rx.path.c_str());
             peer.join();
@@ -173,7 +173,7 @@ void BM_Transfer(benchmark::State& state) {
                 com_open(1, 'N', 1, 8, baud / 100, 0, 0, 15, 0);
             }
             XmEnv env{*line, status, xfer_disk_files(), false};
-            XmMode mode{1, proto == kXmodem ? 0 : 1, proto == kYmodem ? 1 : 0};
+            XmMode mode = proto == kXmodem ? xm::kCrc : proto == kYmodem ? xm::kYmodem : xm::k1K;
             std::string got = rx.path + "/got.bin";
             xfer_file_entry e{"DATA.BIN", tx.path + "/data.bin", nullptr};
             result = who == kOursReceive ? xm_receive_with(env, mode, got.c_str(), rx.path.c_str())
@@ -228,7 +228,7 @@ void BM_CancelPoll(benchmark::State& state) {
     platform::set_console(platform::make_headless_console());
     platform::screen().rows = 25;
     dlg_attrs_update();
-    xfer_status_open(1);
+    xfer_status_open(XferDirection::Receive);
     for (auto _ : state) benchmark::DoNotOptimize(xfer_cancel_requested());
     xfer_status_close();
 }

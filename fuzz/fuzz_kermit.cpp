@@ -77,7 +77,7 @@ void check_names(const uint8_t* data, size_t size) {
 
 void run_engine(const uint8_t* data, size_t size) {
     if (size < 2) return;
-    int direction = (data[0] & 1) ? 2 : 1;
+    XferDirection direction = (data[0] & 1) ? XferDirection::Send : XferDirection::Receive;
     char parity = (data[0] & 2) ? 'E' : 'N';
     int chk = 1;
     FuzzLine line;
@@ -100,7 +100,8 @@ void run_engine(const uint8_t* data, size_t size) {
         if (type == 'S' || type == 'Y') chk = (data[0] >> 2) % 3 + 1;
     }
     xt::MemFiles files;
-    if (direction == 2) files.files["SEND.DAT"].assign(reinterpret_cast<const char*>(data), size);
+    if (direction == XferDirection::Send)
+        files.files["SEND.DAT"].assign(reinterpret_cast<const char*>(data), size);
     QuietStatus status;
     KermitParams params;
     kermit_run(line, status, files, params, direction, parity, {"SEND.DAT"});

@@ -149,22 +149,22 @@ class NoStatus : public XferStatus {};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
-    XmMode mode{(data[0] & 1) ? 1 : 0, (data[0] & 2) ? 1 : 0, (data[0] >> 2) % 3};
+    XmMode mode{(data[0] & 1) != 0, (data[0] & 2) != 0, static_cast<XmBatch>((data[0] >> 2) % 3)};
     FuzzLine line(data + 1, size - 1);
     NoStatus status;
     CheckFiles files;
     XmEnv env{line, status, files, (data[0] & 0x40) != 0};
     if (data[0] & 0x80) {
         xfer_file_entry b{"B", "b", nullptr}, a{"A", "a", &b};
-        mode.crc = 1;
+        mode.crc = true;
         xm_send_with(env, mode, &a);
         return 0;
     }
-    int r = xm_receive_with(env, mode, mode.batch ? nullptr : "rx/X", "rx");
+    XmResult r = xm_receive_with(env, mode, mode.batch != XmBatch::None ? nullptr : "rx/X", "rx");
     // Nothing arrived in more than the input's bytes.
     long total = 0;
     for (auto& [p, n] : files.sizes) total += n;
     if (total > static_cast<long>(size)) std::abort();
-    if (r != 0 && !files.sizes.empty() && mode.batch == 0) std::abort();
+    if (r != kXmOk && !files.sizes.empty() && mode.batch == XmBatch::None) std::abort();
     return 0;
 }

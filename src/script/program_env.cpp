@@ -22,9 +22,7 @@
 #include "term/term_io.h"
 #include "ui/msg.h"
 #include "ui/row0.h"
-#include "xfer/kermit_front.h"
-#include "xfer/bplus.h"
-#include "xfer/xfer_front.h"
+#include "xfer/protocols.h"
 
 namespace {
 
@@ -190,36 +188,16 @@ std::string ProgramScriptEnv::account(AccountItem item) { return live_account(it
 int ProgramScriptEnv::dial(const std::string& number) { return dial_number(number.c_str()); }
 
 int ProgramScriptEnv::transfer(ScriptXfer direction, XferProtocolId protocol, const std::string& file) {
+    const XferProtocol& p = xfer_protocol(protocol);
     const bool send = direction == ScriptXfer::Send;
-    const char* name = file.c_str();
-    const std::string dir = file.empty() ? dirs().work_dir : file;
-    using P = XferProtocolId;
-    switch (protocol) {
-        case P::Ascii:
-            if (send) xfer_ascii_send(name);
-            else xfer_ascii_receive(name);
-            return 1;
-        case P::Kermit:
-        case P::SuperKermit:
-            if (send) xfer_kermit_send(name);
-            else xfer_kermit_receive();
-            return 1;
-        case P::Xmodem:
-            return send ? xfer_xmodem_send(0, name, 0) : xfer_xmodem_receive(1, name, 0);
-        case P::XmodemCrc:
-            return send ? xfer_xmodem_send(0, name, 0) : xfer_xmodem_receive(0, name, 0);
-        case P::Xmodem1k:
-            return send ? xfer_xmodem_send(1, name, 0) : xfer_xmodem_receive(2, name, 0);
-        case P::Ymodem:
-        case P::YmodemG: {
-            if (!send) return xfer_ymodem_receive(protocol == P::YmodemG ? 1 : 0, dir.c_str(), 0);
-            const size_t slash = file.rfind('/');
-            xfer_file_entry one{slash == std::string::npos ? file : file.substr(slash + 1), file, nullptr};
-            return xfer_ymodem_send(&one, 0);
-        }
-        case P::Bplus:
-            xfer_bplus(send ? 2 : 1);
-            return 1;
-    }
-    return 0;
+    // A single file either way, a file to send in a batch, a directory to
+    // receive a batch into (the work directory when the script names none).
+    XferRequest r;
+    if (p.batch == XferBatch::Single || (send && p.batch == XferBatch::Batch))
+        r = XferRequest::file(file);
+    else
+        r = XferRequest::directory(file.empty() || p.batch == XferBatch::HostDriven ? dirs().work_dir : file);
+    // The script reports how it ended; no Done box.
+    const XferResult result = send ? xfer_send(p, r.quiet()) : xfer_receive(p, r.quiet());
+    return result == XferResult::Complete ? 1 : 0;
 }

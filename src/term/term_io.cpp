@@ -52,6 +52,12 @@ void term_rx_put_back(const uint8_t* bytes, int n) {
     b.n = held + add;
 }
 
+uint8_t term_take_last_rx() {
+    const uint8_t b = term::context().last_rx;
+    term::context().last_rx = 0;
+    return b;
+}
+
 int term_rx_waiting() { return rx().n - rx().pos + std::max(com_rx_count(), 0); }
 
 void term_rx_flush() {

@@ -100,6 +100,11 @@ void term_rx_flush();   // drops the block (with com_flush_rx)
 // back into the block, after what the block still holds and before what
 // waits in the ring; what does not fit the block is dropped.
 void term_rx_put_back(const uint8_t* bytes, int n);
+// The last byte the terminal's receive pass took, forgotten as it is read:
+// a command that answers what the host sent just before it was chosen
+// (the B+ ENQ) answers it once, and the next such command waits for a new
+// one.
+uint8_t term_take_last_rx();
 
 // The program's byte source: starts the transmit timer and waits (through
 // idle_until) for a byte; NULs are skipped and the top bit is cleared; -1 on

@@ -45,6 +45,12 @@ struct BplusSlot {
     uint8_t data[kBpMaxData] = {};
 };
 
+// How a packet exchange went, in the link layer and the transfers.
+enum class BpStep : int8_t {
+    Ok,      // it went on in order (a failure packet the host acknowledged included)
+    Failed,  // it failed: too many errors, the host's failure packet, the user's cancel
+};
+
 // Result of bplus_run.
 enum BplusEnd {
     kBpEndText = 0,       // the host went back to text
@@ -84,23 +90,18 @@ struct Bplus {
     uint8_t rx_data[kBpMaxData] = {};
 };
 
-// The "Compuserve B+" items of the Send File (direction 2) and Receive File
-// (direction 1) menus: asks for the transfer directory and runs the engine
-// on the program's line. The host decides what is sent; the direction only
-// titles the status window.
-void xfer_bplus(int direction);
-
 // Runs until the host returns to text, an exchange fails or the user cancels.
 // enq_pending: the terminal's last received byte before the command was ENQ.
 BplusEnd bplus_run(Bplus& s, bool enq_pending);
 
-// Link layer (bplus_link.cpp). 0 success, -1 failure.
+// Link layer (bplus_link.cpp).
 BplusSlot& bplus_next_slot(Bplus& s);
-int bplus_send_packet(Bplus& s, int length);
-int bplus_wait_ack(Bplus& s);
-int bplus_flush_acks(Bplus& s);  // waits until nothing is outstanding
-int bplus_read_packet(Bplus& s, bool lead_in_read = false);
-int bplus_fail(Bplus& s, uint8_t reason);
+BpStep bplus_send_packet(Bplus& s, int length);
+BpStep bplus_wait_ack(Bplus& s);
+BpStep bplus_flush_acks(Bplus& s);  // waits until nothing is outstanding
+BpStep bplus_read_packet(Bplus& s, bool lead_in_read = false);
+// Sends a failure packet: Ok when the host acknowledged it.
+BpStep bplus_fail(Bplus& s, uint8_t reason);
 void bplus_send_ack(Bplus& s);
 void bplus_reset_link(Bplus& s);
 

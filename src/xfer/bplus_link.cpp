@@ -60,11 +60,11 @@ void resend_all(Bplus& s) {
 
 // The user asked to stop during an exchange: tell the host, then fail. A
 // second cancel while the failure packet is on its way gives up at once.
-int user_cancel(Bplus& s) {
+BpStep user_cancel(Bplus& s) {
     s.user_cancelled = true;
     s.status.show_status("Remote cancel");
     if (!s.sending_failure) bplus_fail(s, 'A');
-    return -1;
+    return BpStep::Failed;
 }
 
 int unquote(const Bplus& s, int c) {
@@ -85,11 +85,11 @@ int get_unquoted(Bplus& s, bool* was_etx) {
     return c;
 }
 
-// The packet from the sequence digit on, into rx_*. 0 good, -1 bad check,
-// time-out, or a data part longer than any buffer.
-int read_body(Bplus& s) {
+// The packet from the sequence digit on, into rx_*. False for a bad check,
+// a time-out, or a data part longer than any buffer.
+bool read_body(Bplus& s) {
     int c = get_byte(s, false, rest_wait_ms(s));
-    if (!is_digit(c)) return -1;
+    if (!is_digit(c)) return false;
     int seq = c - '0';
     uint8_t sum = bplus_checksum_add(0, static_cast<uint8_t>(c));
     uint16_t crc = bplus_crc_add(0xFFFF, static_cast<uint8_t>(c));
@@ -97,7 +97,7 @@ int read_body(Bplus& s) {
     for (;;) {
         bool etx = false;
         c = get_unquoted(s, &etx);
-        if (c < 0) return -1;
+        if (c < 0) return false;
         auto b = static_cast<uint8_t>(c);
         sum = bplus_checksum_add(sum, b);
         crc = bplus_crc_add(crc, b);
@@ -105,40 +105,48 @@ int read_body(Bplus& s) {
         if (n == 0) {
             s.rx_type = b;
         } else {
-            if (n > kBpMaxData) return -1;
+            if (n > kBpMaxData) return false;
             s.rx_data[n - 1] = b;
         }
         ++n;
     }
-    if (n == 0) return -1;
+    if (n == 0) return false;
     if (s.use_crc) {
         int hi = get_unquoted(s, nullptr);
-        if (hi < 0) return -1;
+        if (hi < 0) return false;
         int lo = get_unquoted(s, nullptr);
-        if (lo < 0) return -1;
+        if (lo < 0) return false;
         crc = bplus_crc_add(crc, static_cast<uint8_t>(hi));
         crc = bplus_crc_add(crc, static_cast<uint8_t>(lo));
-        if (crc != 0) return -1;
+        if (crc != 0) return false;
     } else {
         int got = get_unquoted(s, nullptr);
-        if (got < 0 || got != sum) return -1;
+        if (got < 0 || got != sum) return false;
     }
     s.rx_seq = seq;
     s.rx_len = n - 1;
-    return 0;
+    return true;
 }
 
-// Waits for DLE "B". 1 found, 0 ENQ (the host asks for the last
-// acknowledgement), kTimeout, kCancel. After stray bytes (the rest of a
-// packet whose lead-in was damaged; flow control aside) a silence of the
-// rest wait is a time-out.
-int await_lead_in(Bplus& s) {
+// What came where a packet's lead-in was awaited.
+enum class LeadIn {
+    Packet,     // DLE "B"
+    Enq,        // the host asks for the last acknowledgement
+    TimedOut,
+    Cancelled,  // the user asked to stop
+};
+
+// Waits for DLE "B". After stray bytes (the rest of a packet whose lead-in
+// was damaged; flow control aside) a silence of the rest wait is a
+// time-out.
+LeadIn await_lead_in(Bplus& s) {
     bool after_dle = false, stray = false;
     for (;;) {
         int c = get_byte(s, true, stray ? rest_wait_ms(s) : 0);
-        if (c < 0) return c;
-        if (c == kBpEnq) return 0;
-        if (after_dle && c == 'B') return 1;
+        if (c == kCancel) return LeadIn::Cancelled;
+        if (c < 0) return LeadIn::TimedOut;
+        if (c == kBpEnq) return LeadIn::Enq;
+        if (after_dle && c == 'B') return LeadIn::Packet;
         after_dle = c == kBpDle;
         if (c != kBpXon && c != kBpXoff) stray = true;
     }
@@ -183,21 +191,21 @@ BplusSlot& bplus_next_slot(Bplus& s) {
     return s.slots[(s.head + s.outstanding) % kBpSlots];
 }
 
-int bplus_send_packet(Bplus& s, int length) {
+BpStep bplus_send_packet(Bplus& s, int length) {
     // The caller filled the next slot; waiting releases older slots only.
     while (s.outstanding >= s.window)
-        if (bplus_wait_ack(s) != 0) return -1;
+        if (bplus_wait_ack(s) != BpStep::Ok) return BpStep::Failed;
     BplusSlot& slot = bplus_next_slot(s);
     s.seq_num = (s.seq_num + 1) % 10;
     slot.seq = s.seq_num;
     slot.len = std::clamp(length, 0, kBpMaxData);
     transmit(s, slot);
     ++s.outstanding;
-    return 0;
+    return BpStep::Ok;
 }
 
-int bplus_wait_ack(Bplus& s) {
-    if (s.outstanding == 0) return 0;
+BpStep bplus_wait_ack(Bplus& s) {
+    if (s.outstanding == 0) return BpStep::Ok;
     enum Step { kWaitDle, kAfterDle, kDigit, kPacket, kError, kEtx, kResync };
     Step step = kWaitDle;
     int errors = 0;
@@ -217,7 +225,7 @@ int bplus_wait_ack(Bplus& s) {
                 } else if (c == kBpDle) {
                     step = kAfterDle;
                 } else if (c == kBpNak) {
-                    if (++errors > kBpMaxErrors) return -1;
+                    if (++errors > kBpMaxErrors) return BpStep::Failed;
                     step = kResync;
                 } else if (c == kBpEtx) {
                     step = kEtx;
@@ -232,7 +240,7 @@ int bplus_wait_ack(Bplus& s) {
                 } else if (c == 'B') {
                     step = kPacket;
                 } else if (c == kBpNak) {
-                    if (++errors > kBpMaxErrors) return -1;
+                    if (++errors > kBpMaxErrors) return BpStep::Failed;
                     step = kResync;
                 } else {
                     step = kError;
@@ -243,11 +251,11 @@ int bplus_wait_ack(Bplus& s) {
                 const BplusSlot& oldest = s.slots[s.head];
                 if (d == oldest.seq) {
                     release(s, 1);
-                    return 0;
+                    return BpStep::Ok;
                 }
                 if (s.outstanding == 2 && d == s.slots[(s.head + 1) % kBpSlots].seq) {
                     release(s, 2);
-                    return 0;
+                    return BpStep::Ok;
                 }
                 if (d == (oldest.seq + 9) % 10) {
                     // The host has not got the oldest one.
@@ -261,29 +269,29 @@ int bplus_wait_ack(Bplus& s) {
                 break;
             }
             case kPacket:
-                if (read_body(s) != 0) {
+                if (!read_body(s)) {
                     step = kError;
                     break;
                 }
                 if (s.rx_type == 'F') {
                     s.seq_num = s.rx_seq;
                     bplus_send_ack(s);
-                    return -1;
+                    return BpStep::Failed;
                 }
                 release(s, s.outstanding);
-                return 0;
+                return BpStep::Ok;
             case kError:
-                if (++errors > kBpMaxErrors) return -1;
-                if (s.sending_failure && errors > 3) return -1;
+                if (++errors > kBpMaxErrors) return BpStep::Failed;
+                if (s.sending_failure && errors > 3) return BpStep::Failed;
                 step = kResync;
                 break;
             case kEtx:
-                if (++errors > kBpMaxErrors) return -1;
+                if (++errors > kBpMaxErrors) return BpStep::Failed;
                 s.line.putc(kBpNak);
                 step = kWaitDle;
                 break;
             case kResync: {
-                if (++errors > kBpMaxErrors) return -1;
+                if (++errors > kBpMaxErrors) return BpStep::Failed;
                 s.line.putc(kBpEnq);
                 s.line.putc(kBpEnq);
                 int r = resync_pair(s);
@@ -298,30 +306,30 @@ int bplus_wait_ack(Bplus& s) {
     }
 }
 
-int bplus_flush_acks(Bplus& s) {
+BpStep bplus_flush_acks(Bplus& s) {
     while (s.outstanding > 0)
-        if (bplus_wait_ack(s) != 0) return -1;
-    return 0;
+        if (bplus_wait_ack(s) != BpStep::Ok) return BpStep::Failed;
+    return BpStep::Ok;
 }
 
-int bplus_read_packet(Bplus& s, bool lead_in_read) {
+BpStep bplus_read_packet(Bplus& s, bool lead_in_read) {
     int errors = 0;
     bool have_lead_in = lead_in_read;
     for (;;) {
-        int r = 1;
+        LeadIn r = LeadIn::Packet;
         if (!have_lead_in) {
             r = await_lead_in(s);
-            if (r == kCancel) return user_cancel(s);
-            if (r == 0) {
+            if (r == LeadIn::Cancelled) return user_cancel(s);
+            if (r == LeadIn::Enq) {
                 bplus_send_ack(s);
                 continue;
             }
         }
         have_lead_in = false;
-        if (r == 1 && read_body(s) == 0) {
+        if (r == LeadIn::Packet && read_body(s)) {
             if (s.rx_type == 'F') {
                 s.seq_num = s.rx_seq;
-                return 0;
+                return BpStep::Ok;
             }
             if (s.rx_seq == s.seq_num) {  // a repeat: our acknowledgement was lost
                 bplus_send_ack(s);
@@ -329,22 +337,22 @@ int bplus_read_packet(Bplus& s, bool lead_in_read) {
             }
             if (s.rx_seq == (s.seq_num + 1) % 10) {
                 s.seq_num = s.rx_seq;
-                return 0;
+                return BpStep::Ok;
             }
         }
-        if (++errors > kBpMaxErrors) return -1;
+        if (++errors > kBpMaxErrors) return BpStep::Failed;
         s.line.putc(kBpNak);
     }
 }
 
-int bplus_fail(Bplus& s, uint8_t reason) {
+BpStep bplus_fail(Bplus& s, uint8_t reason) {
     bool was = s.sending_failure;
     s.sending_failure = true;
     BplusSlot& slot = bplus_next_slot(s);
     slot.type = 'F';
     slot.data[0] = reason;
-    int r = bplus_send_packet(s, 1);
-    if (r == 0) r = bplus_flush_acks(s);
+    BpStep r = bplus_send_packet(s, 1);
+    if (r == BpStep::Ok) r = bplus_flush_acks(s);
     s.sending_failure = was;
     return r;
 }

@@ -4,6 +4,7 @@
 
 #include "xfer/bplus.h"
 #include "xfer/bplus_xfer.h"
+#include "xfer/protocols.h"
 
 namespace {
 
@@ -21,19 +22,19 @@ void answer_enq(Bplus& s) {
     bplus_reset_link(s);
 }
 
-int send_and_flush(Bplus& s, uint8_t type, const uint8_t* data, int len) {
+BpStep send_and_flush(Bplus& s, uint8_t type, const uint8_t* data, int len) {
     BplusSlot& slot = bplus_next_slot(s);
     slot.type = type;
     std::copy(data, data + len, slot.data);
-    if (bplus_send_packet(s, len) != 0) return -1;
+    if (bplus_send_packet(s, len) != BpStep::Ok) return BpStep::Failed;
     return bplus_flush_acks(s);
 }
 
-int transport_params(Bplus& s) {
+BpStep transport_params(Bplus& s) {
     uint8_t p[4] = {};
     std::copy(s.rx_data, s.rx_data + std::min(s.rx_len, 4), p);
     std::copy(p, p + 4, s.host_params);
-    if (send_and_flush(s, '+', kPcParams, kBpParamCount) != 0) return -1;
+    if (send_and_flush(s, '+', kPcParams, kBpParamCount) != BpStep::Ok) return BpStep::Failed;
     s.host_p1 = std::min<int>(p[0], 1);
     s.window = std::min<int>(p[1], 1) == 1 ? 2 : 1;
     int blocks = std::min<int>(p[2], 8);
@@ -42,10 +43,10 @@ int transport_params(Bplus& s) {
     s.use_crc = std::min<int>(p[3], 1) == 1;
     s.params_done = true;
     s.high_unquote = false;
-    return 0;
+    return BpStep::Ok;
 }
 
-int transfer_request(Bplus& s) {
+BpStep transfer_request(Bplus& s) {
     if (s.rx_len < 2 || (s.rx_data[0] != 'U' && s.rx_data[0] != 'D') ||
         (s.rx_data[1] != 'A' && s.rx_data[1] != 'B'))
         return bplus_fail(s, 'N');
@@ -55,14 +56,14 @@ int transfer_request(Bplus& s) {
     return s.rx_data[0] == 'U' ? bplus_upload(s, name) : bplus_download(s, name);
 }
 
-// After a DLE in the main loop. 0: handled or dropped, -1: the exchange failed.
-int handle_packet(Bplus& s) {
+// After a DLE in the main loop: Ok when the packet was handled or dropped.
+BpStep handle_packet(Bplus& s) {
     int c;
     for (;;) {
         if (s.status.cancel_requested()) {
             s.status.show_status("Remote cancel");
             bplus_fail(s, 'A');
-            return -1;
+            return BpStep::Failed;
         }
         if (s.line.rx_count() > 0) {
             c = s.line.getc() & 0xFF;
@@ -70,11 +71,11 @@ int handle_packet(Bplus& s) {
         }
         s.line.wait(kNoDeadline);
     }
-    if (c != 'B') return 0;  // e.g. a late acknowledgement
+    if (c != 'B') return BpStep::Ok;  // e.g. a late acknowledgement
     s.head = 0;
     s.outstanding = 0;
     s.high_unquote = !s.params_done;
-    if (bplus_read_packet(s, true) != 0) return -1;
+    if (bplus_read_packet(s, true) != BpStep::Ok) return BpStep::Failed;
     switch (s.rx_type) {
         case '+':
             return transport_params(s);
@@ -92,7 +93,7 @@ int handle_packet(Bplus& s) {
 }  // namespace
 
 BplusEnd bplus_run(Bplus& s, bool enq_pending) {
-    s.status.show_protocol("Compuserve B+");
+    s.status.show_protocol(xfer_shown(XferProtocolId::Bplus));
     s.status.show_status("Holding for start");
     bplus_reset_link(s);
     bool pending = enq_pending;
@@ -116,7 +117,7 @@ BplusEnd bplus_run(Bplus& s, bool enq_pending) {
         if (c == kBpEnq) {
             answer_enq(s);
         } else if (c == kBpDle) {
-            if (handle_packet(s) != 0) {
+            if (handle_packet(s) != BpStep::Ok) {
                 s.status.show_status("Transfer Cancelled");
                 return kBpEndFailed;
             }

@@ -18,7 +18,7 @@ long info_length(const Bplus& s) {
 
 }  // namespace
 
-int bplus_upload(Bplus& s, const std::string& host_name) {
+BpStep bplus_upload(Bplus& s, const std::string& host_name) {
     // The host chooses the name: only a plain name of the transfer directory
     // is opened, never a path to elsewhere.
     long size = 0;
@@ -37,9 +37,9 @@ int bplus_upload(Bplus& s, const std::string& host_name) {
         if (n > 0) {
             s.status.show_status("Sending Data");
             slot.type = 'N';
-            if (bplus_send_packet(s, n) != 0) {
+            if (bplus_send_packet(s, n) != BpStep::Ok) {
                 s.files.close();
-                return -1;
+                return BpStep::Failed;
             }
             pos += n;
             s.status.show_bytes(pos);
@@ -54,9 +54,10 @@ int bplus_upload(Bplus& s, const std::string& host_name) {
     end.type = 'T';
     end.data[0] = 'C';
     // Only once the host has acknowledged everything is the file delivered.
-    if (bplus_send_packet(s, 1) != 0 || bplus_flush_acks(s) != 0) return -1;
+    if (bplus_send_packet(s, 1) != BpStep::Ok || bplus_flush_acks(s) != BpStep::Ok)
+        return BpStep::Failed;
     s.status.show_status("Transfer Complete");
-    return 0;
+    return BpStep::Ok;
 }
 
 namespace {
@@ -72,7 +73,7 @@ void kept_partial(Bplus& s, const std::string& name, long pos, XferReason why) {
 
 }  // namespace
 
-int bplus_download(Bplus& s, const std::string& host_name) {
+BpStep bplus_download(Bplus& s, const std::string& host_name) {
     std::string name = bplus_base_name(host_name);
     if (name.empty() || !s.files.create(name)) {
         s.status.show_status("Cannot create file...");
@@ -89,12 +90,12 @@ int bplus_download(Bplus& s, const std::string& host_name) {
     long pos = 0;
     for (;;) {
         s.status.show_status("Receiving Data");
-        if (bplus_read_packet(s) != 0) {
+        if (bplus_read_packet(s) != BpStep::Ok) {
             s.files.close();
             s.status.show_status("Aborting...");
             kept_partial(s, name, pos,
                          s.silent && !s.user_cancelled ? XferReason::NoAnswer : XferReason::None);
-            return -1;
+            return BpStep::Failed;
         }
         if (s.rx_type == 'N') {
             if (s.files.write(s.rx_data, s.rx_len) != s.rx_len) {
@@ -112,7 +113,7 @@ int bplus_download(Bplus& s, const std::string& host_name) {
                 s.status.show_status("End of file");
                 s.files.close();
                 bplus_send_ack(s);
-                return 0;
+                return BpStep::Ok;
             }
             if (what == 'I') {
                 long len = info_length(s);
@@ -129,7 +130,7 @@ int bplus_download(Bplus& s, const std::string& host_name) {
             bplus_send_ack(s);
             s.status.show_status("Failure...aborting");
             kept_partial(s, name, pos, XferReason::None);
-            return 0;
+            return BpStep::Ok;
         }
         // Any other type is not acknowledged.
     }

@@ -5,7 +5,7 @@
 
 #include "xfer/bplus.h"
 
-// 0 when the exchange ended in order (also after a reported file error),
-// -1 when it failed.
-int bplus_upload(Bplus& s, const std::string& host_name);
-int bplus_download(Bplus& s, const std::string& host_name);
+// Ok when the exchange ended in order (also after a reported file error),
+// Failed when it failed.
+BpStep bplus_upload(Bplus& s, const std::string& host_name);
+BpStep bplus_download(Bplus& s, const std::string& host_name);

@@ -14,11 +14,15 @@
 struct wn_window;
 struct dlg_dialog;
 
-// The user's character format while a transfer runs at 8-N-1.
+// What a transfer changed of the user's line settings, to put back: the
+// character format (kept here while it runs at 8-N-1), the port reopened
+// with Xon/Xoff off, the transmit time-out.
 struct SavedLine {
     char parity = 'N';
     int data_bits = 8, stop_bits = 1;
-    bool saved = false;
+    bool format = false;
+    bool reopened = false;
+    bool timeout = false;
 };
 
 // The open status window and its buttons.

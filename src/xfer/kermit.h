@@ -7,14 +7,14 @@
 
 #include "xfer/kermit_proto.h"
 #include "xfer/xfer_env.h"
+#include "xfer/xfer_values.h"
 
 // The Kermit status window: the values of rows 1 to 7 at column 22 and the
 // two cancel buttons (" Cancel File " and " Cancel ").
 struct KermitStatus : XferStatus {
     enum Cancel { kNone = 0, kCancelFile = 1, kCancelAll = 2 };
-    // Writes text at column 22 of a status window row (1 protocol, 3 name,
-    // 4 size, 6 bytes, 7 status). The default maps the rows to the plain
-    // XferStatus fields.
+    // Writes text at column 22 of a status window row (XferRow). The
+    // default maps the rows to the plain XferStatus fields.
     virtual void kermit_field(int row, const char* text);
     // Reads the buttons: Enter or Alt-F on " Cancel File " gives
     // kCancelFile, Alt-C or Esc kCancelAll. The default maps any cancel
@@ -36,21 +36,28 @@ struct KermitOutcome {
     long long line_bytes_out = 0, line_bytes_in = 0;
 };
 
-// Runs one transaction over a file store: direction 1 receive (files
-// arrive under their plain names, which the store takes relative to its
-// current directory), 2 send (names: one name, which may hold "*" and "?",
-// or an explicit list). Returns 0 when the protocol ended, -1 for a parity
-// other than N, E or O, -2 when the user pressed " Cancel " or Esc.
-int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::KermitParams& params,
-               int direction, char parity, const std::vector<std::string>& names,
-               KermitOutcome* outcome = nullptr);
+// How kermit_run ended.
+enum class KermitResult : int8_t {
+    Ended,      // the protocol ran to its end (the outcome says how it went)
+    BadParity,  // the line's parity is not N, E or O: nothing was sent
+    Cancelled,  // the user pressed " Cancel " or Esc
+};
+
+// Runs one transaction over a file store: a receive (files arrive under
+// their plain names, which the store takes relative to its current
+// directory) or a send (names: one name, which may hold "*" and "?", or an
+// explicit list).
+KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
+                        kermit::KermitParams& params, XferDirection direction, char parity,
+                        const std::vector<std::string>& names, KermitOutcome* outcome = nullptr);
 // The same over the program's files (the real file system).
-int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
-               char parity, const std::vector<std::string>& names, KermitOutcome* outcome = nullptr);
+KermitResult kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params,
+                        XferDirection direction, char parity, const std::vector<std::string>& names,
+                        KermitOutcome* outcome = nullptr);
 
 // The " Done " box's account of a transaction that ended short (reason
 // None when it did not): the partial file kept, and why.
-XferEnd kermit_end(const KermitOutcome& out, int direction);
+XferEnd kermit_end(const KermitOutcome& out, XferDirection direction);
 
 // The protocol variables the program keeps between transfers.
 kermit::KermitParams& kermit_params();

@@ -537,14 +537,15 @@ void run_action(Kermit& k, Action action) {
 }  // namespace
 }  // namespace kermit
 
-int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::KermitParams& params,
-               int direction, char parity, const std::vector<std::string>& names, KermitOutcome* outcome) {
+KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
+                        kermit::KermitParams& params, XferDirection direction, char parity,
+                        const std::vector<std::string>& names, KermitOutcome* outcome) {
     using namespace kermit;
     char par = static_cast<char>(std::toupper(static_cast<unsigned char>(parity)));
-    if (par != 'N' && par != 'E' && par != 'O') return -1;
+    if (par != 'N' && par != 'E' && par != 'O') return KermitResult::BadParity;
     auto k = std::make_unique<Kermit>(line, status, files, params);
     k->parity = par;
-    k->start = direction == 2 ? 's' : 'v';
+    k->start = direction == XferDirection::Send ? 's' : 'v';
     k->names = names;
     k->state = State::Start;
     pause_ms(*k, 1000);
@@ -561,19 +562,19 @@ int kermit_run(XferLine& line, KermitStatus& status, XferFiles& files, kermit::K
         close_output(*k, true);
         drain_after_error(*k);
         if (outcome) *outcome = k->out;
-        return -2;
+        return KermitResult::Cancelled;
     }
     if (k->out.error_ours) drain_after_error(*k);
     kermit_screen(*k, ScreenEvent::Finished);
     if (XferEnd end = kermit_end(k->out, direction); end.reason != XferReason::None || !end.kept_name.empty())
         status.show_end(end);
     if (outcome) *outcome = k->out;
-    return 0;
+    return KermitResult::Ended;
 }
 
-XferEnd kermit_end(const KermitOutcome& out, int direction) {
+XferEnd kermit_end(const KermitOutcome& out, XferDirection direction) {
     XferEnd end;
-    end.receiving = direction != 2;
+    end.receiving = direction == XferDirection::Receive;
     end.kept_name = out.kept_name;
     end.kept_bytes = out.kept_bytes;
     if (!out.error) return end;

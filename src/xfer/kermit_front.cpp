@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "ui/row0.h"
 #include "platform/bell.h"
 #include "settings/views.h"
-#include "serial/com.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"
 #include "xfer/context.h"
 #include "xfer/kermit.h"
+#include "xfer/xfer_dir_files.h"
 #include "xfer/xfer_front.h"
 
 kermit::KermitParams& kermit_params() { return xfer::context().kermit_params; }
@@ -34,49 +33,59 @@ public:
     void alert() override { alert_chirps(); }
 };
 
-void reopen(int xon_xoff, int tx_timeout) {
-    com_reopen(line_view(), xon_xoff, tx_timeout);
-    row0_line_settings();
-}
-
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);
-// only Xon/Xoff goes off, since the packets carry those characters.
-void run(int direction, const std::vector<std::string>& names) {
-    const LineView l = line_view();
-    bool reopened = direction == 2 || l.xon_xoff;
-    if (reopened) reopen(0, l.tx_timeout);
+// the row turns Xon/Xoff off, since the packets carry those characters.
+XferResult run(const XferProtocol& p, const XferRequest& r, XferDirection direction,
+               const std::vector<std::string>& names, XferFiles& files) {
+    const char parity = line_view().parity;
+    xfer_condition_line(p.line, direction);
     xfer_status_open(direction, true);
-    com_set_tx_timeout(15);
     KermitWindowStatus status;
-    kermit_run(xfer_line(), status, xfer_disk_files(), kermit_params(), direction,
-               l.parity, names);
-    com_set_tx_timeout(l.tx_timeout);
+    const KermitResult k =
+        kermit_run(xfer_line(), status, files, kermit_params(), direction, parity, names);
     // An ended-short transaction says why (a complete one has shown
     // "Finished" in the window).
-    const XferEnd& end = xfer::context().window_status.end;
-    if (end.reason != XferReason::None || !end.kept_name.empty()) xfer_show_result(0);
+    XferResult result = XferResult::Failed;
+    if (k == KermitResult::Cancelled) result = XferResult::Cancelled;
+    else if (k == KermitResult::Ended && !xfer_ended_short()) result = XferResult::Complete;
+    xfer_report(p, r, result);
     xfer_status_close();
-    if (reopened) reopen(l.xon_xoff, l.tx_timeout);
+    xfer_restore_line();
+    return result;
 }
 
 }  // namespace
 
-int kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params, int direction,
-               char parity, const std::vector<std::string>& names, KermitOutcome* outcome) {
+KermitResult kermit_run(XferLine& line, KermitStatus& status, kermit::KermitParams& params,
+                        XferDirection direction, char parity, const std::vector<std::string>& names,
+                        KermitOutcome* outcome) {
     return kermit_run(line, status, xfer_disk_files(), params, direction, parity, names, outcome);
 }
 
-void xfer_kermit_send(const char* name) { run(2, {name ? name : ""}); }
-
-void xfer_kermit_receive() { run(1, {}); }
-
-void kermit_menu_send() {
-    std::string name;
-    fsel_set_wildcards_are_names();
-    if (fsel_file(kFselOldFile, name, " SuperKermit/Kermit Send ", kTopic)) xfer_kermit_send(name.c_str());
+XferResult xfer_kermit_send(const XferProtocol& p, const XferRequest& r) {
+    std::vector<std::string> names;
+    for (const xfer_file_entry* e = r.files; e; e = e->next) names.push_back(e->path);
+    if (!r.files) names.push_back(r.file_name);
+    return run(p, r, XferDirection::Send, names, xfer_disk_files());
 }
 
+XferResult xfer_kermit_receive(const XferProtocol& p, const XferRequest& r) {
+    if (r.dir.empty()) return run(p, r, XferDirection::Receive, {}, xfer_disk_files());
+    XferDirFiles files(xfer_disk_files(), r.dir);
+    return run(p, r, XferDirection::Receive, {}, files);
+}
+
+// One name, which may hold wild cards.
+void kermit_menu_send() {
+    const XferProtocol& p = xfer_protocol(XferProtocolId::Kermit);
+    std::string name;
+    fsel_set_wildcards_are_names();
+    if (fsel_file(kFselOldFile, name, p.send_title, kTopic)) xfer_send(p, XferRequest::file(name));
+}
+
+// The files arrive in the directory the dialog made current.
 void kermit_menu_receive() {
+    const XferProtocol& p = xfer_protocol(XferProtocolId::Kermit);
     std::string unused;
-    if (fsel_file(kFselPath, unused, " SuperKermit/Kermit Receive ", kTopic)) xfer_kermit_receive();
+    if (fsel_file(kFselPath, unused, p.receive_title, kTopic)) xfer_receive(p, {});
 }

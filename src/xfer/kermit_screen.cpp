@@ -1,16 +1,18 @@
 // The engine's status window output.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "xfer/kermit_engine.h"
+#include "xfer/protocols.h"
 
 void KermitStatus::kermit_field(int row, const char* text) {
     switch (row) {
-    case 1: show_protocol(text); break;
-    case 3: show_file_name(text); break;
-    case 4: show_file_size(std::atol(text)); break;
-    case 6: show_bytes(std::atol(text)); break;
-    case 7: show_status(text); break;
+    case kXferRowProtocol: show_protocol(text); break;
+    case kXferRowFileName: show_file_name(text); break;
+    case kXferRowFileSize: show_file_size(std::atol(text)); break;
+    case kXferRowBytes: show_bytes(std::atol(text)); break;
+    case kXferRowStatus: show_status(text); break;
     default: break;
     }
 }
@@ -28,38 +30,52 @@ std::string padded(const std::string& s, size_t width) {
 
 void field(Kermit& k, int row, const std::string& text) { k.status.kermit_field(row, text.c_str()); }
 
+// The protocol's name, padded to the longer of the two, which the field
+// may still hold.
+std::string protocol_field(const Kermit& k) {
+    const char* plain = xfer_shown(XferProtocolId::Kermit);
+    const char* windows = xfer_shown(XferProtocolId::SuperKermit);
+    const size_t width = std::max(std::strlen(plain), std::strlen(windows));
+    return padded(k.params.windows ? windows : plain, width);
+}
+
 }  // namespace
 
 void kermit_screen(Kermit& k, ScreenEvent e, long long value) {
     switch (e) {
     case ScreenEvent::FileBegins:
-        field(k, 1, k.params.windows ? "Super Kermit" : "Kermit      ");
-        field(k, 3, padded(xfer_safe_text(k.fout ? k.out_name : k.cur_name), 13));
-        field(k, 6, std::string(11, ' '));
-        field(k, 7, std::string(11, ' '));
+        field(k, kXferRowProtocol, protocol_field(k));
+        field(k, kXferRowFileName,
+              padded(xfer_safe_text(k.fout ? k.out_name : k.cur_name), 13));
+        field(k, kXferRowBytes, std::string(11, ' '));
+        field(k, kXferRowStatus, std::string(11, ' '));
         break;
     case ScreenEvent::Length:
-        field(k, 4, padded(std::to_string(value), 10));
+        field(k, kXferRowFileSize, padded(std::to_string(value), 10));
         break;
     case ScreenEvent::Bytes:
-        field(k, 6, padded(std::to_string(value), 10));
+        field(k, kXferRowBytes, padded(std::to_string(value), 10));
         break;
     case ScreenEvent::FileEnds:
-        if (value >= 0) field(k, 6, padded(std::to_string(value), 10));
+        if (value >= 0) field(k, kXferRowBytes, padded(std::to_string(value), 10));
         break;
     case ScreenEvent::Discarded:
-        field(k, 7, "Discarded");
+        field(k, kXferRowStatus, "Discarded");
         break;
     case ScreenEvent::Skipped:
-        field(k, 7, "Skipped");
+        field(k, kXferRowStatus, "Skipped");
         break;
     case ScreenEvent::Finished:
         k.status.alert();
         k.status.alert();
         // An error packet, sent or received, ended it: its text, as much
         // as the field holds (the " Done " box that follows has it whole).
-        if (k.out.error) field(k, 7, padded(xfer_safe_text(k.out.error_text).substr(0, kStatusWidth), kStatusWidth));
-        else field(k, 7, "Finished");
+        if (k.out.error) {
+            const std::string text = xfer_safe_text(k.out.error_text).substr(0, kStatusWidth);
+            field(k, kXferRowStatus, padded(text, kStatusWidth));
+        } else {
+            field(k, kXferRowStatus, "Finished");
+        }
         // After a complete transaction the host's next output is kept.
         if (k.out.error) pause_ms(k, 1000);
         else wait_ms(k, 1000);

@@ -1,5 +1,4 @@
 // Plain ASCII transfers: the file's bytes as stored, ended by Ctrl-Z.
-#include "settings/views.h"
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
@@ -11,17 +10,19 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr int kChunk = 128;
 }  // namespace
 
-void xfer_ascii_send(const char* file_name) {
+XferResult xfer_ascii_send(const XferProtocol& p, const XferRequest& r) {
+    const char* file_name = r.file_name.c_str();
     long size = 0;
-    auto file = xfer_disk_files().open_read(file_name ? file_name : "", &size);
-    if (!file) return;
-    com_set_tx_timeout(15);
-    xfer_status_open(2);
-    xfer_show_protocol("ASCII");
+    auto file = xfer_disk_files().open_read(r.file_name, &size);
+    if (!file) return XferResult::Failed;
+    xfer_condition_line(p.line, XferDirection::Send);
+    xfer_status_open(XferDirection::Send);
+    xfer_show_protocol(p.shown);
     xfer_show_file_name(file_name);
     xfer_show_file_size(size);
     xfer_show_status("Sending data");
     xfer_show_bytes(0);
+    XferResult result = XferResult::Cancelled;
     long total = 0;
     uint8_t buf[kChunk];
     while (!xfer_cancel_requested()) {
@@ -30,32 +31,43 @@ void xfer_ascii_send(const char* file_name) {
         total += n;
         xfer_show_bytes(total);
         int w = n > 0 ? com_write(buf, static_cast<int>(n)) : 0;
-        if (n < kChunk || w == -1 || w == -2) break;
+        if (w == -1 || w == -2) {
+            result = XferResult::Failed;
+            break;
+        }
+        if (n < kChunk) {
+            result = XferResult::Complete;
+            break;
+        }
     }
     com_putc(kCtrlZ);
     alert_chirps();
     file->close();
+    xfer_report(p, r, result);
     xfer_status_close();
-    com_set_tx_timeout(line_view().tx_timeout);
+    xfer_restore_line();
+    return result;
 }
 
-void xfer_ascii_receive(const char* file_name) {
-    auto file = xfer_disk_files().create(file_name ? file_name : "");
-    if (!file) return;
+XferResult xfer_ascii_receive(const XferProtocol& p, const XferRequest& r) {
+    const char* file_name = r.file_name.c_str();
+    auto file = xfer_disk_files().create(r.file_name);
+    if (!file) return XferResult::Failed;
+    xfer_condition_line(p.line, XferDirection::Receive);
     com_putc(13);
-    xfer_status_open(1);
-    xfer_show_protocol("ASCII");
+    xfer_status_open(XferDirection::Receive);
+    xfer_show_protocol(p.shown);
     xfer_show_file_name(file_name);
     xfer_show_status("Waiting for data");
     long total = 0;
-    bool receiving = false, done = false;
+    bool receiving = false, done = false, cancelled = false;
     uint8_t buf[kChunk];
     while (!done) {
         xfer_show_bytes(total);
         int n = 0;
         while (n < kChunk) {
             while (com_rx_count() == 0 && !done) {
-                if (xfer_cancel_requested()) done = true;
+                if (xfer_cancel_requested()) done = cancelled = true;
                 else platform::idle_until(platform::millis() + 1000);
             }
             if (done) break;
@@ -73,10 +85,17 @@ void xfer_ascii_receive(const char* file_name) {
             xfer_show_status("Receiving data");
             receiving = true;
         }
-        if (xfer_cancel_requested()) break;
+        if (xfer_cancel_requested()) {
+            cancelled = true;
+            break;
+        }
         total += kChunk;
     }
     alert_chirps();
     file->close();
+    const XferResult result = cancelled ? XferResult::Cancelled : XferResult::Complete;
+    xfer_report(p, r, result);
     xfer_status_close();
+    xfer_restore_line();
+    return result;
 }

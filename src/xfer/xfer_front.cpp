@@ -1,4 +1,4 @@
-// Line conditioning and the Xmodem/Ymodem entry points.
+// Line conditioning and the Xmodem family's entry points.
 #include "ui/row0.h"
 #include "settings/views.h"
 #include "serial/com.h"
@@ -15,54 +15,104 @@ void reopen(int xon_xoff, int tx_timeout) {
     row0_line_settings();
 }
 
+// The engine's mode for each row of the family. A receive asks for its
+// row's check and block size; a send offers CRC and lets the receiver
+// choose (so Xmodem sends as Xmodem CRC), and a Ymodem send turns into
+// Ymodem-G when the receiver asks with "G".
+struct FamilyRow {
+    XferProtocolId id;
+    XmMode receive, send;
+};
+constexpr FamilyRow kFamily[] = {
+    {XferProtocolId::Xmodem, xm::kChecksum, xm::kCrc},
+    {XferProtocolId::XmodemCrc, xm::kCrc, xm::kCrc},
+    {XferProtocolId::Xmodem1k, xm::k1K, xm::k1K},
+    {XferProtocolId::Ymodem, xm::kYmodem, xm::kYmodem},
+    {XferProtocolId::YmodemG, xm::kYmodemG, xm::kYmodem},
+};
+
+const FamilyRow& family_row(XferProtocolId id) {
+    for (const FamilyRow& f : kFamily)
+        if (f.id == id) return f;
+    return kFamily[1];
+}
+
+XferResult result_of(XmResult r) {
+    if (r == kXmOk) return XferResult::Complete;
+    return r == kXmCancelled ? XferResult::Cancelled : XferResult::Failed;
+}
+
 // Opens the status window, conditions the line, sets the mode variables,
 // runs the engine, restores the line and reports.
 template <class Engine>
-int run_engine(int direction, int crc, int one_k, int batch, int show_result, Engine engine) {
+XferResult run_engine(const XferProtocol& p, const XferRequest& r, XferDirection direction,
+                      XmMode mode, Engine engine) {
     xfer_status_open(direction);
-    xfer_force_8n1();
-    xm_mode() = XmMode{crc, one_k, batch};
-    int r = engine();
+    xfer_condition_line(p.line, direction);
+    xm_mode() = mode;
+    const XferResult result = result_of(engine());
     xfer_restore_line();
-    if (show_result) xfer_show_result(r == 0);
+    xfer_report(p, r, result);
     xfer_status_close();
-    return r == 0 ? 1 : 0;
+    return result;
+}
+
+// The last part of a path, the name a batch sends for it.
+std::string base_name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-void xfer_force_8n1() {
-    LineView l = line_view();
-    saved() = {l.parity, l.data_bits, l.stop_bits, true};
-    set_line_format('N', 8, 1);
-    reopen(0, 15);
+void xfer_condition_line(XferLineUse use, XferDirection direction) {
+    const LineView l = line_view();
+    SavedLine& s = saved();
+    s = {};
+    switch (use) {
+    case XferLineUse::EightN1:
+        s = {l.parity, l.data_bits, l.stop_bits, true, true, false};
+        set_line_format('N', 8, 1);
+        reopen(0, 15);
+        break;
+    case XferLineUse::NoXonXoff:
+        // The port is reopened for a send, and for a receive when Xon/Xoff
+        // is on.
+        s.reopened = direction == XferDirection::Send || l.xon_xoff;
+        if (s.reopened) reopen(0, l.tx_timeout);
+        s.timeout = true;
+        com_set_tx_timeout(15);
+        break;
+    case XferLineUse::AsSet:
+        s.timeout = direction == XferDirection::Send;
+        if (s.timeout) com_set_tx_timeout(15);
+        break;
+    }
 }
 
 void xfer_restore_line() {
-    if (SavedLine& s = saved(); s.saved) {
-        set_line_format(s.parity, s.data_bits, s.stop_bits);
-        s.saved = false;
-    }
-    LineView l = line_view();
-    reopen(l.xon_xoff, l.tx_timeout);
+    SavedLine& s = saved();
+    if (s.format) set_line_format(s.parity, s.data_bits, s.stop_bits);
+    const LineView l = line_view();
+    if (s.timeout) com_set_tx_timeout(l.tx_timeout);
+    if (s.reopened) reopen(l.xon_xoff, l.tx_timeout);
+    s = {};
 }
 
-int xfer_xmodem_receive(int variant, const char* file_name, int show_result) {
-    int crc = variant == 1 ? 0 : 1, one_k = variant == 2 ? 1 : 0;
-    return run_engine(1, crc, one_k, 0, show_result,
-                      [&] { return xm_receive(file_name, nullptr); });
+XferResult xfer_xmodem_receive(const XferProtocol& p, const XferRequest& r) {
+    const bool batch = p.batch == XferBatch::Batch;
+    return run_engine(p, r, XferDirection::Receive, family_row(p.id).receive, [&] {
+        return batch ? xm_receive(nullptr, r.dir.c_str())
+                     : xm_receive(r.file_name.c_str(), nullptr);
+    });
 }
 
-int xfer_xmodem_send(int variant, const char* file_name, int show_result) {
-    xfer_file_entry one{file_name ? file_name : "", file_name ? file_name : "", nullptr};
-    return run_engine(2, 1, variant == 1 ? 1 : 0, 0, show_result, [&] { return xm_send(&one); });
-}
-
-int xfer_ymodem_receive(int variant, const char* dir, int show_result) {
-    return run_engine(1, 1, 1, variant == 1 ? 2 : 1, show_result,
-                      [&] { return xm_receive(nullptr, dir); });
-}
-
-int xfer_ymodem_send(const xfer_file_entry* list, int show_result) {
-    return run_engine(2, 1, 1, 1, show_result, [&] { return xm_send(list); });
+XferResult xfer_xmodem_send(const XferProtocol& p, const XferRequest& r) {
+    // A batch sends its list, or the one file it is given under its own
+    // name; a single file is shown as it was given.
+    const bool batch = p.batch == XferBatch::Batch;
+    xfer_file_entry one{batch ? base_name(r.file_name) : r.file_name, r.file_name, nullptr};
+    const xfer_file_entry* list = batch && r.files ? r.files : &one;
+    return run_engine(p, r, XferDirection::Send, family_row(p.id).send,
+                      [&] { return xm_send(list); });
 }

@@ -1,8 +1,10 @@
-// The transfer front end: the entry points the menus and host mode call,
-// the status window the engines report to, line conditioning.
+// The transfer front end: the entry points the protocol table holds, the
+// status window the engines report to, line conditioning.
 #pragma once
 
+#include "xfer/protocols.h"
 #include "xfer/xfer_env.h"
+#include "xfer/xfer_values.h"
 
 struct wn_window;
 struct dlg_dialog;
@@ -13,9 +15,9 @@ XferLine& xfer_line();
 XferStatus& xfer_status();
 bool xfer_rts_cts();
 
-// Status window: direction 1 receive, 2 send; kermit_buttons gives the
+// Status window, titled for the direction; kermit_buttons gives the
 // " Cancel File " / " Cancel " pair instead of the single " Cancel ".
-wn_window* xfer_status_open(int direction, bool kermit_buttons = false);
+wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons = false);
 void xfer_status_close();
 void xfer_show_protocol(const char* text);
 void xfer_show_file_name(const char* text);
@@ -34,18 +36,23 @@ int xfer_cancel_requested();
 // The same poll with the dialog's own result: kDlgEsc, a button index, or
 // kDlgIdle / kDlgKey (for the Kermit engine's two buttons).
 int xfer_cancel_poll();
-// " Done " box: "Transfer complete" or "Transfer cancelled", chirps, Ok.
-void xfer_show_result(int ok);
+// " Done " box: "Transfer complete" for a complete transfer, else what the
+// running transfer told of its end (xfer_end_lines); chirps, Ok.
+void xfer_show_result(XferResult result);
+// Whether the running transfer's end names a reason or a kept file.
+bool xfer_ended_short();
+// The " Done " box after a transfer, when its row's rule and the request
+// ask for one.
+void xfer_report(const XferProtocol& p, const XferRequest& r, XferResult result);
 
-// 8 data bits, no parity, 1 stop bit, no Xon/Xoff, 15-second transmit
-// time-out; xfer_restore_line puts the user's settings back.
-void xfer_force_8n1();
+// Conditions the line as a protocol's row says, for a transfer in the
+// given direction; xfer_restore_line puts the user's settings back.
+void xfer_condition_line(XferLineUse use, XferDirection direction);
 void xfer_restore_line();
 
-// Entry points. Results: 1 success, 0 failure.
-void xfer_ascii_send(const char* file_name);
-void xfer_ascii_receive(const char* file_name);
-int xfer_xmodem_receive(int variant, const char* file_name, int show_result);  // 0 CRC, 1 sum, 2 1K
-int xfer_xmodem_send(int variant, const char* file_name, int show_result);     // 0 128, 1 1K
-int xfer_ymodem_receive(int variant, const char* dir, int show_result);        // 0 Ymodem, 1 G
-int xfer_ymodem_send(const xfer_file_entry* list, int show_result);
+// Entry points (each row of the table holds its pair).
+XferResult xfer_ascii_send(const XferProtocol& p, const XferRequest& r);
+XferResult xfer_ascii_receive(const XferProtocol& p, const XferRequest& r);
+// Xmodem, Xmodem CRC, Xmodem 1K, Ymodem and Ymodem-G: the row says which.
+XferResult xfer_xmodem_send(const XferProtocol& p, const XferRequest& r);
+XferResult xfer_xmodem_receive(const XferProtocol& p, const XferRequest& r);

@@ -1,14 +1,20 @@
-// Menu procedures of the transfer items owned by the front end (Xmodem
-// CRC on the send side is the same command as Xmodem: the receiver chooses).
+// The Send File and Receive File items of a row that asks for its files in
+// the usual way, with the row's dialog titles: an existing file to send or a
+// new one to receive into (single), a list of files to send or the
+// directory a batch arrives in (batch). The row's entry point then runs.
 #pragma once
 
-void xfer_menu_send_ascii();
-void xfer_menu_recv_ascii();
-void xfer_menu_send_xmodem();
-void xfer_menu_send_xmodem_1k();
-void xfer_menu_recv_xmodem();
-void xfer_menu_recv_xmodem_crc();
-void xfer_menu_recv_xmodem_1k();
-void xfer_menu_send_ymodem();  // Ymodem and Ymodem-G: the receiver chooses
-void xfer_menu_recv_ymodem();
-void xfer_menu_recv_ymodem_g();
+#include "xfer/protocols.h"
+
+void xfer_menu_send(const XferProtocol& p);
+void xfer_menu_receive(const XferProtocol& p);
+
+// The same as menu procedures, one for each row that uses them.
+template <XferProtocolId id>
+void xfer_menu_send_item() {
+    xfer_menu_send(xfer_protocol(id));
+}
+template <XferProtocolId id>
+void xfer_menu_receive_item() {
+    xfer_menu_receive(xfer_protocol(id));
+}

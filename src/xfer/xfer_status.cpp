@@ -12,6 +12,7 @@
 #include "ui/attrs.h"
 #include "ui/dlg_runner.h"
 #include "ui/wn.h"
+#include "xfer/protocols.h"
 #include "xfer/xfer_front.h"
 #include "xfer/context.h"
 
@@ -47,7 +48,7 @@ void put_number(int row, long n) {
 
 XferStatus& xfer_status() { return xfer::context().window_status; }
 
-wn_window* xfer_status_open(int direction, bool kermit_buttons) {
+wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     xfer_status_close();
     xfer::context().window_status.end = {};
     sw().dlg = dlg_create(false, false);
@@ -63,13 +64,14 @@ wn_window* xfer_status_open(int direction, bool kermit_buttons) {
     MouseHidden m;
     sw().win = wn_popup(0, sw().dlg->row, sw().dlg->col, kWidth, kHeight, attr_normal(), attr_normal());
     if (!sw().win) return nullptr;
-    wn_titlea(sw().win, direction == 2 ? " Send File " : " Receive File ", attr_hot());
-    wn_putsa(sw().win, 1, 2, "Transfer Protocol:  ", attr_normal());
-    wn_putsa(sw().win, 3, 2, "        File Name:  ", attr_normal());
-    wn_putsa(sw().win, 4, 2, "        File Size:  ", attr_normal());
-    wn_putsa(sw().win, 6, 2, direction == 2 ? "       Bytes Sent:  " : "   Bytes Received:  ",
-             attr_normal());
-    wn_putsa(sw().win, 7, 2, "           Status:  ", attr_normal());
+    const bool sending = direction == XferDirection::Send;
+    wn_titlea(sw().win, sending ? " Send File " : " Receive File ", attr_hot());
+    wn_putsa(sw().win, kXferRowProtocol, 2, "Transfer Protocol:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowFileName, 2, "        File Name:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowFileSize, 2, "        File Size:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowBytes, 2,
+             sending ? "       Bytes Sent:  " : "   Bytes Received:  ", attr_normal());
+    wn_putsa(sw().win, kXferRowStatus, 2, "           Status:  ", attr_normal());
     dlg_draw(sw().win, sw().dlg);
     sw().dlg->focus = 0;
     dlg_reset_state();
@@ -85,13 +87,15 @@ void xfer_status_close() {
     sw() = {};
 }
 
-void xfer_show_protocol(const char* text) { put_text(1, text); }
+void xfer_show_protocol(const char* text) { put_text(kXferRowProtocol, text); }
 // A name from the other side never reaches the screen with its control
 // characters.
-void xfer_show_file_name(const char* text) { put_text(3, xfer_safe_text(text ? text : "").c_str()); }
-void xfer_show_file_size(long n) { put_number(4, n); }
-void xfer_show_bytes(long n) { put_number(6, n); }
-void xfer_show_status(const char* text) { put_text(7, text); }
+void xfer_show_file_name(const char* text) {
+    put_text(kXferRowFileName, xfer_safe_text(text ? text : "").c_str());
+}
+void xfer_show_file_size(long n) { put_number(kXferRowFileSize, n); }
+void xfer_show_bytes(long n) { put_number(kXferRowBytes, n); }
+void xfer_show_status(const char* text) { put_text(kXferRowStatus, text); }
 void xfer_put_value(int row, const char* text) {
     if (!sw().win || !text) return;
     MouseHidden m;
@@ -108,10 +112,11 @@ int xfer_cancel_requested() {
     return r == kDlgEsc || r == kXferCancel;
 }
 
-void xfer_show_result(int ok) {
+void xfer_show_result(XferResult result) {
     // One line, the result; a second names the reason when the engine told
     // one, and the box widens for a long file name.
-    const std::vector<std::string> lines = xfer_end_lines(ok != 0, xfer::context().window_status.end);
+    const std::vector<std::string> lines =
+        xfer_end_lines(result == XferResult::Complete, xfer::context().window_status.end);
     int width = 38;
     for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 4);
     width = std::min(width, 78);
@@ -136,4 +141,23 @@ void xfer_show_result(int ok) {
     s.shown = [](wn_window*) { alert_chirps(); };
     dlg_run_dialog(d, s);
     dlg_free(d);
+}
+
+bool xfer_ended_short() {
+    const XferEnd& end = xfer::context().window_status.end;
+    return end.reason != XferReason::None || !end.kept_name.empty();
+}
+
+void xfer_report(const XferProtocol& p, const XferRequest& r, XferResult result) {
+    if (!r.done_box) return;
+    bool show = false;
+    switch (p.done_box) {
+    case XferDoneBox::Always: show = true; break;
+    case XferDoneBox::WhenShort: show = xfer_ended_short(); break;
+    case XferDoneBox::WhenShortOrCancelled:
+        show = xfer_ended_short() || result == XferResult::Cancelled;
+        break;
+    case XferDoneBox::Never: break;
+    }
+    if (show) xfer_show_result(result);
 }

@@ -7,14 +7,25 @@
 #include <cstdint>
 #include <string>
 
+#include "xfer/protocols.h"
 #include "xfer/xfer_env.h"
 #include "xfer/xfer_quiet.h"
 
-struct XmMode;
-// Mode variables set by the front end before each run (the program's, kept
-// in its context): CRC-16 allowed (receiver starts with "C", else NAK),
-// 1024-byte blocks allowed, and 0 Xmodem / 1 Ymodem / 2 Ymodem-G. A send may
-// turn the batch mode into 2 when the receiver asks with "G".
+// One file (Xmodem), a batch with header blocks (Ymodem), or a batch
+// streamed without answers to each block (Ymodem-G).
+enum class XmBatch : int8_t { None, Ymodem, YmodemG };
+
+// The engine's mode: CRC-16 allowed (a receiver starts with "C", else
+// NAK), 1024-byte blocks allowed, the batch mode. A send may turn the
+// batch mode into YmodemG when the receiver asks with "G".
+struct XmMode {
+    bool crc = true;
+    bool one_k = false;
+    XmBatch batch = XmBatch::None;
+};
+
+// The mode variables set by the front end before each run (the program's,
+// kept in its context).
 XmMode& xm_mode();
 
 // Result codes of xm_receive and xm_send.
@@ -29,27 +40,36 @@ enum XmResult : int {
 
 // The program's entry points: the engine over the program's line, status
 // window and files, with the global mode variables.
-int xm_receive(const char* file_name, const char* dir);
-int xm_send(const xfer_file_entry* list);
+XmResult xm_receive(const char* file_name, const char* dir);
+XmResult xm_send(const xfer_file_entry* list);
 
 // The engine proper, for any line, status and file store.
-struct XmMode {
-    int crc = 1;
-    int one_k = 0;
-    int batch = 0;
-};
 struct XmEnv {
     XferLine& line;
     XferStatus& status;
     XferFiles& files;
     bool rts_cts = false;  // the live RTS/CTS setting: Ymodem-G holds the sender during writes
 };
-int xm_receive_with(XmEnv& env, XmMode& mode, const char* file_name, const char* dir);
-int xm_send_with(XmEnv& env, XmMode& mode, const xfer_file_entry* list);
+XmResult xm_receive_with(XmEnv& env, XmMode& mode, const char* file_name, const char* dir);
+XmResult xm_send_with(XmEnv& env, XmMode& mode, const xfer_file_entry* list);
 
-// Wire format.
 namespace xm {
 
+// The family's modes by name: what a receive of each protocol asks for.
+// Every Xmodem send offers CRC (the receiver chooses), so an Xmodem or
+// Xmodem CRC send runs in kCrc.
+inline constexpr XmMode kChecksum{false, false, XmBatch::None};  // Xmodem
+inline constexpr XmMode kCrc{true, false, XmBatch::None};        // Xmodem CRC
+inline constexpr XmMode k1K{true, true, XmBatch::None};          // Xmodem 1K
+inline constexpr XmMode kYmodem{true, true, XmBatch::Ymodem};
+inline constexpr XmMode kYmodemG{true, true, XmBatch::YmodemG};
+
+// The row of the protocol table a run of the family shows in the status
+// window once the receiver has chosen CRC: Ymodem-G, Ymodem, Xmodem 1K or
+// Xmodem CRC (a checksum run is plain Xmodem).
+XferProtocolId crc_protocol(XmBatch batch, bool one_k);
+
+// Wire format.
 inline constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15,
                          CAN = 0x18, BS = 0x08, CTRL_Z = 0x1a;
 inline constexpr int kMaxBlock = 1024 + 5;  // STX, number, complement, data, CRC
@@ -78,8 +98,13 @@ int build_block(uint8_t* out, uint8_t number, const uint8_t* data, int data_len,
                 bool crc);
 
 // Checks a block after its first byte: rest = number, complement, data,
-// check. 0 good, 1 number and complement disagree, 2 bad check.
-int check_block(const uint8_t* rest, int data_len, bool crc);
+// check.
+enum class BlockCheck : int8_t {
+    Good,
+    BadNumber,  // the number and its complement disagree
+    BadCheck,   // the checksum or CRC is wrong
+};
+BlockCheck check_block(const uint8_t* rest, int data_len, bool crc);
 
 // A Ymodem header block's 128 data bytes: the name (up to the first NUL)
 // and the decimal length after it (up to a NUL or space; *has_length is

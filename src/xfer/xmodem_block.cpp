@@ -25,6 +25,12 @@ constexpr auto kCrcTable = make_crc_table();
 
 }  // namespace
 
+XferProtocolId crc_protocol(XmBatch batch, bool one_k) {
+    if (batch == XmBatch::YmodemG) return XferProtocolId::YmodemG;
+    if (batch == XmBatch::Ymodem) return XferProtocolId::Ymodem;
+    return one_k ? XferProtocolId::Xmodem1k : XferProtocolId::XmodemCrc;
+}
+
 uint16_t crc16(const uint8_t* data, size_t len) {
     uint16_t crc = 0;
     for (size_t i = 0; i < len; ++i)
@@ -63,15 +69,17 @@ int build_block(uint8_t* out, uint8_t number, const uint8_t* data, int data_len,
     return len + 4;
 }
 
-int check_block(const uint8_t* rest, int data_len, bool crc) {
-    if (rest[0] + rest[1] != 255) return 1;
+BlockCheck check_block(const uint8_t* rest, int data_len, bool crc) {
+    if (rest[0] + rest[1] != 255) return BlockCheck::BadNumber;
     const uint8_t* d = rest + 2;
     if (crc) {
         uint16_t c = crc16(d, static_cast<size_t>(data_len));
-        if (rest[2 + data_len] != (c >> 8) || rest[3 + data_len] != (c & 0xff)) return 2;
-        return 0;
+        if (rest[2 + data_len] != (c >> 8) || rest[3 + data_len] != (c & 0xff))
+            return BlockCheck::BadCheck;
+        return BlockCheck::Good;
     }
-    return rest[2 + data_len] == checksum(d, static_cast<size_t>(data_len)) ? 0 : 2;
+    return rest[2 + data_len] == checksum(d, static_cast<size_t>(data_len)) ? BlockCheck::Good
+                                                                            : BlockCheck::BadCheck;
 }
 
 Header parse_header(const uint8_t* data) {

@@ -6,16 +6,16 @@
 
 XmMode& xm_mode() { return xfer::context().xm_mode; }
 
-int xm_receive(const char* file_name, const char* dir) {
+XmResult xm_receive(const char* file_name, const char* dir) {
     XmEnv env{xfer_line(), xfer_status(), xfer_disk_files(), xfer_rts_cts()};
     XmMode mode = xm_mode();
     return xm_receive_with(env, mode, file_name, dir);
 }
 
-int xm_send(const xfer_file_entry* list) {
+XmResult xm_send(const xfer_file_entry* list) {
     XmEnv env{xfer_line(), xfer_status(), xfer_disk_files(), xfer_rts_cts()};
     XmMode mode = xm_mode();
-    int r = xm_send_with(env, mode, list);
+    XmResult r = xm_send_with(env, mode, list);
     xm_mode().batch = mode.batch;
     return r;
 }

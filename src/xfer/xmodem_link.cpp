@@ -14,47 +14,47 @@ uint64_t Link::send_time_ms(int n) {
     return static_cast<uint64_t>(n) * 100 / static_cast<uint64_t>(code);  // 10 bits a byte
 }
 
-int Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
+Wait Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
     XferLine& line = env_.line;
     const uint64_t deadline = line.now_ms() + ticks_to_ms(ticks) + extra_ms;
     for (;;) {
-        if (env_.status.cancel_requested()) return 2;
+        if (env_.status.cancel_requested()) return Wait::Cancelled;
         if (line.rx_count() > 0) {
             *b = static_cast<uint8_t>(line.getc());
-            return 0;
+            return Wait::Done;
         }
-        if (line.now_ms() >= deadline) return 1;
+        if (line.now_ms() >= deadline) return Wait::TimedOut;
         line.wait(deadline);
     }
 }
 
-int Link::purge(int n) {
+Wait Link::purge(int n) {
     XferLine& line = env_.line;
     const uint64_t quiet = xfer_quiet_ms(n, line.baud_code(), line.slack_ms());
     const uint64_t limit = line.now_ms() + ticks_to_ms(kPurgeLimit);
     uint64_t quiet_until = line.now_ms() + quiet;
     uint8_t scratch[512];
     for (;;) {
-        if (env_.status.cancel_requested()) return 2;
+        if (env_.status.cancel_requested()) return Wait::Cancelled;
         uint64_t now = line.now_ms();
         if (line.rx_count() > 0) {
             while (line.read(scratch, sizeof scratch) > 0) {
             }
             quiet_until = now + quiet;
         } else if (now >= quiet_until) {
-            return 1;
+            return Wait::Done;
         }
-        if (now >= limit) return 2;
+        if (now >= limit) return Wait::TimedOut;
         line.wait(std::min(quiet_until, limit));
     }
 }
 
-int Link::get_block(uint8_t* buf, int n) {
+Wait Link::get_block(uint8_t* buf, int n) {
     XferLine& line = env_.line;
     const uint64_t deadline =
         line.now_ms() + ticks_to_ms(block_wait_ticks(n, line.baud_code()));
     for (;;) {
-        if (env_.status.cancel_requested()) return 2;
+        if (env_.status.cancel_requested()) return Wait::Cancelled;
         if (line.rx_count() >= n) {
             int got = 0;
             while (got < n) {
@@ -62,11 +62,11 @@ int Link::get_block(uint8_t* buf, int n) {
                 if (r <= 0) break;
                 got += r;
             }
-            if (got == n) return 0;
+            if (got == n) return Wait::Done;
         }
         if (line.now_ms() >= deadline) {
             line.flush_rx();
-            return 1;
+            return Wait::TimedOut;
         }
         line.wait(deadline);
     }

@@ -9,24 +9,31 @@
 
 namespace xm {
 
+// How a wait on the line ended.
+enum class Wait : int8_t {
+    Done,       // what was waited for came
+    TimedOut,   // it did not come in time
+    Cancelled,  // the user cancelled
+};
+
 class Link {
 public:
     explicit Link(XmEnv& env) : env_(env) {}
 
-    // 0 with *b set, 1 time-out, 2 the user cancelled. The cancel test runs
-    // before each look at the line. extra_ms lengthens the wait.
-    int get_byte(int ticks, uint8_t* b, uint64_t extra_ms = 0);
+    // Done with *b set, TimedOut, or Cancelled. The cancel test runs before
+    // each look at the line. extra_ms lengthens the wait.
+    Wait get_byte(int ticks, uint8_t* b, uint64_t extra_ms = 0);
     // How long n bytes take to go out at the live speed: the line accepts a
     // block at once, long before a slow line has sent it.
     uint64_t send_time_ms(int n);
     // Reads and discards until the line has been quiet for xfer_quiet_ms of n
     // bytes (the most the other side may still be sending) at the live
-    // speed and the line's slack: 1 done, 2 cancelled or the purge limit
-    // passed first.
-    int purge(int n);
+    // speed and the line's slack: Done, Cancelled, or TimedOut when the
+    // purge limit passed first (the engine gives up either way).
+    Wait purge(int n);
     // Waits until n bytes have arrived (within the block wait) and takes them
-    // at once: 0 done, 1 time-out (the receive ring is emptied), 2 cancelled.
-    int get_block(uint8_t* buf, int n);
+    // at once: Done, TimedOut (the receive ring is emptied), or Cancelled.
+    Wait get_block(uint8_t* buf, int n);
     // True when nothing arrives within ms (no cancel test: used for a few
     // byte times only).
     bool quiet_for(uint64_t ms);

@@ -21,16 +21,16 @@ public:
 
     int run() {
         link_.status("Holding for start");
-        if (mode_.batch == 0) env_.status.show_file_name(file_name_.c_str());
-        hold_ = mode_.batch == 2 && env_.rts_cts;
-        crc_ = mode_.crc != 0;
-        one_k_ = mode_.one_k != 0;
+        if (mode_.batch == XmBatch::None) env_.status.show_file_name(file_name_.c_str());
+        hold_ = mode_.batch == XmBatch::YmodemG && env_.rts_cts;
+        crc_ = mode_.crc;
+        one_k_ = mode_.one_k;
         int result;
         for (;;) {
             bool batch_done = false;
             result = receive_file(&batch_done);
             result = finish_file(result);
-            if (result != kXmOk || mode_.batch == 0 || batch_done) break;
+            if (result != kXmOk || mode_.batch == XmBatch::None || batch_done) break;
         }
         if (result != kXmOk) link_.send_cancel();
         link_.status("End of transmission");
@@ -47,15 +47,12 @@ private:
         if (crc_) {
             tries_ = 6;
             reply_ = Reply::None;
-            start_ = mode_.batch == 2 ? 'G' : 'C';
-            env_.status.show_protocol(mode_.batch == 2   ? "Ymodem-G"
-                                      : mode_.batch == 1 ? "Ymodem"
-                                      : one_k_           ? "Xmodem 1K"
-                                                         : "Xmodem CRC");
+            start_ = mode_.batch == XmBatch::YmodemG ? 'G' : 'C';
+            env_.status.show_protocol(xfer_shown(crc_protocol(mode_.batch, one_k_)));
         } else {
             tries_ = 10;
             reply_ = Reply::Nak;
-            env_.status.show_protocol("Xmodem");
+            env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
         }
     }
 
@@ -68,7 +65,7 @@ private:
     }
 
     int receive_file(bool* batch_done) {
-        expected_ = mode_.batch ? 0 : 1;
+        expected_ = mode_.batch != XmBatch::None ? 0 : 1;
         count_ = expected_;
         received_ = 0;
         declared_ = 0;
@@ -76,7 +73,7 @@ private:
         mtime_ = 0;
         file_.reset();
         created_ = false;
-        path_ = mode_.batch ? std::string() : file_name_;
+        path_ = mode_.batch != XmBatch::None ? std::string() : file_name_;
         can_pending_ = false;
         setup_handshake();
 
@@ -86,14 +83,14 @@ private:
                 if (tries_ > 0) {
                     --tries_;
                     if (reply_ != Reply::None) reply_ = Reply::Nak;
-                } else if (reply_ != Reply::None || mode_.batch == 2) {
+                } else if (reply_ != Reply::None || mode_.batch == XmBatch::YmodemG) {
                     return kXmFailed;
                 } else {
                     crc_ = false;
                     one_k_ = false;
                     tries_ = 10;
                     reply_ = Reply::Nak;
-                    env_.status.show_protocol("Xmodem");
+                    env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
                 }
             }
             count_try = true;
@@ -106,10 +103,10 @@ private:
             for (;;) {  // read blocks; Ymodem-G streams without answering
                 env_.status.show_bytes(received_);
                 uint8_t b = 0;
-                int r = link_.get_byte(kByteWait, &b);
-                if (r == 2) return kXmCancelled;
-                silent_ = r == 1;
-                if (r == 1) {
+                Wait r = link_.get_byte(kByteWait, &b);
+                if (r == Wait::Cancelled) return kXmCancelled;
+                silent_ = r == Wait::TimedOut;
+                if (r == Wait::TimedOut) {
                     link_.status("Timeout on data");
                     break;
                 }
@@ -137,18 +134,18 @@ private:
                 const int len = b == STX ? 1024 : 128;
                 link_.status(len == 1024 ? "Receiving 1K data" : "Receiving data");
                 r = link_.get_block(block_, len + (crc_ ? 4 : 3));
-                if (r == 2) return kXmCancelled;
-                if (r == 1) {
+                if (r == Wait::Cancelled) return kXmCancelled;
+                if (r == Wait::TimedOut) {
                     link_.status("Timeout on data");
                     break;
                 }
                 whole_block = true;
-                int check = check_block(block_, len, crc_);
-                if (check == 1) {
+                BlockCheck check = check_block(block_, len, crc_);
+                if (check == BlockCheck::BadNumber) {
                     error = "Block number error";
                     break;
                 }
-                if (check == 2) {
+                if (check == BlockCheck::BadCheck) {
                     error = "Transmission error";
                     break;
                 }
@@ -159,7 +156,7 @@ private:
                     if (header) {
                         Header h = parse_header(block_ + 2);
                         if (h.name.empty()) {
-                            if (mode_.batch != 2) link_.send_byte(ACK);
+                            if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
                             *batch_done = true;
                             return kXmOk;
                         }
@@ -182,7 +179,7 @@ private:
                     link_.status("Re-verified");
                     // A repeated header: our answer to it was lost, so the
                     // start request after it is sent again.
-                    header = mode_.batch != 0 && count_ == 1;
+                    header = mode_.batch != XmBatch::None && count_ == 1;
                 } else {
                     error = "Out of sequence";
                     break;
@@ -190,22 +187,22 @@ private:
                 tries_ = 10;
                 reply_ = Reply::Ack;
                 if (header) {
-                    if (mode_.batch != 2) link_.send_byte(ACK);
+                    if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
                     setup_handshake();
                     break;  // count a try and send the start request
                 }
-                if (mode_.batch == 2) continue;
+                if (mode_.batch == XmBatch::YmodemG) continue;
                 count_try = false;  // send the ACK
                 break;
             }
             if (error) {
                 link_.status(error);
-                if (mode_.batch == 2) return kXmRemoteCan;
+                if (mode_.batch == XmBatch::YmodemG) return kXmRemoteCan;
                 // After a block read to its end the sender waits for our
                 // answer and only the margin is needed; after a stray first
                 // byte, silence for the largest block it may be sending.
                 const int coming = whole_block ? 0 : wire_size(one_k_, crc_);
-                if (!can_pending_ && link_.purge(coming) == 2) return kXmCancelled;
+                if (!can_pending_ && link_.purge(coming) != Wait::Done) return kXmCancelled;
             }
         }
     }
@@ -234,7 +231,7 @@ private:
 
     int cannot_create() {
         end_.reason = XferReason::CannotWrite;
-        if (mode_.batch) {
+        if (mode_.batch != XmBatch::None) {
             end_.dir = dir_;
         } else {
             size_t slash = path_.rfind('/');
@@ -246,12 +243,12 @@ private:
     // An empty file announced with length 0 has no data block; it is
     // created here so the batch arrives complete.
     int end_of_file() {
-        if (mode_.batch != 0 && count_ == 1 && has_length_ && !created_) {
+        if (mode_.batch != XmBatch::None && count_ == 1 && has_length_ && !created_) {
             file_ = env_.files.create(path_);
             if (!file_) return cannot_create();
             created_ = true;
         }
-        if (mode_.batch != 0 && has_length_ && received_ < declared_) {
+        if (mode_.batch != XmBatch::None && has_length_ && received_ < declared_) {
             end_.reason = XferReason::Short;
             end_.kept_name = name_;
             end_.kept_bytes = received_;
@@ -300,7 +297,7 @@ private:
 
 }  // namespace
 
-int xm_receive_with(XmEnv& env, XmMode& mode, const char* file_name, const char* dir) {
+XmResult xm_receive_with(XmEnv& env, XmMode& mode, const char* file_name, const char* dir) {
     Receiver r(env, mode, file_name, dir);
-    return r.run();
+    return static_cast<XmResult>(r.run());
 }

@@ -59,7 +59,7 @@ private:
         sent_ = 0;
         carry_len_ = carry_off_ = 0;
         env_.status.show_file_name(e->name.c_str());
-        env_.status.show_file_size(mode_.batch == 0 ? (size + 127) / 128 * 128 : size);
+        env_.status.show_file_size(mode_.batch == XmBatch::None ? (size + 127) / 128 * 128 : size);
         env_.status.show_bytes(0);
         return kXmOk;
     }
@@ -69,9 +69,9 @@ private:
         bool can = false;
         while (tries < 10) {
             uint8_t b = 0;
-            int r = link_.get_byte(kByteWait, &b);
-            if (r == 2) return kXmCancelled;
-            if (r == 1) {
+            Wait r = link_.get_byte(kByteWait, &b);
+            if (r == Wait::Cancelled) return kXmCancelled;
+            if (r == Wait::TimedOut) {
                 ++tries;
                 continue;
             }
@@ -84,21 +84,18 @@ private:
             if (b == NAK) {
                 crc_ = false;
                 one_k_ = false;
-                env_.status.show_protocol("Xmodem");
+                env_.status.show_protocol(xfer_shown(XferProtocolId::Xmodem));
                 return kXmOk;
             }
             if ((b == 'C' || b == 'G') && mode_.crc) {
                 crc_ = true;
-                one_k_ = mode_.one_k != 0;
-                if (b == 'G') mode_.batch = 2;
-                env_.status.show_protocol(mode_.batch == 2   ? "Ymodem-G"
-                                          : mode_.batch == 1 ? "Ymodem"
-                                          : one_k_           ? "Xmodem 1K"
-                                                             : "Xmodem CRC");
+                one_k_ = mode_.one_k;
+                if (b == 'G') mode_.batch = XmBatch::YmodemG;
+                env_.status.show_protocol(xfer_shown(crc_protocol(mode_.batch, one_k_)));
                 return kXmOk;
             }
             ++tries;
-            if (link_.purge(wire_size(mode_.one_k != 0, true)) == 2) return kXmCancelled;
+            if (link_.purge(wire_size(mode_.one_k, true)) != Wait::Done) return kXmCancelled;
         }
         return kXmFailed;
     }
@@ -169,7 +166,7 @@ private:
     // The first block of a file once the receiver has asked for it.
     int first_block() {
         number_ = 1;
-        if (mode_.batch != 0) {
+        if (mode_.batch != XmBatch::None) {
             make_header_block(*cur_, false);
             return kXmOk;
         }
@@ -189,9 +186,9 @@ private:
             const uint64_t now = env_.line.now_ms();
             if (now >= deadline) return kXmOk;
             uint8_t b = 0;
-            int r = link_.get_byte(0, &b, deadline - now);
-            if (r == 2) return kXmCancelled;
-            if (r == 1) return kXmOk;
+            Wait r = link_.get_byte(0, &b, deadline - now);
+            if (r == Wait::Cancelled) return kXmCancelled;
+            if (r == Wait::TimedOut) return kXmOk;
             if (b == CAN) {
                 if (can_pending) return kXmRemoteCan;
                 can_pending = true;
@@ -214,7 +211,7 @@ private:
             env_.status.show_bytes(cur_->sent_after);
             deadline = env_.line.now_ms() + link_.send_time_ms(cur_->size) + kZeroHeaderWaitMs;
             ++sends;
-            if (mode_.batch == 2) return kXmOk;  // streamed: no answer comes
+            if (mode_.batch == XmBatch::YmodemG) return kXmOk;  // streamed: no answer comes
         }
         return kXmFailed;  // refused again and again
     }
@@ -222,12 +219,12 @@ private:
     int send_all(const xfer_file_entry* list) {
         int r = open_entry(list);
         if (r != kXmOk) return r;
-        // The protocol the user chose shows from the start; the receiver's
-        // start character then settles the check mode and block size.
-        env_.status.show_protocol(mode_.batch == 2   ? "Ymodem-G"
-                                  : mode_.batch == 1 ? "Ymodem"
-                                  : mode_.one_k      ? "Xmodem 1K"
-                                                     : "Xmodem");
+        // The protocol the user chose shows from the start (plain Xmodem
+        // for 128-byte blocks); the receiver's start character then settles
+        // the check mode and block size.
+        const bool plain = mode_.batch == XmBatch::None && !mode_.one_k;
+        env_.status.show_protocol(
+            xfer_shown(plain ? XferProtocolId::Xmodem : crc_protocol(mode_.batch, mode_.one_k)));
         link_.status("Holding for start");
         if ((r = wait_start()) != kXmOk) return r;
         if ((r = first_block()) != kXmOk) return r;
@@ -235,7 +232,7 @@ private:
         int tries = 0;
         bool first = true, can_pending = false;
         for (;;) {
-            if (tries != 0 && link_.purge(cur_->size) == 2) return kXmCancelled;
+            if (tries != 0 && link_.purge(cur_->size) != Wait::Done) return kXmCancelled;
             if (first && cur_->status) link_.status(cur_->status);
             link_.send(cur_->bytes, cur_->size);
             // The answer cannot come before the block is out.
@@ -249,20 +246,20 @@ private:
             for (;;) {  // the response
                 uint8_t b = 0;
                 bool streamed = false;
-                if (mode_.batch == 2 &&
+                if (mode_.batch == XmBatch::YmodemG &&
                     (cur_->kind == Kind::Header || cur_->kind == Kind::ZeroHeader)) {
                     streamed = true;
-                } else if (mode_.batch == 2 && cur_->kind == Kind::Data) {
+                } else if (mode_.batch == XmBatch::YmodemG && cur_->kind == Kind::Data) {
                     if (env_.status.cancel_requested()) return kXmCancelled;
                     if (env_.line.rx_count() > 0)
                         b = static_cast<uint8_t>(env_.line.getc());
                     else
                         streamed = true;
                 } else {
-                    int r2 = link_.get_byte(can_pending ? kShortWait : kByteWait, &b, out_ms);
+                    Wait r2 = link_.get_byte(can_pending ? kShortWait : kByteWait, &b, out_ms);
                     out_ms = 0;
-                    if (r2 == 2) return kXmCancelled;
-                    if (r2 == 1) {
+                    if (r2 == Wait::Cancelled) return kXmCancelled;
+                    if (r2 == Wait::TimedOut) {
                         link_.status("Timeout on data");
                         ++tries;
                         break;
@@ -304,7 +301,7 @@ private:
                         std::swap(cur_, next_);
                         break;
                     case Kind::Eot:
-                        if (mode_.batch == 0) return kXmOk;
+                        if (mode_.batch == XmBatch::None) return kXmOk;
                         if (entry_->next) {
                             if ((r = open_entry(entry_->next)) != kXmOk) return r;
                             link_.status("Holding for start");
@@ -340,7 +337,7 @@ private:
 
 }  // namespace
 
-int xm_send_with(XmEnv& env, XmMode& mode, const xfer_file_entry* list) {
+XmResult xm_send_with(XmEnv& env, XmMode& mode, const xfer_file_entry* list) {
     auto s = std::make_unique<Sender>(env, mode);
-    return s->run(list);
+    return static_cast<XmResult>(s->run(list));
 }

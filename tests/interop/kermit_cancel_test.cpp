@@ -69,12 +69,12 @@ TEST(KermitCancel, EscInAReceiveEndsTheSendingCkermitAndNoPacketReachesTheTermin
     char cwd[4096];
     const std::string back = getcwd(cwd, sizeof cwd) ? cwd : ".";
     ASSERT_EQ(chdir(c.recv_dir.c_str()), 0);
-    int rc = -9;
+    KermitResult rc = KermitResult::Ended;
     std::string after;
     {
         TerminalLine line(pty.master);
         kermit::KermitParams params;
-        rc = kermit_run(line, status, params, 1, 'N', {}, nullptr);
+        rc = kermit_run(line, status, params, XferDirection::Receive, 'N', {}, nullptr);
         // What the terminal reads next: the bytes handed back, then
         // whatever still comes on the line.
         after = line.handed_back;
@@ -93,7 +93,7 @@ TEST(KermitCancel, EscInAReceiveEndsTheSendingCkermitAndNoPacketReachesTheTermin
     else sender.wait(1000);
     pty.close();
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(rc, -2);
+    EXPECT_EQ(rc, KermitResult::Cancelled);
     EXPECT_TRUE(ended) << "C-Kermit still ran two seconds after the Esc; its log:\n"
                        << kt::read_file(c.send_dir + "/peer.log");
     EXPECT_EQ(after.find('\x01'), std::string::npos) << "a packet reached the terminal";

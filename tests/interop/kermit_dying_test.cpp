@@ -46,7 +46,7 @@ TEST(KermitDyingSender, PartialFileStaysAndIsReportedIncomplete) {
         ::kill(sender.pid, SIGKILL);
     });
     KermitOutcome out;
-    int rc = kt::run_ours(b.slave, c.recv_dir, 1, "", 3, &out, b.master, line.baud);
+    int rc = kt::run_ours(b.slave, c.recv_dir, XferDirection::Receive, "", 3, &out, b.master, line.baud);
     stop = true;
     killer.join();
     sender.wait(5000);
@@ -63,7 +63,7 @@ TEST(KermitDyingSender, PartialFileStaysAndIsReportedIncomplete) {
     EXPECT_LT(got.size(), data.size());
     EXPECT_EQ(static_cast<long long>(got.size()), out.kept_bytes);
     EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "the kept part differs from what was sent";
-    EXPECT_EQ(xfer_end_lines(false, kermit_end(out, 1)),
+    EXPECT_EQ(xfer_end_lines(false, kermit_end(out, XferDirection::Receive)),
               (std::vector<std::string>{"Transfer failed: DATA.BIN is incomplete, " + std::to_string(got.size()) +
                                             " bytes",
                                         "No answer from the sender"}));

@@ -102,18 +102,18 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
     kt::Peer peer = kt::Peer::spawn(args, pty.slave, theirs_->path(), theirs_->file("peer.log"));
     kermit::KermitParams params;
     KermitOutcome out;
-    int rc;
+    KermitResult rc = KermitResult::Cancelled;
     {
         rig::FdLine line(pty.master);
         kt::RecordingStatus status;
-        rc = kermit_run(line, status, params, 1, c.parity, {}, &out);
+        rc = kermit_run(line, status, params, XferDirection::Receive, c.parity, {}, &out);
         EXPECT_TRUE(status.shown("7:Finished"));
         EXPECT_TRUE(status.shown(c.window > 1 && ckermit(c) ? "1:Super Kermit"
                                                                                   : "1:Kermit      "));
     }
     int peer_rc = peer.wait(10000);
     pty.close();
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, KermitResult::Ended);
     EXPECT_FALSE(out.error) << out.error_text;
     EXPECT_EQ(out.files_done, static_cast<int>(files.list.size()));
     EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));
@@ -145,15 +145,15 @@ TEST_P(KermitInterop, WeSendBatchToPeer) {
     kermit::KermitParams params;
     params.chk_req = c.check;  // as left by an earlier exchange
     KermitOutcome out;
-    int rc;
+    KermitResult rc = KermitResult::Cancelled;
     {
         rig::FdLine line(pty.master);
         kt::RecordingStatus status;
-        rc = kermit_run(line, status, params, 2, c.parity, {"*.*"}, &out);
+        rc = kermit_run(line, status, params, XferDirection::Send, c.parity, {"*.*"}, &out);
     }
     int peer_rc = peer.wait(10000);
     pty.close();
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, KermitResult::Ended);
     EXPECT_FALSE(out.error) << out.error_text;
     EXPECT_EQ(out.files_done, static_cast<int>(files.list.size()));
     EXPECT_EQ(peer_rc, 0) << kt::read_file(theirs_->file("peer.log"));

@@ -71,9 +71,11 @@ inline int open_raw(const std::string& slave) {
     return fd;
 }
 
-// Runs our engine in a directory on one end of the line.
-inline int run_ours(const std::string& slave, const std::string& dir, int direction, const std::string& name,
-                    int check, KermitOutcome* out, int outq_fd = -1, int baud = 115200) {
+// Runs our engine in a directory on one end of the line: 0, as a peer's
+// exit status, when it ran to the end (KermitResult::Ended), else nonzero.
+inline int run_ours(const std::string& slave, const std::string& dir, XferDirection direction,
+                    const std::string& name, int check, KermitOutcome* out, int outq_fd = -1,
+                    int baud = 115200) {
     int fd = open_raw(slave);
     kermit::KermitParams params;
     params.chk_req = check;
@@ -83,7 +85,8 @@ inline int run_ours(const std::string& slave, const std::string& dir, int direct
     if (fd >= 0 && chdir(dir.c_str()) == 0) {
         rig::FdLine line(fd, baud / 100, outq_fd);
         RecordingStatus status;
-        rc = kermit_run(line, status, params, direction, 'N', {name}, out);
+        const KermitResult k = kermit_run(line, status, params, direction, 'N', {name}, out);
+        rc = k == KermitResult::Ended ? 0 : -1;
         [[maybe_unused]] int x = chdir(back.c_str());
     }
     if (fd >= 0) ::close(fd);
@@ -120,7 +123,8 @@ inline SessionResult run_session(const SessionConfig& c) {
     }
     case Pairing::OursToCkermit: {
         Peer rb = Peer::spawn(ckermit_script(c, c.recv_dir, "receive"), b.slave, c.recv_dir, c.recv_dir + "/peer.log");
-        r.rc_send = run_ours(a.slave, c.send_dir, 2, c.name, c.check, &r.ours, a.master, c.line.baud);
+        r.rc_send = run_ours(a.slave, c.send_dir, XferDirection::Send, c.name, c.check, &r.ours,
+                             a.master, c.line.baud);
         r.rc_recv = rb.wait(15000);
         r.sender_ok = r.rc_send == 0 && r.ours.files_done == 1 && !r.ours.error;
         r.receiver_ok = r.rc_recv == 0;
@@ -128,7 +132,8 @@ inline SessionResult run_session(const SessionConfig& c) {
     }
     case Pairing::CkermitToOurs: {
         Peer sa = Peer::spawn(ckermit_script(c, c.send_dir, send_cmd), a.slave, c.send_dir, c.send_dir + "/peer.log");
-        r.rc_recv = run_ours(b.slave, c.recv_dir, 1, "", c.check, &r.ours, b.master, c.line.baud);
+        r.rc_recv = run_ours(b.slave, c.recv_dir, XferDirection::Receive, "", c.check, &r.ours,
+                             b.master, c.line.baud);
         r.rc_send = sa.wait(15000);
         r.sender_ok = r.rc_send == 0;
         r.receiver_ok = r.rc_recv == 0 && r.ours.files_done == 1 && !r.ours.error;

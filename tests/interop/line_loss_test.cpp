@@ -166,7 +166,7 @@ TEST_F(LineLoss, WhatTheHostPrintsAfterAKermitReceiveAppears) {
     open_live(ours_pty.slave_path());
     kt::Peer peer = kt::Peer::spawn({"sh", "-c", "kermit peer.ksc -Y -q; echo K-EXIT=$?"}, peer_pty.slave,
                                     theirs.path(), theirs.file("peer.log"));
-    xfer_kermit_receive();
+    xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
     EXPECT_NE(receive_until("K-EXIT=", 30000).find("K-EXIT=0"), std::string::npos) << got_;
     EXPECT_EQ(peer.wait(10000), 0);
     EXPECT_TRUE(kt::read_file(ours.file("f.bin")) == data || kt::read_file(ours.file("F.BIN")) == data);
@@ -242,7 +242,9 @@ TEST_F(LineLoss, AnXmodemSendToRxIsStartedByItsFirstRequest) {
     // The user starts the send once rx has asked.
     ASSERT_TRUE(wait_for([] { return com_rx_count() > 0; }));
     std::string path = ours.file("f.bin");
-    EXPECT_EQ(xfer_xmodem_send(0, path.c_str(), 0), 1) << kt::read_file(theirs.file("rx.log"));
+    EXPECT_EQ(xfer_send(xfer_protocol(XferProtocolId::Xmodem), XferRequest::file(path).quiet()),
+              XferResult::Complete)
+        << kt::read_file(theirs.file("rx.log"));
     EXPECT_EQ(rx.wait(10000), 0);
     {
         std::lock_guard g(relay.mu);

@@ -53,8 +53,8 @@ TEST(XmodemComLine, YmodemBatchBothWaysThroughTheSerialDriver) {
         close(p.sv[1]);
         NullStatus st;
         XmEnv env{xfer_line(), st, xfer_disk_files(), false};
-        XmMode m{1, 1, 1};
-        EXPECT_EQ(xm_receive_with(env, m, nullptr, rx.path().c_str()), 0);
+        XmMode m = xm::kYmodem;
+        EXPECT_EQ(xm_receive_with(env, m, nullptr, rx.path().c_str()), kXmOk);
         EXPECT_EQ(linesim::wait_child(pid, 30000), 0);
     }
     EXPECT_TRUE(rx.read("a.bin") == a);
@@ -68,8 +68,8 @@ TEST(XmodemComLine, YmodemBatchBothWaysThroughTheSerialDriver) {
         xfer_file_entry e1{"A.BIN", rx.file("a.bin"), &e2};
         NullStatus st;
         XmEnv env{xfer_line(), st, xfer_disk_files(), false};
-        XmMode m{1, 1, 1};
-        EXPECT_EQ(xm_send_with(env, m, &e1), 0);
+        XmMode m = xm::kYmodem;
+        EXPECT_EQ(xm_send_with(env, m, &e1), kXmOk);
         EXPECT_EQ(linesim::wait_child(pid, 30000), 0);
     }
     EXPECT_TRUE(back.read("A.BIN") == a);

@@ -48,7 +48,7 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
     const Case& c = GetParam();
     rig::TempDir tx, rx;
     const std::string a = pattern(3000, static_cast<unsigned>(c.seed)), b = pattern(1100, 9);
-    const bool batch = c.mode.batch != 0;
+    const bool batch = c.mode.batch != XmBatch::None;
     tx.write("a.bin", a);
     tx.write("b.bin", b);
     linesim::Config cfg = noisy(c.seed);
@@ -59,7 +59,7 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
         xfer_file_entry e1{"A.BIN", tx.file("a.bin"), batch ? &e2 : nullptr};
         if (!batch) argv.push_back("A.BIN");
         r = run_with_peer(argv, rx.path(), c.mode, &e1, nullptr, nullptr, &cfg, 120000);
-        if (r.engine_result == 0 && r.peer_exit == 0) {
+        if (r.engine_result == kXmOk && r.peer_exit == 0) {
             std::string got = rx.read("A.BIN");
             EXPECT_TRUE(got.compare(0, a.size(), a) == 0);
             if (batch) {
@@ -74,7 +74,7 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
         std::string target = rx.file(a_name);
         r = run_with_peer(argv, tx.path(), c.mode, nullptr, batch ? nullptr : target.c_str(),
                           rx.path().c_str(), &cfg, 120000);
-        if (r.engine_result == 0) {
+        if (r.engine_result == kXmOk) {
             std::string got = rx.read(a_name);
             if (batch) {
                 EXPECT_TRUE(got == a) << "corrupt file reported as received";
@@ -96,7 +96,7 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
             EXPECT_FALSE(file_exists(rx.file("b.bin")) && rx.read("b.bin") != b);
         }
     }
-    if (r.engine_result != 0) {
+    if (r.engine_result != kXmOk) {
         EXPECT_EQ(r.last_sent, "\x18\x18\x18\x18\x18\b\b\b\b\b") << "no cancel sequence";
     }
     std::printf("%s: engine %d, peer %d\n", c.name, r.engine_result, r.peer_exit);
@@ -104,16 +104,16 @@ TEST_P(Noisy, CompletesIntactOrFailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lrzsz, Noisy,
-    ::testing::Values(Case{"rx_xmodem_crc", false, {1, 0, 0}, {"sx", "-q"}, 1},
-                      Case{"rx_xmodem_crc", false, {1, 0, 0}, {"sx", "-q"}, 2},
-                      Case{"rx_xmodem_sum", false, {0, 0, 0}, {"sx", "-q"}, 3},
-                      Case{"rx_xmodem_1k", false, {1, 1, 0}, {"sx", "-q", "-k"}, 4},
-                      Case{"rx_ymodem", false, {1, 1, 1}, {"sb", "-q"}, 5},
-                      Case{"rx_ymodem", false, {1, 1, 1}, {"sb", "-q"}, 6},
-                      Case{"tx_xmodem_crc", true, {1, 0, 0}, {"rx", "-q", "-c"}, 7},
-                      Case{"tx_xmodem_1k", true, {1, 1, 0}, {"rx", "-q", "-c"}, 8},
-                      Case{"tx_ymodem", true, {1, 1, 1}, {"rb", "-q", "-u"}, 9},
-                      Case{"tx_ymodem", true, {1, 1, 1}, {"rb", "-q", "-u"}, 10}),
+    ::testing::Values(Case{"rx_xmodem_crc", false, xm::kCrc, {"sx", "-q"}, 1},
+                      Case{"rx_xmodem_crc", false, xm::kCrc, {"sx", "-q"}, 2},
+                      Case{"rx_xmodem_sum", false, xm::kChecksum, {"sx", "-q"}, 3},
+                      Case{"rx_xmodem_1k", false, xm::k1K, {"sx", "-q", "-k"}, 4},
+                      Case{"rx_ymodem", false, xm::kYmodem, {"sb", "-q"}, 5},
+                      Case{"rx_ymodem", false, xm::kYmodem, {"sb", "-q"}, 6},
+                      Case{"tx_xmodem_crc", true, xm::kCrc, {"rx", "-q", "-c"}, 7},
+                      Case{"tx_xmodem_1k", true, xm::k1K, {"rx", "-q", "-c"}, 8},
+                      Case{"tx_ymodem", true, xm::kYmodem, {"rb", "-q", "-u"}, 9},
+                      Case{"tx_ymodem", true, xm::kYmodem, {"rb", "-q", "-u"}, 10}),
     case_name);
 
 // Our Ymodem-G sender and receiver, each on its own pty, joined by the line
@@ -136,14 +136,14 @@ GRun ymodem_g_pair(const xfer_file_entry* list, const std::string& rx_dir,
         rig::FdLine line(f1);
         NullStatus st;
         XmEnv env{line, st, xfer_disk_files(), false};
-        XmMode m{1, 1, 1};
+        XmMode m = xm::kYmodem;
         out.sent = xm_send_with(env, m, list);
     });
     {
         rig::FdLine line(f2);
         NullStatus st;
         XmEnv env{line, st, xfer_disk_files(), true};
-        XmMode m{1, 1, 2};
+        XmMode m = xm::kYmodemG;
         out.received = xm_receive_with(env, m, nullptr, rx_dir.c_str());
     }
     sender.join();
@@ -165,8 +165,8 @@ TEST(YmodemG, OurSenderAndReceiverStreamABatch) {
     xfer_file_entry e2{"EXACT.BIN", tx.file("x"), &e3};
     xfer_file_entry e1{"EMPTY.TXT", tx.file("e"), &e2};
     GRun r = ymodem_g_pair(&e1, rx.path(), linesim::Config{});
-    EXPECT_EQ(r.sent, 0);
-    EXPECT_EQ(r.received, 0);
+    EXPECT_EQ(r.sent, kXmOk);
+    EXPECT_EQ(r.received, kXmOk);
     EXPECT_TRUE(file_exists(rx.file("EMPTY.TXT")));
     EXPECT_TRUE(rx.read("EXACT.BIN") == exact);
     EXPECT_TRUE(rx.read("BIG.BIN") == big);
@@ -179,11 +179,11 @@ TEST(YmodemG, FailsCleanlyOnTheFirstError) {
         tx.write("b", big);
         xfer_file_entry e{"BIG.BIN", tx.file("b"), nullptr};
         GRun r = ymodem_g_pair(&e, rx.path(), noisy(seed));
-        if (r.received == 0) {
+        if (r.received == kXmOk) {
             EXPECT_TRUE(rx.read("BIG.BIN") == big) << seed;
         } else {
-            EXPECT_EQ(r.received, 3) << seed;  // the receiver gives up at once
-            EXPECT_EQ(r.sent, 3) << seed;      // and the sender hears its CANs
+            EXPECT_EQ(r.received, kXmRemoteCan) << seed;  // the receiver gives up at once
+            EXPECT_EQ(r.sent, kXmRemoteCan) << seed;      // and the sender hears its CANs
             EXPECT_FALSE(file_exists(rx.file("BIG.BIN"))) << seed;
         }
     }
@@ -195,9 +195,9 @@ TEST(YmodemG, ReceiveStreamedFromSb) {
     rig::TempDir tx, rx;
     const std::string a = pattern(50000, 31);
     tx.write("a.bin", a);
-    PeerRun r = run_with_peer({"sb", "-q", "a.bin"}, tx.path(), {1, 1, 2}, nullptr, nullptr,
+    PeerRun r = run_with_peer({"sb", "-q", "a.bin"}, tx.path(), xm::kYmodemG, nullptr, nullptr,
                               rx.path().c_str());
-    EXPECT_EQ(r.engine_result, 0);
+    EXPECT_EQ(r.engine_result, kXmOk);
     EXPECT_EQ(r.peer_exit, 0);
     EXPECT_TRUE(rx.read("a.bin") == a);
     EXPECT_EQ(r.protocol, "Ymodem-G");
@@ -209,12 +209,12 @@ TEST(YmodemG, NoisyStreamFromSbFailsCleanly) {
         const std::string a = pattern(60000, static_cast<unsigned>(seed));
         tx.write("a.bin", a);
         linesim::Config cfg = noisy(seed);
-        PeerRun r = run_with_peer({"sb", "-q", "a.bin"}, tx.path(), {1, 1, 2}, nullptr, nullptr,
+        PeerRun r = run_with_peer({"sb", "-q", "a.bin"}, tx.path(), xm::kYmodemG, nullptr, nullptr,
                                   rx.path().c_str(), &cfg, 2000);  // sb may linger
-        if (r.engine_result == 0) {
+        if (r.engine_result == kXmOk) {
             EXPECT_TRUE(rx.read("a.bin") == a) << seed;
         } else {
-            EXPECT_EQ(r.engine_result, 3) << seed;
+            EXPECT_EQ(r.engine_result, kXmRemoteCan) << seed;
             EXPECT_FALSE(file_exists(rx.file("a.bin"))) << seed;
             EXPECT_EQ(r.last_sent, "\x18\x18\x18\x18\x18\b\b\b\b\b") << seed;
         }

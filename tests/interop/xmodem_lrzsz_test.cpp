@@ -31,9 +31,9 @@ TEST(XmodemLrzsz, ReceiveXmodemFromSx) {
         XmMode mode;
         const char* protocol;
     } cases[] = {
-        {"checksum", {}, {0, 0, 0}, "Xmodem"},
-        {"crc", {}, {1, 0, 0}, "Xmodem CRC"},
-        {"1k", {"-k"}, {1, 1, 0}, "Xmodem 1K"},
+        {"checksum", {}, xm::kChecksum, "Xmodem"},
+        {"crc", {}, xm::kCrc, "Xmodem CRC"},
+        {"1k", {"-k"}, xm::k1K, "Xmodem 1K"},
     };
     for (const auto& c : cases) {
         rig::TempDir tx, rx;
@@ -43,7 +43,7 @@ TEST(XmodemLrzsz, ReceiveXmodemFromSx) {
         argv.insert(argv.end(), c.sx_args.begin(), c.sx_args.end());
         argv.push_back("big.bin");
         PeerRun r = run_with_peer(argv, tx.path(), c.mode, nullptr, rx.file("got").c_str(), "");
-        EXPECT_EQ(r.engine_result, 0) << c.what;
+        EXPECT_EQ(r.engine_result, kXmOk) << c.what;
         EXPECT_EQ(r.peer_exit, 0) << c.what;
         EXPECT_EQ(r.protocol, c.protocol);
         expect_padded(rx.read("got"), data, '\x1a');
@@ -57,9 +57,9 @@ TEST(XmodemLrzsz, SendXmodemToRx) {
         XmMode mode;
         const char* protocol;
     } cases[] = {
-        {"checksum", {}, {1, 0, 0}, "Xmodem"},
-        {"crc", {"-c"}, {1, 0, 0}, "Xmodem CRC"},
-        {"1k", {"-c"}, {1, 1, 0}, "Xmodem 1K"},
+        {"checksum", {}, xm::kCrc, "Xmodem"},
+        {"crc", {"-c"}, xm::kCrc, "Xmodem CRC"},
+        {"1k", {"-c"}, xm::k1K, "Xmodem 1K"},
     };
     for (const auto& c : cases) {
         rig::TempDir tx, rx;
@@ -70,7 +70,7 @@ TEST(XmodemLrzsz, SendXmodemToRx) {
         argv.insert(argv.end(), c.rx_args.begin(), c.rx_args.end());
         argv.push_back("got");
         PeerRun r = run_with_peer(argv, rx.path(), c.mode, &e, nullptr, nullptr);
-        EXPECT_EQ(r.engine_result, 0) << c.what;
+        EXPECT_EQ(r.engine_result, kXmOk) << c.what;
         EXPECT_EQ(r.peer_exit, 0) << c.what;
         EXPECT_EQ(r.protocol, c.protocol);
         expect_padded(rx.read("got"), data, '\0');
@@ -88,8 +88,8 @@ TEST(YmodemLrzsz, ReceiveBatchFromSb) {
     const timespec times[2] = {{stamp, 0}, {stamp, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, tx.file("Big.Bin").c_str(), times, 0), 0);
     PeerRun r = run_with_peer({"sb", "-q", "empty.txt", "exact.bin", "Big.Bin"}, tx.path(),
-                              {1, 1, 1}, nullptr, nullptr, rx.path().c_str());
-    EXPECT_EQ(r.engine_result, 0);
+                              xm::kYmodem, nullptr, nullptr, rx.path().c_str());
+    EXPECT_EQ(r.engine_result, kXmOk);
     EXPECT_EQ(r.peer_exit, 0);
     EXPECT_EQ(r.protocol, "Ymodem");
     ASSERT_TRUE(file_exists(rx.file("empty.txt")));  // names keep their case
@@ -110,8 +110,8 @@ TEST(YmodemLrzsz, NameThatCollidesWithAPlantedLinkReplacesTheLink) {
     tx.write("victim.txt", data);
     elsewhere.write("precious", "keep");
     ASSERT_EQ(symlink(elsewhere.file("precious").c_str(), rx.file("victim.txt").c_str()), 0);
-    PeerRun r = run_with_peer({"sb", "-q", "victim.txt"}, tx.path(), {1, 1, 1}, nullptr, nullptr, rx.path().c_str());
-    EXPECT_EQ(r.engine_result, 0);
+    PeerRun r = run_with_peer({"sb", "-q", "victim.txt"}, tx.path(), xm::kYmodem, nullptr, nullptr, rx.path().c_str());
+    EXPECT_EQ(r.engine_result, kXmOk);
     EXPECT_EQ(r.peer_exit, 0);
     EXPECT_EQ(elsewhere.read("precious"), "keep");
     char target[16];
@@ -128,8 +128,8 @@ TEST(YmodemLrzsz, SendBatchToRb) {
     xfer_file_entry e3{"BIG.BIN", tx.file("b"), nullptr};
     xfer_file_entry e2{"EXACT.BIN", tx.file("x"), &e3};
     xfer_file_entry e1{"EMPTY.TXT", tx.file("e"), &e2};
-    PeerRun r = run_with_peer({"rb", "-q", "-u"}, rx.path(), {1, 1, 1}, &e1, nullptr, nullptr);
-    EXPECT_EQ(r.engine_result, 0);
+    PeerRun r = run_with_peer({"rb", "-q", "-u"}, rx.path(), xm::kYmodem, &e1, nullptr, nullptr);
+    EXPECT_EQ(r.engine_result, kXmOk);
     EXPECT_EQ(r.peer_exit, 0);
     ASSERT_TRUE(file_exists(rx.file("EMPTY.TXT")));
     EXPECT_EQ(rx.read("EMPTY.TXT"), empty);

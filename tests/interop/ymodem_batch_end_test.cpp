@@ -29,12 +29,12 @@ TEST(YmodemBatchEnd, BatchToRbOnAPtyEndsComplete) {
         rig::FdLine line(pty.master);
         xi::NullStatus status;
         XmEnv env{line, status, xfer_disk_files(), false};
-        XmMode mode{1, 1, 1};
+        XmMode mode = xm::kYmodem;
         result = xm_send_with(env, mode, &e1);
     }
     const int peer_exit = peer.wait(10000);
     pty.close();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, kXmOk);
     EXPECT_EQ(peer_exit, 0) << kt::read_file(rx.file("rb.log"));
     EXPECT_TRUE(kt::read_file(rx.file("ONE.BIN")) == one);
     EXPECT_TRUE(kt::read_file(rx.file("TWO.BIN")) == two);

@@ -12,6 +12,7 @@
 #include "rig/program.h"
 #include "ui/wn.h"
 #include "xfer/bplus.h"
+#include "xfer/bplus_entry.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(BplusEntry, DownloadIntoTheChosenDirectoryAfterAnEnqInTerminalMode) {
     });
     rig::press(rig::alt('o'));  // the directory dialog: Ok takes the current path
     int windows = wn_open_count();
-    xfer_bplus(1);
+    bplus_menu_receive();
     far.on_byte(nullptr);
     EXPECT_EQ(step, steps.size());
     EXPECT_EQ(p.dir().read("NEWS.TXT"), std::string("news of the day\x10\x13\r\n"));
@@ -91,7 +92,7 @@ TEST(BplusEntry, CancelWhileHoldingSendsFailureAndShowsTheDoneBox) {
     rig::press({27, platform::scan::Esc});    // cancel while holding for start
     rig::press({13, platform::scan::Enter});  // the " Done " box
     int windows = wn_open_count();
-    xfer_bplus(2);
+    bplus_menu_send();
     std::string sent = p.sent();
     EXPECT_NE(sent.find(std::string("\x10"
                                     "B1FA\x03")),
@@ -103,7 +104,7 @@ TEST(BplusEntry, NoDirectoryChosenRunsNothing) {
     rig::Program p;
     p.sent();
     rig::press({27, platform::scan::Esc});
-    xfer_bplus(1);
+    bplus_menu_receive();
     EXPECT_EQ(p.sent(), "");
 }
 

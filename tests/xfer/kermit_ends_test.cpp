@@ -35,7 +35,9 @@ protected:
 // prompt once its Kermit has gone) goes back to the terminal.
 TEST_F(KermitEnds, CancelAllSendsAnErrorPacketAndSwallowsThePacketsThatFollow) {
     const std::string prompt = "\r\nK-EXIT=1\r\n$ ";
-    for (int direction : {1, 2}) {
+    for (XferDirection direction : {XferDirection::Receive, XferDirection::Send}) {
+        const bool receiving = direction == XferDirection::Receive;
+        const char* which = receiving ? "receive" : "send";
         rig::reset();
         out_ = KermitOutcome{};
         params_ = kermit::KermitParams{};
@@ -44,14 +46,14 @@ TEST_F(KermitEnds, CancelAllSendsAnErrorPacketAndSwallowsThePacketsThatFollow) {
         PeerLine line;
         Receiver r;
         r.init = ktest::init_field('1', 0, 0);
-        if (direction == 1)
+        if (receiving)
             play_sender(line,
                         {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "PART.TXT"}, {'D', 2, "abc"},
                          {'D', 3, "def"}, {'D', 4, "ghi"}},
                         '1');
         else
             r.attach(line);
-        const char trigger = direction == 1 ? 'Y' : 'D';
+        const char trigger = receiving ? 'Y' : 'D';
         bool cancelled = false;
         status_.cancel_fn = [&] {
             if (cancelled || line.count(trigger) != 3) return 0;
@@ -60,19 +62,21 @@ TEST_F(KermitEnds, CancelAllSendsAnErrorPacketAndSwallowsThePacketsThatFollow) {
             // twice, as a peer that has not yet read it resends, then the
             // host's prompt.
             Pkt last = line.sent.back();
-            char again = direction == 1 ? 'D' : 'Y';
-            line.send(again, direction == 1 ? 4 : last.seq, direction == 1 ? "ghi" : "", 300);
-            line.send(again, direction == 1 ? 4 : last.seq, direction == 1 ? "ghi" : "", 1200);
+            char again = receiving ? 'D' : 'Y';
+            line.send(again, receiving ? 4 : last.seq, receiving ? "ghi" : "", 300);
+            line.send(again, receiving ? 4 : last.seq, receiving ? "ghi" : "", 1200);
             line.deliver(prompt, 1400);
             return static_cast<int>(KermitStatus::kCancelAll);
         };
-        EXPECT_EQ(kermit_run(line, status_, files_, params_, direction, 'N', {"big.txt"}, &out_), -2) << direction;
+        EXPECT_EQ(kermit_run(line, status_, files_, params_, direction, 'N', {"big.txt"}, &out_),
+                  KermitResult::Cancelled)
+            << which;
         ASSERT_FALSE(line.sent.empty());
-        EXPECT_EQ(line.sent.back().type, 'E') << direction;
-        EXPECT_EQ(line.sent.back().data, kermit::kUserCancelled) << direction;
-        EXPECT_EQ(line.count('E'), 1) << direction;
-        EXPECT_TRUE(line.drained()) << direction;
-        EXPECT_EQ(line.handed_back, prompt) << direction;
+        EXPECT_EQ(line.sent.back().type, 'E') << which;
+        EXPECT_EQ(line.sent.back().data, kermit::kUserCancelled) << which;
+        EXPECT_EQ(line.count('E'), 1) << which;
+        EXPECT_TRUE(line.drained()) << which;
+        EXPECT_EQ(line.handed_back, prompt) << which;
         EXPECT_FALSE(exists("PART.TXT"));
     }
 }
@@ -83,12 +87,13 @@ TEST_F(KermitEnds, AnErrorPacketEndsWithTheFailureAndItsReasonShown) {
     const std::string far_text = "Refused by the host";
     struct Case {
         const char* name;
-        int direction;
+        XferDirection direction;
         std::string status;  // the status field, 20 wide
         std::string reason;
     } cases[] = {
-        {"ours: eight-bit data refused", 2, "File has 8-bit data;", kermit::kEightBitRefused},
-        {"theirs: an error packet arrives", 1, far_text + " ", far_text},
+        {"ours: eight-bit data refused", XferDirection::Send, "File has 8-bit data;",
+         kermit::kEightBitRefused},
+        {"theirs: an error packet arrives", XferDirection::Receive, far_text + " ", far_text},
     };
     for (const auto& c : cases) {
         rig::reset();
@@ -101,15 +106,15 @@ TEST_F(KermitEnds, AnErrorPacketEndsWithTheFailureAndItsReasonShown) {
         Receiver r;
         r.init = ktest::init_field('1', 8, 0);
         r.init[6] = 'N';
-        if (c.direction == 2) {
+        if (c.direction == XferDirection::Send) {
             line.parity = true;
             r.attach(line);
         } else {
             play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "F.TXT"}, {'E', 2, far_text}}, '1');
         }
-        EXPECT_EQ(kermit_run(line, status_, files_, params_, c.direction, c.direction == 2 ? 'E' : 'N', {"f.txt"},
-                             &out_),
-                  0)
+        const char parity = c.direction == XferDirection::Send ? 'E' : 'N';
+        EXPECT_EQ(kermit_run(line, status_, files_, params_, c.direction, parity, {"f.txt"}, &out_),
+                  KermitResult::Ended)
             << c.name;
         EXPECT_TRUE(out_.error) << c.name;
         EXPECT_TRUE(status_.shown("7:" + c.status)) << c.name;

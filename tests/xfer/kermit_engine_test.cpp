@@ -23,9 +23,11 @@ class KermitEngine : public ::testing::Test {
 protected:
     void SetUp() override { rig::reset(); }
 
-    int receive(PeerLine& line) { return kermit_run(line, status_, files_, params_, 1, 'N', {}, &out_); }
-    int send(PeerLine& line, std::vector<std::string> names) {
-        return kermit_run(line, status_, files_, params_, 2, 'N', names, &out_);
+    KermitResult receive(PeerLine& line) {
+        return kermit_run(line, status_, files_, params_, XferDirection::Receive, 'N', {}, &out_);
+    }
+    KermitResult send(PeerLine& line, std::vector<std::string> names) {
+        return kermit_run(line, status_, files_, params_, XferDirection::Send, 'N', names, &out_);
     }
     bool exists(const std::string& name) const { return files_.files.count(name) > 0; }
 
@@ -96,7 +98,7 @@ TEST_F(KermitEngine, ReceivesStopAndWaitWithAttributesAndStampsTheDate) {
                  {'Z', 5, ""},
                  {'B', 6, ""}},
                 '3');
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(out_.files_done, 1);
     EXPECT_FALSE(out_.error);
     EXPECT_EQ(files_.files["Note.txt"], "hello \r\nworld");
@@ -145,7 +147,7 @@ TEST_F(KermitEngine, ReceivesWithWindowsOutOfOrderAndAsksForTheMissingPacket) {
             l.send('B', last + 2, "");
         }
     };
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_TRUE(resent);
     EXPECT_EQ(files_.files["W.TXT"], body);
     EXPECT_EQ(out_.files_done, 1);
@@ -165,7 +167,7 @@ TEST_F(KermitEngine, ReceiverEndsWithProtocolErrorWhenThePacketAtLowIsMissing) {
             for (int s : {3, 4, 5, 6}) l.send('D', s, "x");
         }
     };
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     ASSERT_FALSE(line.sent.empty());
     EXPECT_EQ(line.sent.back().type, 'E');
     EXPECT_EQ(line.sent.back().data, "Protocol Error");
@@ -183,7 +185,7 @@ TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
     r.init = ktest::init_field('3', 12, 8);
     r.nak_once = 5;
     r.attach(line);
-    EXPECT_EQ(send(line, {"*.bin"}), 0);
+    EXPECT_EQ(send(line, {"*.bin"}), KermitResult::Ended);
     ASSERT_EQ(r.files.size(), 2u);
     EXPECT_EQ(ktest::decode_field(r.files[0], true), body);
     EXPECT_EQ(ktest::decode_field(r.files[1], true), "second");
@@ -206,7 +208,7 @@ TEST_F(KermitEngine, SendsWithWindowsAndResendsANakedPacket) {
 
 TEST_F(KermitEngine, WildCardsThatMatchNothingSendNothing) {
     PeerLine line;
-    EXPECT_EQ(send(line, {"*.zzz"}), 0);
+    EXPECT_EQ(send(line, {"*.zzz"}), KermitResult::Ended);
     EXPECT_EQ(line.raw_bytes, 0u);
     EXPECT_TRUE(status_.shown("7:Finished"));
 }
@@ -219,7 +221,7 @@ TEST_F(KermitEngine, CancelFileDuringABatchSendSkipsToTheNextFile) {
     r.init = ktest::init_field('1', 8, 0);
     r.attach(line);
     status_.cancel_fn = [&] { return line.count('D') == 3 && r.files.empty() ? KermitStatus::kCancelFile : 0; };
-    EXPECT_EQ(send(line, {"one.txt", "two.txt"}), 0);
+    EXPECT_EQ(send(line, {"one.txt", "two.txt"}), KermitResult::Ended);
     ASSERT_EQ(r.eof_data.size(), 2u);
     EXPECT_EQ(r.eof_data[0], "D");
     EXPECT_EQ(r.eof_data[1], "");
@@ -240,7 +242,7 @@ TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
                  {'B', 5, ""}},
                 '1');
     status_.cancel_fn = [&] { return line.count('Y') == 3 ? KermitStatus::kCancelFile : 0; };
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     bool answered_x = false;
     for (auto& p : line.sent) answered_x |= p.type == 'Y' && p.seq == 3 && p.data == "X";
     EXPECT_TRUE(answered_x);
@@ -251,7 +253,7 @@ TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
 TEST_F(KermitEngine, SilentPeerGetsElevenTriesThenAnErrorPacket) {
     files_.files["f.txt"] = "x";
     PeerLine line;
-    EXPECT_EQ(send(line, {"f.txt"}), 0);
+    EXPECT_EQ(send(line, {"f.txt"}), KermitResult::Ended);
     EXPECT_EQ(line.count('S'), 11);
     ASSERT_EQ(line.sent.back().type, 'E');
     EXPECT_EQ(line.sent.back().data, "Other side timed out.");
@@ -262,13 +264,13 @@ TEST_F(KermitEngine, SilentPeerGetsElevenTriesThenAnErrorPacket) {
 TEST_F(KermitEngine, AdoptedBlockCheckIsRequestedInTheNextSendInit) {
     PeerLine line;
     play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'B', 1, ""}}, '1');
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     files_.files["f.txt"] = "x";
     PeerLine line2;
     Receiver r;
     r.init = ktest::init_field('1', 0, 0);
     r.attach(line2);
-    EXPECT_EQ(send(line2, {"f.txt"}), 0);
+    EXPECT_EQ(send(line2, {"f.txt"}), KermitResult::Ended);
     ASSERT_FALSE(line2.sent.empty());
     EXPECT_EQ(line2.sent.front().type, 'S');
     EXPECT_EQ(line2.sent.front().data[7], '1');
@@ -302,7 +304,7 @@ TEST_F(KermitEngine, DeclaredLengthBeyondTheFreeSpaceIsRefused) {
                      {'Z', 4, ""},
                      {'B', 5, ""}},
                     '3');
-        EXPECT_EQ(receive(line), 0);
+        EXPECT_EQ(receive(line), KermitResult::Ended);
         ASSERT_FALSE(line.sent.empty());
         if (c.refused) {
             EXPECT_EQ(line.sent.back().type, 'E');
@@ -320,7 +322,7 @@ TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
     play_sender(line,
                 {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "HALF.TXT"}, {'D', 2, "abc"}, {'E', 3, "Disk error"}},
                 '1');
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(files_.files["HALF.TXT"], "abc");
     EXPECT_TRUE(out_.error);
     EXPECT_EQ(out_.error_text, "Disk error");
@@ -332,7 +334,7 @@ TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
 TEST_F(KermitEngine, SenderThatFallsSilentLeavesAnIncompleteFileThatIsReported) {
     PeerLine line;
     play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "DEAD.TXT"}, {'D', 2, "abcde"}}, '1');
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(files_.files["DEAD.TXT"], "abcde");
     EXPECT_EQ(out_.error_text, "Timed out.");
     EXPECT_EQ(status_.ends, 1);
@@ -347,7 +349,7 @@ TEST_F(KermitEngine, ReceivedNameWithControlCharactersIsMadeSafe) {
                 {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "#[[2JX"}, {'D', 2, "abc"}, {'Z', 3, ""},
                  {'B', 4, ""}},
                 '1');
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(files_.files["_[2JX"], "abc");
     EXPECT_TRUE(status_.shown("3:_[2JX        "));
     EXPECT_EQ(status_.ends, 0);
@@ -355,9 +357,9 @@ TEST_F(KermitEngine, ReceivedNameWithControlCharactersIsMadeSafe) {
 
 TEST_F(KermitEngine, BadParityLetterMakesNoTransfer) {
     PeerLine line;
-    EXPECT_EQ(kermit_run(line, status_, files_, params_, 1, 'M', {}, &out_), -1);
+    EXPECT_EQ(kermit_run(line, status_, files_, params_, XferDirection::Receive, 'M', {}, &out_), KermitResult::BadParity);
     EXPECT_EQ(line.raw_bytes, 0u);
-    EXPECT_EQ(kermit_run(line, status_, files_, params_, 1, 'e', {}, &out_), 0);  // lower case is fine
+    EXPECT_EQ(kermit_run(line, status_, files_, params_, XferDirection::Receive, 'e', {}, &out_), KermitResult::Ended);  // lower case is fine
 }
 
 TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) {
@@ -383,7 +385,7 @@ TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) 
             l.send('B', 7, "");
         }
     };
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_TRUE(resent);
     EXPECT_EQ(files_.files["L.TXT"], "aabbcc");
     EXPECT_EQ(out_.files_done, 1);
@@ -415,7 +417,8 @@ TEST_F(KermitEngine, ParityLineWithoutEighthBitPrefixingRefusesAnEightBitFile) {
         r.init = ktest::init_field('1', 8, 4);
         r.init[6] = c.qbin;
         r.attach(line);
-        EXPECT_EQ(kermit_run(line, status_, files_, params_, 2, 'E', {"f.txt"}, &out_), 0) << c.name;
+        EXPECT_EQ(kermit_run(line, status_, files_, params_, XferDirection::Send, 'E', {"f.txt"}, &out_), KermitResult::Ended)
+            << c.name;
         EXPECT_EQ(out_.error, c.refused) << c.name;
         if (c.refused) {
             EXPECT_EQ(out_.error_text, kermit::kEightBitRefused) << c.name;
@@ -455,7 +458,7 @@ TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
         if (seq != 3 || naks_of_3.size() > 1) ws.data(l, seq);  // the first resend of 3 is lost
     };
     w.attach(line);
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(files_.files["G.TXT"], body);
     EXPECT_EQ(out_.files_done, 1);
     ASSERT_EQ(naks_of_3.size(), 2u);
@@ -486,7 +489,7 @@ TEST_F(KermitEngine, SenderResendsTheOldestPacketWhenItsWindowIsStuck) {
         }
         inner(l, p);
     };
-    EXPECT_EQ(send(line, {"s.txt"}), 0);
+    EXPECT_EQ(send(line, {"s.txt"}), KermitResult::Ended);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_EQ(ktest::decode_field(r.files[0], true), body);
     ASSERT_EQ(sends_of_5.size(), 2u);
@@ -524,7 +527,7 @@ TEST_F(KermitEngine, SenderResendsAPacketWhoseAckIsLateWhileTheWindowIsOpen) {
         }
         inner(l, p);
     };
-    EXPECT_EQ(send(line, {"s.txt"}), 0);
+    EXPECT_EQ(send(line, {"s.txt"}), KermitResult::Ended);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_EQ(ktest::decode_field(r.files[0], true), body);
     ASSERT_GE(sends_of_5.size(), 2u);
@@ -558,7 +561,7 @@ TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
         if (naks_of_2.size() > 1) ws.data(l, 2);  // the first NAK is lost
     };
     w.attach(line);
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(files_.files["H.TXT"], body);
     ASSERT_GE(naks_of_2.size(), 2u);
     EXPECT_LT(naks_of_2[1] - last_data_at, 300u);  // well before the open-window wait
@@ -584,7 +587,7 @@ TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
         }
     };
     w.attach(line);
-    EXPECT_EQ(receive(line), 0);
+    EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_EQ(files_.files["K.TXT"], body);
     ASSERT_GE(naks_of_3.size(), 2u);
     ASSERT_GT(resend_of_5_at, 0u);
@@ -611,7 +614,7 @@ TEST(KermitPlanted, ReceiveNeverWritesThroughWhatIsPlanted) {
         ktest::Status status;
         kermit::KermitParams params;
         KermitOutcome out;
-        EXPECT_EQ(kermit_run(line, status, xfer_disk_files(), params, 1, 'N', {}, &out), 0);
+        EXPECT_EQ(kermit_run(line, status, xfer_disk_files(), params, XferDirection::Receive, 'N', {}, &out), KermitResult::Ended);
         ASSERT_EQ(chdir(old.c_str()), 0);
         EXPECT_TRUE(xt::outside_untouched(dir));
         if (c.kind == xt::Planted::Dir) {

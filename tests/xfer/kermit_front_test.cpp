@@ -2,6 +2,7 @@
 // line): the two-button status window, the user's parity kept, the
 // buttons, and the window gone afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -89,7 +90,7 @@ TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
         ++next;
         far().after(10, [this, p] { far().send(p); });
     });
-    xfer_kermit_receive();
+    xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
     EXPECT_EQ(dir.read("IN.TXT"), "hello\r\n");
     EXPECT_EQ(during.parity, 'E');
     EXPECT_EQ(during.data_bits, 7);
@@ -98,6 +99,25 @@ TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
     EXPECT_NE(buttons_row.find("Cancel File"), std::string::npos) << buttons_row;
     EXPECT_EQ(wn_open_count(), 0);
     EXPECT_EQ(live().parity, 'E');
+}
+
+// A script or host mode names the directory the files arrive in.
+TEST_F(KermitFront, ReceiveIntoTheRequestedDirectory) {
+    ASSERT_EQ(mkdir(dir.file("in").c_str(), 0700), 0);
+    int next = 0;
+    const char* script[][2] = {{"S", "Z* @-#Y3~ "}, {"F", "IN.TXT"}, {"D", "hello#M#J"}, {"Z", ""}, {"B", ""}};
+    on_packet([&](char type, int seq, const std::string&) {
+        bool answer = (next == 0 && type == 'N') || (type == 'Y' && seq == next - 1);
+        if (!answer || next >= 5) return;
+        std::string p = packet(script[next][0][0], next, script[next][1], 3, 'E');
+        ++next;
+        far().after(10, [this, p] { far().send(p); });
+    });
+    EXPECT_EQ(xfer_receive(xfer_protocol(XferProtocolId::Kermit), XferRequest::directory(dir.file("in"))),
+              XferResult::Complete);
+    EXPECT_EQ(dir.read("in/IN.TXT"), "hello\r\n");
+    EXPECT_NE(access(dir.file("IN.TXT").c_str(), F_OK), 0);
+    EXPECT_EQ(wn_open_count(), 0);
 }
 
 // Esc: one error packet goes after at most the packet already under way;
@@ -128,7 +148,7 @@ TEST_F(KermitFront, EscDuringASendSendsAnErrorPacketAndLeavesOnlyTheHostsTextToT
             far().after(10, [this, p] { far().send(p); });
         }
     });
-    xfer_kermit_send("out.txt");
+    xfer_send(xfer_protocol(XferProtocolId::Kermit), XferRequest::file("out.txt"));
     ASSERT_FALSE(after_esc.empty());
     EXPECT_LE(after_esc.size(), 2u) << after_esc;
     EXPECT_EQ(after_esc.back(), 'E') << after_esc;

@@ -186,7 +186,7 @@ TEST(KermitDeepBuffer, NoPacketIsSentTwice) {
     ktest::Status status;
     kermit::KermitParams params;
     KermitOutcome out;
-    ASSERT_EQ(kermit_run(line, status, files, params, 2, 'N', {"s.txt"}, &out), 0);
+    ASSERT_EQ(kermit_run(line, status, files, params, XferDirection::Send, 'N', {"s.txt"}, &out), KermitResult::Ended);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_TRUE(ktest::decode_field(r.files[0], true) == body);
     // A packet sent again is one whose sequence number and data match one

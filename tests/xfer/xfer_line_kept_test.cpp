@@ -35,7 +35,8 @@ TEST(XferLineKept, AStartRequestBeforeTheSendIsAnsweredByTheFirstBlock) {
         far.after(10, [&] { far.send(xt::ch(xm::ACK)); });
     });
     std::string path = dir.file("f.bin");
-    EXPECT_EQ(xfer_xmodem_send(0, path.c_str(), 0), 1);
+    EXPECT_EQ(xfer_send(xfer_protocol(XferProtocolId::Xmodem), XferRequest::file(path).quiet()),
+              XferResult::Complete);
     EXPECT_EQ(acks, 2);  // block 1 and EOT, nothing repeated
     rig::close_memory_port();
 }

@@ -20,17 +20,17 @@ TEST(XmodemBlock, BuildPadsWithZerosAndChecks) {
     EXPECT_EQ(b.substr(3, 3), "abc");
     EXPECT_EQ(b.substr(6, 125), std::string(125, '\0'));
     auto* rest = reinterpret_cast<const uint8_t*>(b.data() + 1);
-    EXPECT_EQ(xm::check_block(rest, 128, true), 0);
+    EXPECT_EQ(xm::check_block(rest, 128, true), xm::BlockCheck::Good);
     std::string bad = b;
     bad[50] ^= 1;
-    EXPECT_EQ(xm::check_block(reinterpret_cast<const uint8_t*>(bad.data() + 1), 128, true), 2);
+    EXPECT_EQ(xm::check_block(reinterpret_cast<const uint8_t*>(bad.data() + 1), 128, true), xm::BlockCheck::BadCheck);
     bad = b;
     bad[2] = 1;
-    EXPECT_EQ(xm::check_block(reinterpret_cast<const uint8_t*>(bad.data() + 1), 128, true), 1);
+    EXPECT_EQ(xm::check_block(reinterpret_cast<const uint8_t*>(bad.data() + 1), 128, true), xm::BlockCheck::BadNumber);
     std::string k = xt::blk(1, std::string(1024, 'x'), 1024, false);
     EXPECT_EQ(k.size(), 1028u);
     EXPECT_EQ(k[0], 2);
-    EXPECT_EQ(xm::check_block(reinterpret_cast<const uint8_t*>(k.data() + 1), 1024, false), 0);
+    EXPECT_EQ(xm::check_block(reinterpret_cast<const uint8_t*>(k.data() + 1), 1024, false), xm::BlockCheck::Good);
 }
 
 TEST(XmodemBlock, BlockWaitFollowsTheSpeed) {

@@ -10,6 +10,7 @@
 #include "rig/tempdir.h"
 #include "serial/memory_line.h"
 #include "ui/wn.h"
+#include "xfer/protocols.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"
 #include "xmodem_rig.h"
@@ -22,6 +23,7 @@ struct Front : ::testing::Test {
     void TearDown() override { rig::close_memory_port(); }
     serial::MemoryFar& far() { return rig::memory_far(); }
     static int find_row(const std::string& text) { return rig::find_row(text); }
+    static const XferProtocol& row(XferProtocolId id) { return xfer_protocol(id); }
     void press_enter_later() {
         far().after(100000, [] { rig::press(rig::ch('\r')); });
     }
@@ -54,7 +56,7 @@ TEST_F(Front, XmodemReceiveShowsTheWindowRunsAt8N1AndRestoresTheLine) {
         }
     });
     std::string path = dir.file("got.bin");
-    EXPECT_EQ(xfer_xmodem_receive(0, path.c_str(), 1), 1);
+    EXPECT_EQ(xfer_receive(row(XferProtocolId::XmodemCrc), XferRequest::file(path)), XferResult::Complete);
     EXPECT_EQ(dir.read("got.bin"), data);
     EXPECT_EQ(during.parity, 'N');
     EXPECT_EQ(during.data_bits, 8);
@@ -81,7 +83,7 @@ TEST_F(Front, EscDuringASendCancelsAndTheDoneBoxSaysSo) {
         rig::press(rig::ch('\r'));
     });
     std::string path = dir.file("f.bin");
-    EXPECT_EQ(xfer_xmodem_send(0, path.c_str(), 1), 0);
+    EXPECT_EQ(xfer_send(row(XferProtocolId::Xmodem), XferRequest::file(path)), XferResult::Cancelled);
     EXPECT_NE(done_text.find(" Done "), std::string::npos) << done_text;
     EXPECT_EQ(far().take_sent(), xt::kCancel);
     EXPECT_EQ(live().parity, 'E');
@@ -91,7 +93,8 @@ TEST_F(Front, EscDuringASendCancelsAndTheDoneBoxSaysSo) {
 
 TEST_F(Front, HostModeUseShowsNoDoneBox) {
     std::string path = dir.file("none.bin");
-    EXPECT_EQ(xfer_xmodem_receive(1, path.c_str(), 0), 0);  // nobody answers
+    EXPECT_EQ(xfer_receive(row(XferProtocolId::Xmodem), XferRequest::file(path).quiet()),
+              XferResult::Failed);  // nobody answers
     EXPECT_EQ(far().take_sent(), std::string(10, '\x15') + xt::kCancel);
     EXPECT_EQ(wn_open_count(), 0);
 }
@@ -99,11 +102,12 @@ TEST_F(Front, HostModeUseShowsNoDoneBox) {
 TEST_F(Front, AsciiSendOfAnEmptyFileSendsOnlyCtrlZ) {
     dir.write("empty.txt", "");
     dir.write("text.txt", std::string(300, 'x') + "\r\n");
-    xfer_ascii_send(dir.file("empty.txt").c_str());
+    const XferProtocol& ascii = row(XferProtocolId::Ascii);
+    EXPECT_EQ(xfer_send(ascii, XferRequest::file(dir.file("empty.txt"))), XferResult::Complete);
     EXPECT_EQ(far().take_sent(), "\x1a");
-    xfer_ascii_send(dir.file("text.txt").c_str());
+    EXPECT_EQ(xfer_send(ascii, XferRequest::file(dir.file("text.txt"))), XferResult::Complete);
     EXPECT_EQ(far().take_sent(), std::string(300, 'x') + "\r\n\x1a");
-    xfer_ascii_send(dir.file("missing.txt").c_str());
+    EXPECT_EQ(xfer_send(ascii, XferRequest::file(dir.file("missing.txt"))), XferResult::Failed);
     EXPECT_EQ(far().take_sent(), "");
     EXPECT_EQ(wn_open_count(), 0);
 }
@@ -115,7 +119,8 @@ TEST_F(Front, AsciiReceiveEndsOnCtrlZStillWaiting) {
         if (r > 0) status = rig::row_text(r);
         far().send("abc\x1a" "def");
     });
-    xfer_ascii_receive(dir.file("in.txt").c_str());
+    EXPECT_EQ(xfer_receive(row(XferProtocolId::Ascii), XferRequest::file(dir.file("in.txt"))),
+              XferResult::Complete);
     EXPECT_EQ(dir.read("in.txt"), "abc");
     EXPECT_EQ(far().take_sent(), "\r");
     EXPECT_NE(status.find("Waiting for data"), std::string::npos) << status;
@@ -124,6 +129,7 @@ TEST_F(Front, AsciiReceiveEndsOnCtrlZStillWaiting) {
 TEST_F(Front, AsciiReceiveCancelKeepsWhatArrived) {
     far().after(500, [&] { far().send(std::string(200, 'q')); });
     far().after(5000, [] { rig::press(rig::ch(27)); });
-    xfer_ascii_receive(dir.file("in.txt").c_str());
+    EXPECT_EQ(xfer_receive(row(XferProtocolId::Ascii), XferRequest::file(dir.file("in.txt"))),
+              XferResult::Cancelled);
     EXPECT_EQ(dir.read("in.txt"), std::string(200, 'q'));
 }

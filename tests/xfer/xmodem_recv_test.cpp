@@ -23,13 +23,13 @@ struct Recv : ::testing::Test {
     XmEnv env{line, status, files, false};
     XmMode mode;
 
-    int run(int crc, int one_k, int batch, const char* name = "out.bin", const char* dir = "rx") {
-        mode = {crc, one_k, batch};
+    XmResult run(XmMode m, const char* name = "out.bin", const char* dir = "rx") {
+        mode = m;
         files.on_write = [this] {
             if (line.rts_low) ++line.writes_while_rts_low;
         };
         line.start();
-        int r = xm_receive_with(env, mode, name, dir);
+        XmResult r = xm_receive_with(env, mode, name, dir);
         EXPECT_EQ(line.mismatch, "") << "sent so far: " << line.sent.size() << " bytes";
         return r;
     }
@@ -41,7 +41,7 @@ const std::string kA = bytes_of(128, 1), kB = bytes_of(100, 2);
 
 TEST_F(Recv, XmodemCrcKeepsThePadding) {
     line.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kB)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(run(xm::kCrc), kXmOk);
     EXPECT_EQ(files.files["out.bin"], kA + kB + std::string(28, '\0'));
     EXPECT_EQ(status.protocol, "Xmodem CRC");
     EXPECT_EQ(status.file_name, "out.bin");
@@ -50,26 +50,26 @@ TEST_F(Recv, XmodemCrcKeepsThePadding) {
 
 TEST_F(Recv, ChecksumModeStartsWithNak) {
     line.script = {{ch(NAK), blk(1, kA, 128, false)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
-    EXPECT_EQ(run(0, 0, 0), 0);
+    EXPECT_EQ(run(xm::kChecksum), kXmOk);
     EXPECT_EQ(files.files["out.bin"], kA);
     EXPECT_EQ(status.protocol, "Xmodem");
 }
 
 TEST_F(Recv, CrcFallsBackToChecksumAfterSixRequests) {
     line.script = {{"CCCCCC" + ch(NAK), blk(1, kA, 128, false)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 1, 0), 0);
+    EXPECT_EQ(run(xm::k1K), kXmOk);
     EXPECT_EQ(files.files["out.bin"], kA);
 }
 
 TEST_F(Recv, GivesUpAfterTheRequestsAndSendsTheCancelSequence) {
-    EXPECT_EQ(run(1, 0, 0), 1);
+    EXPECT_EQ(run(xm::kCrc), kXmFailed);
     EXPECT_EQ(line.sent, "CCCCCC" + std::string(11, NAK) + kCancel);
     EXPECT_TRUE(files.created.empty());
     EXPECT_EQ(line.clock, 17 * xm::ticks_to_ms(182));
 }
 
 TEST_F(Recv, YmodemGAsksSixTimesAndNeverFallsBack) {
-    EXPECT_EQ(run(1, 1, 2), 1);
+    EXPECT_EQ(run(xm::kYmodemG), kXmFailed);
     EXPECT_EQ(line.sent, "GGGGGG" + kCancel);
 }
 
@@ -88,7 +88,7 @@ TEST_F(Recv, YmodemBatchCutsToTheLengthAndCreatesEmptyFiles) {
         {ch(ACK) + "C", zero_hdr()},
         {ch(ACK), ""},
     };
-    EXPECT_EQ(run(1, 1, 1, nullptr, "rx"), 0);
+    EXPECT_EQ(run(xm::kYmodem, nullptr, "rx"), kXmOk);
     EXPECT_EQ(line.step, line.script.size());
     EXPECT_EQ(files.files.at("rx/empty.txt"), "");
     EXPECT_EQ(files.files.at("rx/exact.bin"), exact);
@@ -106,7 +106,7 @@ TEST_F(Recv, HeaderTimeStampsTheReceivedFile) {
                    {ch(ACK), ch(EOT)},       {ch(ACK) + "C", hdr("plain", 3)},
                    {ch(ACK) + "C", blk(1, "xyz")}, {ch(ACK), ch(EOT)},
                    {ch(ACK) + "C", zero_hdr()}, {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
+    EXPECT_EQ(run(xm::kYmodem, nullptr, "d"), kXmOk);
     EXPECT_EQ(files.files.at("d/Stamped.txt"), "abc");
     ASSERT_EQ(files.times.count("d/Stamped.txt"), 1u);
     time_t t = static_cast<time_t>(when);
@@ -128,13 +128,13 @@ TEST_F(Recv, HeaderNamesCannotLeaveTheDirectory) {
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, 1, 1};
+        XmMode m = xm::kYmodem;
         l.script = {{"C", hdr(name, 3)},
                     {ch(ACK) + "C", blk(1, "abc")},
                     {ch(ACK), ch(EOT)},
                     {ch(ACK) + "C", zero_hdr()}};
         l.start();
-        EXPECT_EQ(xm_receive_with(e, m, nullptr, "/srv/in"), 0) << name;
+        EXPECT_EQ(xm_receive_with(e, m, nullptr, "/srv/in"), kXmOk) << name;
         ASSERT_EQ(fs.created.size(), 1u) << name;
         EXPECT_EQ(fs.created[0], "/srv/in/passwd") << name;
         EXPECT_EQ(fs.files["/srv/in/passwd"], "abc");
@@ -143,7 +143,7 @@ TEST_F(Recv, HeaderNamesCannotLeaveTheDirectory) {
 
 TEST_F(Recv, UnusableHeaderNameFailsWithoutWriting) {
     line.script = {{"C", hdr("..", 3)}};
-    EXPECT_EQ(run(1, 1, 1), -1);
+    EXPECT_EQ(run(xm::kYmodem), kXmFileError);
     EXPECT_TRUE(files.created.empty());
     EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
 }
@@ -154,7 +154,7 @@ TEST_F(Recv, RepeatedBlockIsAcknowledgedNotWrittenTwice) {
                    {ch(ACK), blk(2, kB, 128)},
                    {ch(ACK), ch(EOT)},
                    {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(run(xm::kCrc), kXmOk);
     EXPECT_EQ(files.files["out.bin"], kA + kB + std::string(28, '\0'));
     EXPECT_TRUE(status.saw("Re-verified"));
 }
@@ -178,11 +178,11 @@ TEST_F(Recv, BadBlocksArePurgedAndRefused) {
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, 0, 0};
+        XmMode m = xm::kCrc;
         l.script = {{"C", blk(1, kA)}, {ch(ACK), c.bad}, {ch(NAK), blk(2, kB)},
                     {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
         l.start();
-        EXPECT_EQ(xm_receive_with(e, m, "f", ""), 0) << c.text;
+        EXPECT_EQ(xm_receive_with(e, m, "f", ""), kXmOk) << c.text;
         EXPECT_TRUE(s.saw(c.text)) << c.text;
         EXPECT_EQ(fs.files["f"], kA + kB + std::string(28, '\0')) << c.text;
         EXPECT_EQ(l.mismatch, "") << c.text << " sent " << ::testing::PrintToString(l.sent);
@@ -209,7 +209,7 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, c.one_k, 0};
+        XmMode m = c.one_k ? xm::k1K : xm::kCrc;
         l.baud = c.code;
         l.slack = c.slack;
         const int len = c.one_k ? 1024 : 128;
@@ -231,7 +231,7 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
                                   (c.bad_first ? " bad first byte" : " bad CRC") + " slack " +
                                   std::to_string(c.slack) + " strays " +
                                   std::to_string(c.strays.size());
-        EXPECT_EQ(xm_receive_with(e, m, "f", ""), 0) << label;
+        EXPECT_EQ(xm_receive_with(e, m, "f", ""), kXmOk) << label;
         EXPECT_EQ(l.mismatch, "") << label;
         EXPECT_TRUE(s.saw(c.bad_first ? "Invalid character" : "Transmission error")) << label;
         const uint64_t last = c.strays.empty() ? 0 : c.strays.back();
@@ -247,7 +247,7 @@ TEST(RecvPurge, EndsAfterTheQuietTimeAndTakesTheNextBlock) {
 
 TEST_F(Recv, ErrorsDuringTheStartRepeatTheStartRequest) {
     line.script = {{"C", "junk"}, {"C", blk(1, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(run(xm::kCrc), kXmOk);
     EXPECT_EQ(files.files["out.bin"], kA);
 }
 
@@ -256,13 +256,13 @@ TEST_F(Recv, LostFirstByteOfBlockFourIsNotTakenForEot) {
     line.script = {{"C", blk(1, kA)},      {ch(ACK), blk(2, kA)}, {ch(ACK), blk(3, kA)},
                    {ch(ACK), b4.substr(1)}, {ch(NAK), b4},         {ch(ACK), ch(EOT)},
                    {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 0, 0), 0);
+    EXPECT_EQ(run(xm::kCrc), kXmOk);
     EXPECT_EQ(files.files["out.bin"], kA + kA + kA + kA);
 }
 
 TEST_F(Recv, TwoCansEndWithResultThreeAndDeleteThePartialFile) {
     line.script = {{"C", blk(1, kA)}, {ch(ACK), ch(CAN)}, {ch(NAK), ch(CAN)}};
-    EXPECT_EQ(run(1, 0, 0), 3);
+    EXPECT_EQ(run(xm::kCrc), kXmRemoteCan);
     EXPECT_EQ(files.removed, std::vector<std::string>{"out.bin"});
     EXPECT_EQ(files.files.count("out.bin"), 0u);
     EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
@@ -271,7 +271,7 @@ TEST_F(Recv, TwoCansEndWithResultThreeAndDeleteThePartialFile) {
 TEST_F(Recv, KeyboardCancelDuringAWait) {
     line.script = {{"C", blk(1, kA)}};
     status.cancel_at = 5000;
-    EXPECT_EQ(run(1, 0, 0), 2);
+    EXPECT_EQ(run(xm::kCrc), kXmCancelled);
     EXPECT_EQ(line.sent, "C" + ch(ACK) + kCancel);
     EXPECT_EQ(files.files.count("out.bin"), 0u);
 }
@@ -279,7 +279,7 @@ TEST_F(Recv, KeyboardCancelDuringAWait) {
 TEST_F(Recv, FileErrors) {
     files.fail_create.insert("out.bin");
     line.script = {{"C", blk(1, kA)}};
-    EXPECT_EQ(run(1, 0, 0), -1);
+    EXPECT_EQ(run(xm::kCrc), kXmFileError);
     EXPECT_EQ(line.sent, "C" + kCancel);
 
     FakeLine l;
@@ -287,10 +287,10 @@ TEST_F(Recv, FileErrors) {
     MemFiles fs;
     fs.fail_write_after = 128;
     XmEnv e{l, s, fs, false};
-    XmMode m{1, 0, 0};
+    XmMode m = xm::kCrc;
     l.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kA)}};
     l.start();
-    EXPECT_EQ(xm_receive_with(e, m, "f", ""), -1);
+    EXPECT_EQ(xm_receive_with(e, m, "f", ""), kXmFileError);
     EXPECT_EQ(fs.files.count("f"), 0u);
 }
 
@@ -300,15 +300,15 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
         const char* what;
         std::vector<Step> script;
         std::function<void(MemFiles&)> prepare;
-        int result;
+        XmResult result;
         std::vector<std::string> lines;
     } cases[] = {
         {"disk full", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles& f) { f.fail_write_after = 0; },
-         -1, {"Transfer cancelled", "Disk full"}},
+         kXmFileError, {"Transfer cancelled", "Disk full"}},
         {"unwritable", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}},
-         [](MemFiles& f) { f.fail_create.insert("rx/a.bin"); }, -1, {"Transfer cancelled", "Cannot write in rx"}},
-        {"dead sender", {}, [](MemFiles&) {}, 1, {"Transfer cancelled", "No answer from the sender"}},
-        {"dead mid-file", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles&) {}, 1,
+         [](MemFiles& f) { f.fail_create.insert("rx/a.bin"); }, kXmFileError, {"Transfer cancelled", "Cannot write in rx"}},
+        {"dead sender", {}, [](MemFiles&) {}, kXmFailed, {"Transfer cancelled", "No answer from the sender"}},
+        {"dead mid-file", {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}}, [](MemFiles&) {}, kXmFailed,
          {"Transfer cancelled", "No answer from the sender"}},
     };
     for (auto& c : cases) {
@@ -318,7 +318,7 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
         MemFiles files;
         c.prepare(files);
         XmEnv env{line, status, files, false};
-        XmMode mode{1, 1, 1};
+        XmMode mode = xm::kYmodem;
         line.script = c.script;
         line.start();
         EXPECT_EQ(xm_receive_with(env, mode, nullptr, "rx"), c.result);
@@ -334,7 +334,7 @@ TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {
     line.script = {{"G", hdr("g.bin", 228)},
                    {"G", blk(1, kA) + blk(2, kB) + ch(EOT)},
                    {ch(ACK) + "G", zero_hdr()}};
-    EXPECT_EQ(run(1, 1, 2, nullptr, "d"), 0);
+    EXPECT_EQ(run(xm::kYmodemG, nullptr, "d"), kXmOk);
     EXPECT_EQ(files.files.at("d/g.bin"), kA + kB);
     EXPECT_EQ(line.rts_offs, 2);
     EXPECT_EQ(line.rts_ons, 2);
@@ -346,7 +346,7 @@ TEST_F(Recv, YmodemGFailsOnTheFirstError) {
     std::string bad = blk(2, kB);
     bad[10] ^= 1;
     line.script = {{"G", hdr("g.bin", 228)}, {"G", blk(1, kA) + bad}};
-    EXPECT_EQ(run(1, 1, 2, nullptr, "d"), 3);
+    EXPECT_EQ(run(xm::kYmodemG, nullptr, "d"), kXmRemoteCan);
     EXPECT_TRUE(status.saw("Transmission error"));
     EXPECT_EQ(files.files.count("d/g.bin"), 0u);
     EXPECT_EQ(line.sent, "GG" + kCancel);
@@ -359,7 +359,7 @@ TEST_F(Recv, RepeatedHeaderIsAnsweredWithAnotherStartRequest) {
                    {ch(ACK), ch(EOT)},
                    {ch(ACK) + "C", zero_hdr()},
                    {ch(ACK), ""}};
-    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), 0);
+    EXPECT_EQ(run(xm::kYmodem, nullptr, "d"), kXmOk);
     EXPECT_EQ(files.files.at("d/a"), "abc");
 }
 
@@ -369,7 +369,7 @@ TEST_F(Recv, DeclaredLengthNeverAddsBytes) {
     line.script = {{"C", hdr("a", 100000)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), ch(EOT)},
                    {ch(ACK) + "C", hdr("b", 5)}, {ch(ACK) + "C", blk(1, kA)},
                    {ch(ACK), blk(2, kA)}, {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
-    EXPECT_EQ(run(1, 1, 1, nullptr, "d"), kXmShort);
+    EXPECT_EQ(run(xm::kYmodem, nullptr, "d"), kXmShort);
     EXPECT_EQ(files.files.at("d/a"), kA);
     EXPECT_EQ(files.files.at("d/b"), kA.substr(0, 5));
     EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed: a is incomplete, 128 bytes",
@@ -388,7 +388,7 @@ TEST(RecvPlanted, XmodemAndYmodemNeverWriteThroughWhatIsPlanted) {
             FakeLine line;
             FakeStatus status{line};
             XmEnv env{line, status, xfer_disk_files(), false};
-            XmMode mode{1, 1, batch};
+            XmMode mode = batch ? xm::kYmodem : xm::k1K;
             if (batch)
                 line.script = {{"C", hdr("VICTIM.TXT", 228)}, {ch(ACK) + "C", blk(1, kA)}, {ch(ACK), blk(2, kB)},
                                {ch(ACK), ch(EOT)}, {ch(ACK) + "C", zero_hdr()}};
@@ -396,7 +396,7 @@ TEST(RecvPlanted, XmodemAndYmodemNeverWriteThroughWhatIsPlanted) {
                 line.script = {{"C", blk(1, kA)}, {ch(ACK), blk(2, kB)}, {ch(ACK), ch(EOT)}, {ch(ACK), ""}};
             line.start();
             const std::string path = dir.file("VICTIM.TXT");
-            int r = batch ? xm_receive_with(env, mode, nullptr, dir.path().c_str())
+            XmResult r = batch ? xm_receive_with(env, mode, nullptr, dir.path().c_str())
                           : xm_receive_with(env, mode, path.c_str(), nullptr);
             EXPECT_TRUE(outside_untouched(dir));
             if (c.kind == Planted::Dir) {

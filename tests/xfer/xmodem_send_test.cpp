@@ -21,15 +21,15 @@ struct Send : ::testing::Test {
     xfer_file_entry entries[3];
 
     // Sends the given files (name = path) in the given mode.
-    int run(int one_k, int batch, std::vector<std::pair<std::string, std::string>> list) {
+    XmResult run(XmMode m, std::vector<std::pair<std::string, std::string>> list) {
         for (size_t i = 0; i < list.size(); ++i) {
             files.files[list[i].first] = list[i].second;
             entries[i].name = entries[i].path = list[i].first;
             entries[i].next = i + 1 < list.size() ? &entries[i + 1] : nullptr;
         }
-        mode = {1, one_k, batch};
+        mode = m;
         line.start();
-        int r = xm_send_with(env, mode, &entries[0]);
+        XmResult r = xm_send_with(env, mode, &entries[0]);
         EXPECT_EQ(line.mismatch, "") << "sent " << line.sent.size() << " bytes";
         return r;
     }
@@ -49,7 +49,7 @@ TEST_F(Send, BlockSizesAtTheEndOfAFile) {
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, 1, 0};
+        XmMode m = xm::k1K;
         std::string data = bytes_of(c.size, c.size);
         fs.files["f"] = data;
         l.script = {{"", "C"}};
@@ -63,7 +63,7 @@ TEST_F(Send, BlockSizesAtTheEndOfAFile) {
         l.script.push_back({ch(EOT), ch(ACK)});
         xfer_file_entry ent{"f", "f", nullptr};
         l.start();
-        EXPECT_EQ(xm_send_with(e, m, &ent), 0) << c.size;
+        EXPECT_EQ(xm_send_with(e, m, &ent), kXmOk) << c.size;
         EXPECT_EQ(l.step, l.script.size()) << c.size;
         EXPECT_EQ(l.mismatch, "") << c.size;
         EXPECT_EQ(s.file_size, (c.size + 127) / 128 * 128);
@@ -76,7 +76,7 @@ TEST_F(Send, ReceiverChoosesChecksumOrCrc) {
                    {blk(1, d.substr(0, 128), 128, false), ch(ACK)},
                    {blk(2, d.substr(128), 128, false), ch(ACK)},
                    {ch(EOT), ch(ACK)}};
-    EXPECT_EQ(run(1, 0, {{"f", d}}), 0);
+    EXPECT_EQ(run(xm::k1K, {{"f", d}}), kXmOk);
     EXPECT_EQ(status.protocol, "Xmodem");
     EXPECT_EQ(status.bytes, 256);
 }
@@ -85,19 +85,19 @@ TEST_F(Send, ReceiverChoosesChecksumOrCrc) {
 // protocol the user chose.
 TEST_F(Send, ProtocolShowsBeforeTheReceiverStarts) {
     struct Case {
-        int one_k, batch;
+        XmMode mode;
         const char* shown;
-    } cases[] = {{0, 0, "Xmodem"}, {1, 0, "Xmodem 1K"}, {1, 1, "Ymodem"}};
+    } cases[] = {{xm::kCrc, "Xmodem"}, {xm::k1K, "Xmodem 1K"}, {xm::kYmodem, "Ymodem"}};
     for (const auto& c : cases) {
         FakeLine l;  // a receiver that never asks
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, c.one_k, c.batch};
+        XmMode m = c.mode;
         fs.files["f"] = bytes_of(100);
         xfer_file_entry ent{"f", "f", nullptr};
         l.start();
-        EXPECT_EQ(xm_send_with(e, m, &ent), 1) << c.shown;
+        EXPECT_EQ(xm_send_with(e, m, &ent), kXmFailed) << c.shown;
         EXPECT_TRUE(s.saw("Holding for start")) << c.shown;
         EXPECT_EQ(s.protocol, c.shown);
     }
@@ -112,7 +112,7 @@ TEST_F(Send, YmodemBatchWithHeadersAndZeroHeader) {
                    {hdr("EMPTY", 0), ch(ACK) + "C"},
                    {ch(EOT), ch(ACK) + "C"},
                    {zero_hdr(), ch(ACK)}};
-    EXPECT_EQ(run(1, 1, {{"A.BIN", a}, {"EMPTY", b}}), 0);
+    EXPECT_EQ(run(xm::kYmodem, {{"A.BIN", a}, {"EMPTY", b}}), kXmOk);
     EXPECT_EQ(line.step, line.script.size());
     EXPECT_EQ(status.protocol, "Ymodem");
     EXPECT_TRUE(status.saw("Sending zero header"));
@@ -141,7 +141,7 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, 1, 1};
+        XmMode m = xm::kYmodem;
         fs.files["A"] = a;
         l.script = {{"", "C"}, {hdr("A", 1000), ch(ACK) + "C"}, {blk(1, a, 1024), ch(ACK)},
                     {ch(EOT), ch(ACK) + c.after_eot}};
@@ -153,7 +153,7 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
             };
         xfer_file_entry ent{"A", "A", nullptr};
         l.start();
-        EXPECT_EQ(xm_send_with(e, m, &ent), 0) << c.name;
+        EXPECT_EQ(xm_send_with(e, m, &ent), kXmOk) << c.name;
         EXPECT_EQ(l.mismatch, "") << c.name;
         EXPECT_EQ(l.step, l.script.size()) << c.name;
         size_t zeros = 0;
@@ -176,7 +176,7 @@ TEST_F(Send, NakStartMakesYmodemUseChecksumAnd128ByteBlocks) {
     line.script.push_back({blk(8, a.substr(896), 128, false), ch(ACK)});
     line.script.push_back({ch(EOT), ch(ACK) + ch(NAK)});
     line.script.push_back({zero_hdr(false), ch(ACK)});
-    EXPECT_EQ(run(1, 1, {{"A", a}}), 0);
+    EXPECT_EQ(run(xm::kYmodem, {{"A", a}}), kXmOk);
     EXPECT_EQ(line.step, line.script.size());
 }
 
@@ -188,7 +188,7 @@ TEST_F(Send, ModeChangeAfterTheHeaderRebuildsTheFirstBlock) {
             {blk(i + 1, a.substr(static_cast<size_t>(i) * 128, 128), 128, false), ch(ACK)});
     line.script.push_back({ch(EOT), ch(ACK) + "C"});
     line.script.push_back({zero_hdr(), ch(ACK)});
-    EXPECT_EQ(run(1, 1, {{"A", a}}), 0);
+    EXPECT_EQ(run(xm::kYmodem, {{"A", a}}), kXmOk);
     EXPECT_EQ(line.step, line.script.size());
 }
 
@@ -200,8 +200,8 @@ TEST_F(Send, GStartStreamsAndSendsAHeaderEvenForXmodem) {
                         ch(EOT),
                     ch(ACK) + "G"},
                    {zero_hdr(), ""}};
-    EXPECT_EQ(run(0, 0, {{"f", a}}), 0);
-    EXPECT_EQ(mode.batch, 2);
+    EXPECT_EQ(run(xm::kCrc, {{"f", a}}), kXmOk);
+    EXPECT_EQ(mode.batch, XmBatch::YmodemG);
     EXPECT_EQ(status.protocol, "Ymodem-G");
     EXPECT_EQ(line.step, line.script.size());
 }
@@ -210,7 +210,7 @@ TEST_F(Send, NakRepeatsTheBlockAndTenFailuresEnd) {
     const std::string a = bytes_of(128);
     line.script = {{"", "C"}};
     for (int i = 0; i < 10; ++i) line.script.push_back({blk(1, a), ch(NAK)});
-    EXPECT_EQ(run(0, 0, {{"f", a}}), 1);
+    EXPECT_EQ(run(xm::kCrc, {{"f", a}}), kXmFailed);
     EXPECT_TRUE(status.saw("Repeated"));
     EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
 }
@@ -218,7 +218,7 @@ TEST_F(Send, NakRepeatsTheBlockAndTenFailuresEnd) {
 TEST_F(Send, TimeoutsRepeatTheBlock) {
     const std::string a = bytes_of(128);
     line.script = {{"", "C"}, {blk(1, a), ""}, {blk(1, a), ch(ACK)}, {ch(EOT), ch(ACK)}};
-    EXPECT_EQ(run(0, 0, {{"f", a}}), 0);
+    EXPECT_EQ(run(xm::kCrc, {{"f", a}}), kXmOk);
     EXPECT_TRUE(status.saw("Timeout on data"));
 }
 
@@ -228,20 +228,20 @@ TEST_F(Send, SlowLinesWaitForTheBlockToGoOut) {
     const std::string a = bytes_of(1000);
     line.script = {{"", "C"}, {blk(1, a, 1024), ch(ACK)}, {ch(EOT), ch(ACK)}};
     line.script[1].delay_ms = 40000;
-    EXPECT_EQ(run(1, 0, {{"f", a}}), 0);
+    EXPECT_EQ(run(xm::k1K, {{"f", a}}), kXmOk);
     EXPECT_FALSE(status.saw("Timeout on data"));
 }
 
 TEST_F(Send, CancelsFromTheOtherSide) {
     const std::string a = bytes_of(128);
     line.script = {{"", "C"}, {blk(1, a), ch(CAN) + ch(CAN)}};
-    EXPECT_EQ(run(0, 0, {{"f", a}}), 3);
+    EXPECT_EQ(run(xm::kCrc, {{"f", a}}), kXmRemoteCan);
     EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
 }
 
 TEST_F(Send, CanDuringTheStartWait) {
     line.script = {{"", ch(CAN) + ch(CAN)}};
-    EXPECT_EQ(run(0, 0, {{"f", "x"}}), 3);
+    EXPECT_EQ(run(xm::kCrc, {{"f", "x"}}), kXmRemoteCan);
 }
 
 // A refused block goes out again once the line has been quiet for the
@@ -256,7 +256,7 @@ TEST(SendPurge, ResendsAfterTheQuietTimeOfTheBlock) {
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};
-        XmMode m{1, c.one_k, 0};
+        XmMode m = c.one_k ? xm::k1K : xm::kCrc;
         l.baud = c.code;
         const std::string data = bytes_of(static_cast<int>(c.size), 3);
         fs.files["f"] = data;
@@ -272,7 +272,7 @@ TEST(SendPurge, ResendsAfterTheQuietTimeOfTheBlock) {
         l.start();
         xfer_file_entry one{"f", "f", nullptr};
         const std::string label = std::to_string(c.code) + " " + std::to_string(c.size);
-        EXPECT_EQ(xm_send_with(e, m, &one), 0) << label;
+        EXPECT_EQ(xm_send_with(e, m, &one), kXmOk) << label;
         EXPECT_EQ(l.mismatch, "") << label;
         EXPECT_EQ(sends, 2) << label;
         EXPECT_EQ(again_at - nak_at, xfer_quiet_ms(static_cast<int>(b1.size()), c.code)) << label;
@@ -285,23 +285,23 @@ TEST_F(Send, GarbageBeforeTheStartIsPurged) {
     line.deliver_at(4000, "C");
     line.script.push_back({blk(1, a), ch(ACK)});
     line.script.push_back({ch(EOT), ch(ACK)});
-    EXPECT_EQ(run(0, 0, {{"f", a}}), 0);
+    EXPECT_EQ(run(xm::kCrc, {{"f", a}}), kXmOk);
 }
 
 TEST_F(Send, KeyboardCancelSendsTheCancelSequence) {
     status.cancel_at = 3000;
-    EXPECT_EQ(run(0, 0, {{"f", "x"}}), 2);
+    EXPECT_EQ(run(xm::kCrc, {{"f", "x"}}), kXmCancelled);
     EXPECT_EQ(line.sent, kCancel);
     EXPECT_EQ(status.statuses.back(), "End of transmission");
 }
 
 TEST_F(Send, NoStartAfterTenWaits) {
-    EXPECT_EQ(run(0, 0, {{"f", "x"}}), 1);
+    EXPECT_EQ(run(xm::kCrc, {{"f", "x"}}), kXmFailed);
     EXPECT_EQ(line.clock, 10 * xm::ticks_to_ms(182));
 }
 
 TEST_F(Send, MissingFile) {
     xfer_file_entry e{"nope", "nope", nullptr};
-    mode = {1, 0, 0};
-    EXPECT_EQ(xm_send_with(env, mode, &e), -1);
+    mode = xm::kCrc;
+    EXPECT_EQ(xm_send_with(env, mode, &e), kXmFileError);
 }

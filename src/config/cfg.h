@@ -12,7 +12,8 @@
 // which gives UTF-8 in VT102 and CP437 in ANSI); all can be changed later in
 // Terminal Options.
 // - LinuxHost: VT102, UTF-8, Line wrap and Wraparound on, Backspace sends
-//   DEL (a Linux or Unix host, a device console);
+//   DEL, no Ctrl-Z after an ASCII send (a Linux or Unix host, a device
+//   console);
 // - Bbs: ANSI-BBS, CP437;
 // - PlainText: TTY, the setup's defaults.
 enum class LineUse { LinuxHost, Bbs, PlainText };

@@ -51,6 +51,8 @@ void cfg_apply_line_use(LineUse kind) {
             set_conf(ConfKey::ComEmulation, port, "vt102");
             set_backspace_sends_del(true);
             set_conf(ConfKey::BackspaceDel, 0, "yes");
+            // A Ctrl-Z after an ASCII send would suspend the cat that takes it.
+            set_conf(ConfKey::AsciiCtrlZ, 0, "no");
             break;
         case LineUse::Bbs:
             for (setup_block* s : {&l, &rec}) set_emulation(*s, Emulation::Ansi);

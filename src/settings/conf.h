@@ -44,6 +44,7 @@ enum class ConfKey : uint8_t {
     ComModem,      // COMn.modem: a modem is on port n (modem strings go there)
     ComEmulation,  // COMn.emulation: the emulation port n starts in
     BackspaceDel,  // backspace_sends_del: Backspace sends DEL (127), not BS
+    AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -167,3 +168,6 @@ bool conf_port_modem(int port);
 bool conf_port_emulation(int port, Emulation* out);
 // backspace_sends_del: the Backspace key sends DEL (127) instead of BS (8).
 bool conf_backspace_del();
+// ascii_send_ctrl_z: an ASCII send ends with Ctrl-Z (default yes; a Linux
+// host's cat would take it for the suspend key).
+bool conf_ascii_ctrl_z();

@@ -24,6 +24,7 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComModem,     "modem",               ConfType::Bool,   true,    "no"},
     {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kPortEmulationWords},
     {ConfKey::BackspaceDel, "backspace_sends_del", ConfType::Bool,   false,   "no"},
+    {ConfKey::AsciiCtrlZ,   "ascii_send_ctrl_z",   ConfType::Bool,   false,   "yes"},
 };
 // clang-format on
 
@@ -54,3 +55,5 @@ bool conf_port_emulation(int port, Emulation* out) {
 }
 
 bool conf_backspace_del() { return conf().number(ConfKey::BackspaceDel) != 0; }
+
+bool conf_ascii_ctrl_z() { return conf().number(ConfKey::AsciiCtrlZ) != 0; }

@@ -79,7 +79,8 @@ TEST(LinuxHostE2E, FirstRunAsksWhatIsOnTheLineAndEachAnswerHolds) {
         const char* term;  // what the shell is told
         const char* conf;  // korvex.conf afterwards
     } cases[] = {
-        {0, "VT102", "vt102", "COM1.emulation = vt102\nbackspace_sends_del = yes\n"},
+        {0, "VT102", "vt102",
+         "COM1.emulation = vt102\nbackspace_sends_del = yes\nascii_send_ctrl_z = no\n"},
         {1, " ANSI", "ansi", "COM1.emulation = ansi\n"},
         {2, "  TTY", "dumb", ""},
     };

@@ -7,6 +7,7 @@
 #include "settings/emulation.h"
 #include "settings/setup.h"
 #include "settings/views.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
@@ -220,6 +221,7 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
 // One received byte, through the host's character set.
 void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b) {
     terminal.last_rx = b;
+    terminal.last_rx_ms = platform::millis();
     if (charset == HostCharset::Cp437) {
         receive_unit(terminal, emulation, {b, false});
         return;
@@ -286,6 +288,7 @@ void main_receive_pass() {
                 receive_text_run(terminal, emulation, span.p, span.n, charset == HostCharset::Cp437);
             if (run > 0) {
                 terminal.last_rx = span.p[run - 1];
+                terminal.last_rx_ms = platform::millis();
                 term_rx_take(run);
                 continue;
             }

@@ -22,6 +22,9 @@ struct XmMode {
     bool crc = true;
     bool one_k = false;
     XmBatch batch = XmBatch::None;
+    // A send's start request (C, G or NAK) that arrived in terminal mode
+    // just before the send began; 0 none. Taken as the first request.
+    uint8_t start_seen = 0;
 };
 
 // The mode variables set by the front end before each run (the program's,

@@ -72,9 +72,14 @@ private:
     int wait_start() {
         int tries = 0;
         bool can = false;
+        // A request the terminal took just before counts as the first one:
+        // the receiver would otherwise wait its whole retry interval.
+        uint8_t seen = mode_.start_seen;
+        mode_.start_seen = 0;
         while (tries < 10) {
-            uint8_t b = 0;
-            Wait r = link_.get_byte(kByteWait, &b);
+            uint8_t b = seen;
+            seen = 0;
+            Wait r = b ? Wait::Done : link_.get_byte(kByteWait, &b);
             if (r == Wait::Cancelled) return kXmCancelled;
             if (r == Wait::TimedOut) {
                 ++tries;

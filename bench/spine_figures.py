@@ -54,11 +54,14 @@ def fresh_work(prefix):
 
 
 def answer_first_run(con):
-    """Answers a first run's questions: a colour monitor, the modem on COM1."""
+    """Answers a first run's questions: a colour monitor, the modem on COM1,
+    plain text on the line."""
     read_until(con, b"(C)olor", 10)
     os.write(con, b"c\r")
     read_until(con, b"COM port", 10)
     os.write(con, b"\r")
+    read_until(con, b"talk to on this port", 10)
+    os.write(con, b"\x1b[B\x1b[B\r")
 
 
 def main():

@@ -1,6 +1,7 @@
 #include "app/line_watch.h"
 
 #include "app/context.h"
+#include "config/cfg.h"
 #include "platform/bell.h"
 #include "settings/views.h"
 #include "ui/msg.h"
@@ -44,5 +45,11 @@ void line_reconnect() {
     int rc = com_reopen(l, l.xon_xoff, l.tx_timeout);
     line_watch_pass();
     row0_line_settings();
-    if (rc >= 2) msg_error("Invalid COM port");
+    if (rc >= 2) {
+        cfg_port_error();
+        return;
+    }
+    // Open again: whatever row 0 said about the line ("No line open") is
+    // over.
+    status_message("");
 }

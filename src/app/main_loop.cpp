@@ -1,11 +1,14 @@
 #include "app/main_loop.h"
 
+#include <string_view>
+
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
 #include "app/startup.h"
 #include "platform/signals.h"
 #include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/idle.h"
@@ -28,7 +31,7 @@ namespace {
 // TTY tab columns (0-based).
 constexpr int kTtyTabs[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72};
 
-constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9;
+constexpr uint8_t kCR = 13, kLF = 10, kBS = 8, kTAB = 9, kDEL = 127;
 
 // The longest receive pass: a frame, looked at every few steps of it.
 constexpr uint64_t kPassMs = platform::kStreamFrameFirstMs;
@@ -69,7 +72,12 @@ void extended_key(uint8_t scan) {
     }
     // F1..F10 are the macro keys in every emulation (the VT keys own none).
     if (macro_key(scan)) return;
-    if (vt_keys_active(live_emulation()) && !line_refuses_typing()) vt_key(scan);
+    if (vt_keys_active(live_emulation())) {
+        if (!line_refuses_typing()) vt_key(scan);
+    } else if (scan == platform::scan::Del && !line_refuses_typing()) {
+        // Del is DEL in every emulation, as it is in VT100 and VT102.
+        com_putc(kDEL);
+    }
 }
 
 bool keyboard_pass() {
@@ -87,7 +95,16 @@ bool keyboard_pass() {
     }
     if (line_refuses_typing()) return true;
     con.mouse_hide();
-    send_typed(k.ch);
+    if (k.ch == kBS && k.scan == platform::scan::Backspace && backspace_sends_del()) {
+        // Sent as DEL, echoed as the BS it is.
+        com_putc(kDEL);
+        if (live().local_echo) {
+            scr_putc(kBS);
+            lb_addc(kBS);
+        }
+    } else {
+        send_typed(k.ch);
+    }
     con.mouse_show();
     return true;
 }
@@ -168,7 +185,9 @@ namespace {
 
 // One unit of received text: a byte as received, or a cell the host's
 // character set decoded (which never means a control or a sequence).
-void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u) {
+// raw: the host's own bytes of a decoded character, kept in a capture
+// ("" for a byte as received, or a cell to write through the table).
+void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std::string_view raw = {}) {
     TermScreen& screen = terminal.term_screen;
     const uint8_t b = u.value;
     if (b == kBS && !u.cell && screen.cursor().col == 0) return;
@@ -199,18 +218,27 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u) {
         }
         return;
     }
-    if (text && cap_is_on()) cap_putc(b);
+    if (text && cap_is_on()) {
+        if (raw.empty()) cap_putc(b);
+        else cap_put_raw(raw);
+    }
 }
 
 // One received byte, through the host's character set.
 void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b) {
     terminal.last_rx = b;
+    terminal.last_rx_ms = platform::millis();
     if (charset == HostCharset::Cp437) {
         receive_unit(terminal, emulation, {b, false});
         return;
     }
     const Decoded d = host_decode(terminal.decoder, charset, b);
-    for (int i = 0; i < d.count; ++i) receive_unit(terminal, emulation, d.unit[i]);
+    // A UTF-8 host's character is captured as its own bytes (the last unit
+    // is the one the decoder's raw bytes stand for).
+    for (int i = 0; i < d.count; ++i) {
+        const bool own = charset == HostCharset::Utf8 && d.unit[i].cell && i == d.count - 1;
+        receive_unit(terminal, emulation, d.unit[i], own ? terminal.decoder.raw() : std::string_view{});
+    }
 }
 
 // The leading bytes of p[0..n) that the emulation shows as plain text
@@ -279,6 +307,7 @@ bool main_receive_pass() {
                 receive_text_run(terminal, emulation, span.p, span.n, charset == HostCharset::Cp437);
             if (run > 0) {
                 terminal.last_rx = span.p[run - 1];
+                terminal.last_rx_ms = platform::millis();
                 term_rx_take(run);
                 continue;
             }

@@ -1,5 +1,8 @@
 #include "app/ports.h"
 
+#include <cstring>
+#include <string>
+
 #include "settings/conf.h"
 #include "settings/setup.h"
 #include "platform/printer.h"
@@ -19,6 +22,7 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
     for (int port = 1; port <= kConfPorts; ++port)
         if (conf().is_set(ConfKey::ComCharset, port))
             com_set_port_charset(port, conf_port_charset(port));
+    for (int port = 1; port <= kConfPorts; ++port) com_set_port_modem(port, conf_port_modem(port));
     HostCharset cs;
     if (!sw.charset.empty() && host_charset_parse(sw.charset, &cs))
         for (int port = 1; port <= 4; ++port) com_set_port_charset(port, cs);
@@ -31,11 +35,10 @@ int open_live_port() {
 
 void send_init_string() {
     const setup_block& l = live();
-    if (!l.init_string[0] || !com_line_has_modem()) return;
-    delay_ticks(5);
-    for (size_t i = 0; i < sizeof l.init_string && l.init_string[i]; ++i) {
-        com_putc(static_cast<uint8_t>(l.init_string[i]));
-        if (l.baud_code == 384) delay_ticks(1);
-    }
-    com_putc(13);
+    if (!l.init_string[0] || !com_port_has_modem()) return;
+    // One write of the string and its CR: the line's transmitter paces it,
+    // and nothing waits before it (the screen is ready at once).
+    std::string s(l.init_string, strnlen(l.init_string, sizeof l.init_string));
+    s += '\r';
+    com_write(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()));
 }

@@ -8,14 +8,15 @@
 // COM1..COM4 from --comN=SPEC, else kxports.cfg in the help directory, else
 // /dev/ttyS0..3; LPT1..LPT3 from kxports.cfg, else lptN.prn in the help
 // directory. Each COM port's host character set from --charset=, else
-// korvex.conf (conf_load first), else kxports.cfg, else auto.
+// korvex.conf (conf_load first), else kxports.cfg, else auto; each COM
+// port's modem mark from korvex.conf.
 void configure_ports(const Switches& sw, const std::string& help_dir);
 
 // Opens the port with the live line settings; com_open's result.
 int open_live_port();
 
-// Sends the modem initialisation string: a pause of 5 ticks, the bytes (one
-// tick apart at 38400 baud), then CR. Nothing when the string is empty, and
-// nothing on a line that has no modem (a raw TCP or telnet line: the host
-// would take the string for typed input).
+// Sends the modem initialisation string and CR in one write, at once.
+// Nothing when the string is empty, and nothing on a line with no modem on
+// it (com_port_has_modem: a shell on a pty or a console cable would take
+// the string for typed input).
 void send_init_string();

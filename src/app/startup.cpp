@@ -22,6 +22,7 @@
 #include "app/terminal_window.h"
 #include "app/wiring.h"
 #include "settings/line_text.h"
+#include "settings/views.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/printer.h"
@@ -51,6 +52,25 @@ void apply_line_arg(const Switches& sw) {
     l.data_bits = static_cast<decltype(l.data_bits)>(a->data_bits);
     l.parity = static_cast<decltype(l.parity)>(a->parity);
     l.stop_bits = static_cast<decltype(l.stop_bits)>(a->stop_bits);
+}
+
+// The emulation this run starts in: the live port's own (COMn.emulation in
+// korvex.conf) when it has one, else the setup's; --emulation= over both,
+// for this run.
+void apply_emulation_choice(const Switches& sw) {
+    setup_block& l = live();
+    Emulation e;
+    if (!conf_port_emulation(l.com_port, &e)) e = live_emulation();
+    if (sw.emulation) e = *sw.emulation;
+    if (stored_emulation(e) == l.emulation) return;
+    l.emulation = stored_emulation(e);
+    if (is_vt1xx(e)) {
+        l.vt_mode = 1;
+        l.vt102 = e == Emulation::Vt102 ? 1 : 0;
+    } else if (e == Emulation::Vt52) {
+        l.vt_mode = 2;
+        l.vt102 = 0;
+    }
 }
 
 }  // namespace
@@ -94,6 +114,7 @@ int korvex_main(int argc, char** argv) {
     // korvex.conf before the ports: it holds each port's host character set.
     conf_load();
     configure_ports(sw, d.help_dir);
+    set_backspace_sends_del(conf_backspace_del());
 
     // Console and window kit.
     platform::install_terminal_restore();
@@ -137,8 +158,13 @@ int korvex_main(int argc, char** argv) {
     platform::screen().set_cursor_shape(6, 12);
 
     if (platform::console().mouse().present) platform::console().mouse_show();
-    // First run: which COM port the modem is on (saved with the setup).
-    if (!loaded) cfg_modem_port_init();
+    // First run: which COM port the modem is on (saved with the setup), and
+    // what is on the line.
+    if (!loaded) {
+        cfg_modem_port_init();
+        cfg_ask_line_use();
+    }
+    apply_emulation_choice(sw);
 
     lb_init();
     vt_reset_live();
@@ -175,8 +201,15 @@ void shutdown_line() {
     // With carrier the user is asked whether to hang up; No keeps the call
     // up (DTR stays on). Without carrier, or once hung up, the modem is
     // reset and DTR dropped. A terminal too small to show the question
-    // leaves as No does: the call is not hung up unasked.
+    // leaves as No does: the call is not hung up unasked. A line with no
+    // modem on it (a shell on a pty, a console cable, a host over TCP) is
+    // left at once with DTR dropped: nothing there understands the question
+    // or the modem's commands.
     if (!com_is_open()) return;
+    if (!com_port_has_modem()) {
+        com_dtr_off();
+        return;
+    }
     if (com_carrier() && platform::console().too_small()) return;
     const bool hung_up = com_carrier() && dial_ask_hang_up("Leaving Korvex");
     if (hung_up || !com_carrier()) com_puts("ATZ\r");

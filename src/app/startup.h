@@ -10,5 +10,6 @@ int korvex_main(int argc, char** argv);
 [[noreturn]] void shutdown_on_signal(int sig);
 // Shutdown's part for the line: with carrier the " Warning " box asks
 // whether to hang up ("Leaving Korvex"); then ATZ and DTR off unless the call
-// stays up.
+// stays up. A line with no modem on it (com_port_has_modem) only has DTR
+// dropped.
 void shutdown_line();

@@ -3,16 +3,20 @@
 #include <cctype>
 #include <cstring>
 
+#include "settings/charset.h"
+
 const char* const kUsage =
     "usage: korvex [/m] [/t] [/s] [--comN=SPEC[@LINE]] [--line LINE] [--charset=WORD]\n"
-    "              [--help] [--version]\n"
+    "              [--emulation=NAME] [--help] [--version]\n"
     "  /m  start in host mode      /t  start in chat mode\n"
     "  /s  skip the about box\n"
     "  --comN=SPEC  COM1..COM4: a device path (/dev/ttyUSB0, a pty),\n"
-    "               tcp:HOST:PORT or telnet:HOST:PORT\n"
+    "               tcp:HOST:PORT, telnet:HOST:PORT, modem, or exec:COMMAND\n"
+    "               (a local program on a pty: --com1='exec:bash -l')\n"
     "  LINE         BAUD[,DPS], as 115200,8N1 or 2400,7E1: the line settings for\n"
     "               this run (--comN=...@LINE when COMN is the live port)\n"
-    "  --charset=WORD  every port's host character set";
+    "  --charset=WORD  every port's host character set: auto, cp437, utf-8, latin-1\n"
+    "  --emulation=NAME  the emulation for this run: ansi, tty, vt100, vt52, vt102";
 
 namespace {
 
@@ -71,7 +75,10 @@ Switches parse_switches(int argc, const char* const* argv) {
             size_t port = static_cast<size_t>(a[5] - '1');
             std::string spec = a + 7;
             size_t at = spec.rfind('@');
-            if (at != std::string::npos) {
+            // A command may hold an @ of its own (exec:ssh me@host).
+            const bool command_at = spec.rfind("exec:", 0) == 0 && at != std::string::npos &&
+                                    !parse_line_arg(std::string_view(spec).substr(at + 1));
+            if (at != std::string::npos && !command_at) {
                 s.com_line[port] = parse_line_arg(std::string_view(spec).substr(at + 1));
                 if (!s.com_line[port]) fail(std::string("bad line settings in ") + a);
                 spec.resize(at);
@@ -83,6 +90,12 @@ Switches parse_switches(int argc, const char* const* argv) {
             if (!s.line) fail(std::string("bad line settings for --line: '") + value + "'");
         } else if (std::strncmp(a, "--charset=", 10) == 0) {
             s.charset = a + 10;
+            HostCharset cs;
+            if (!host_charset_parse(s.charset, &cs)) fail(std::string("unknown character set in ") + a);
+        } else if (std::strncmp(a, "--emulation=", 12) == 0) {
+            Emulation e;
+            if (emulation_parse(a + 12, &e)) s.emulation = e;
+            else fail(std::string("unknown emulation in ") + a);
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             s.help = true;
         } else if (std::strcmp(a, "--version") == 0) {

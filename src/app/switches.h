@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/emulation.h"
+
 // A baud rate and character format given on the command line: the live line
 // settings for this run (written to the setup file only when the user saves).
 struct LineArg {
@@ -24,6 +26,7 @@ struct Switches {
     bool show_about = true;   // "/s" clears it
     std::array<std::string, 4> com_spec;  // --com1=SPEC .. --com4=SPEC ("" = not given)
     std::string charset;      // --charset=WORD: every port's host character set ("" = not given)
+    std::optional<Emulation> emulation;  // --emulation=NAME: the emulation for this run
     // --comN=SPEC@LINE: the line settings when COMn is the live port.
     std::array<std::optional<LineArg>, 4> com_line;
     std::optional<LineArg> line;  // --line LINE (or --line=LINE): for the live port

@@ -4,7 +4,21 @@
 // also writes them to the setup record and the setup file.
 //
 // Called by start-up:
-//   void cfg_modem_port_init();   // first run, after the terminal window opens
+//   void cfg_modem_port_init();
+
+// The first run's question after the port's: what is on the line. Each
+// answer sets the live values and the record (saved) and the port's
+// emulation in korvex.conf (COMn.emulation; its character set stays auto,
+// which gives UTF-8 in VT102 and CP437 in ANSI); all can be changed later in
+// Terminal Options.
+// - LinuxHost: VT102, UTF-8, Line wrap and Wraparound on, Backspace sends
+//   DEL, no Ctrl-Z after an ASCII send (a Linux or Unix host, a device
+//   console);
+// - Bbs: ANSI-BBS, CP437;
+// - PlainText: TTY, the setup's defaults.
+enum class LineUse { LinuxHost, Bbs, PlainText };
+LineUse cfg_ask_line_use();
+void cfg_apply_line_use(LineUse kind);   // first run, after the terminal window opens
 // Menu commands:
 //   void cfg_line_settings();
 //   void cfg_modem_setup();
@@ -54,8 +68,9 @@ void cfg_build();
 // record was applied.
 void cfg_apply_setup();
 
-// After a failed com_open: the "Invalid COM port" box with the port, the
-// device or host and the reason under it, then kNoLineOpen in the status
+// After a failed com_open: the "Invalid COM port" box (on a tcp: or telnet:
+// line "Cannot connect") with the port, the device or host and the reason
+// under it, then kNoLineOpen in the status
 // area, so row 0 shows that no line is open.
 void cfg_port_error();
 inline constexpr const char* kNoLineOpen = "No line open";

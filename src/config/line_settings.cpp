@@ -7,6 +7,7 @@
 #include "ui/row0.h"
 #include "settings/setup.h"
 #include "serial/com.h"
+#include "serial/port_map.h"
 #include "ui/dlg_runner.h"
 #include "ui/msg.h"
 #include "config/context.h"
@@ -122,7 +123,10 @@ void draw_labels(wn_window* w) {
 
 void cfg_port_error() {
     std::string detail = "COM" + std::to_string(live().com_port) + ": " + com_open_error();
-    msg_error_detail("Invalid COM port", detail.c_str());
+    // A host that could not be reached is no fault of the port.
+    const std::string spec = com_port_spec(live().com_port);
+    const bool network = spec.rfind("tcp:", 0) == 0 || spec.rfind("telnet:", 0) == 0;
+    msg_error_detail(network ? "Cannot connect" : "Invalid COM port", detail.c_str());
     status_message(kNoLineOpen);
 }
 

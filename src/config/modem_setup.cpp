@@ -1,10 +1,12 @@
 // Modem Setup (modem strings and port), IRQ Setup and the first-run Modem
 // Port Initialization question.
 #include <cstring>
+#include <string>
 
 #include "config/cfg.h"
 #include "settings/setup.h"
 #include "serial/com.h"
+#include "settings/conf.h"
 #include "ui/dlg_runner.h"
 #include "ui/msg.h"
 #include "config/context.h"
@@ -12,7 +14,7 @@
 namespace {
 
 constexpr int kInit = 0, kDial = 1, kAnswer = 2, kHangup = 3, kPort = 4;
-constexpr int kIrq = 5, kOk = 6, kSave = 7, kCancel = 8, kHelp = 9;
+constexpr int kIrq = 5, kOk = 6, kSave = 7, kCancel = 8, kHelp = 9, kHasModem = 10;
 constexpr int kFieldWidth = 41, kFieldMax = 63;
 constexpr const char* kTitle = " Modem Setup ";
 
@@ -44,6 +46,8 @@ dlg_dialog* cfg_modem_dialog() {
     dlg_add_button(d, 15, 22, " Save ", 1, 'S', false);
     dlg_add_button(d, 15, 31, "Cancel", 0, 'C', false);
     dlg_add_button(d, 15, 40, " Help ", 1, 'H', false);
+    // Whether the init string, the hang-up question and ATZ go to the port.
+    dlg_add_check_box(d, 14, 13, " A modem is on this port ", false);
     d->row = 2;
     d->col = 9;
     config::context().modem_setup = d;
@@ -130,6 +134,7 @@ namespace {
 struct ModemValues {
     char init[64], dial[64], hangup[64], answer[64];
     int port;
+    bool has_modem;
     static ModemValues of_live() {
         const setup_block& l = live();
         ModemValues v{};
@@ -138,9 +143,13 @@ struct ModemValues {
         set_text(v.hangup, l.hangup_string);
         set_text(v.answer, l.answer_string);
         v.port = l.com_port;
+        v.has_modem = com_port_marked_modem(l.com_port);
         return v;
     }
-    void restore() const { cfg_apply_modem(init, dial, hangup, answer, port); }
+    void restore() const {
+        cfg_apply_modem(init, dial, hangup, answer, port);
+        com_set_port_modem(port, has_modem);
+    }
 };
 
 // The labels, and a frame around each field, columns 16 to 59.
@@ -172,6 +181,7 @@ void take_fields(dlg_dialog* d) {
     set_text(l.answer_string, dlg_edit_text(d, kAnswer));
     set_text(l.hangup_string, dlg_edit_text(d, kHangup));
     l.com_port = static_cast<int16_t>(dlg_radio_selected(d, kPort) + 1);
+    com_set_port_modem(l.com_port, d->controls[kHasModem].check()->state != 0);
 }
 
 void save_modem_record() {
@@ -184,6 +194,10 @@ void save_modem_record() {
     rec.com_port = l.com_port;
     rec.irq = l.irq;
     setup_save();
+    // The mark lives in korvex.conf (the setup record has no room for it).
+    const std::string why = conf_set(ConfKey::ComModem, l.com_port,
+                                     com_port_marked_modem(l.com_port) ? "yes" : "no");
+    if (!why.empty()) msg_error(why.c_str());
 }
 
 // One run of the Modem Setup dialog: the IRQ candidate and whether a failed
@@ -223,6 +237,7 @@ struct ModemRun {
 
 void cfg_modem_setup() {
     ModemRun run{cfg_modem_dialog()};
+    run.d->controls[kHasModem].check()->state = run.old.has_modem ? 1 : 0;
     auto cancel = [&](wn_window*, int) { return run.cancel(); };
     DlgSpec s;
     s.width = 61;

@@ -1,10 +1,13 @@
 // The Terminal Options dialog: the eight terminal and dialer switches and
 // the choice of emulation.
 #include <cstdio>
+#include <string>
 
 #include "config/cfg.h"
 #include "config/context.h"
+#include "settings/conf.h"
 #include "settings/emulation.h"
+#include "settings/views.h"
 #include "settings/line_text.h"
 #include "settings/setup.h"
 #include "serial/com.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kXonXoffBox = 2, kRtsCtsBox = 4;
 constexpr int kList = 8, kEdit = 9, kReset = 10, kOk = 11, kSave = 12, kCancel = 13, kHelp = 14;
+constexpr int kBackspaceDel = 15;
 constexpr int kListWidth = 16;
 constexpr const char* kTitle = " Terminal Options ";
 
@@ -57,11 +61,13 @@ void draw_current_emulation(wn_window* w) {
 void take_boxes(dlg_dialog* d) {
     for (int i = 0; i < kTermSwitchCount; ++i)
         if (const dlg_check_box* b = d->controls[i].check()) set_term_switch(kBoxes[i].sw, b->state != 0);
+    if (const dlg_check_box* b = d->controls[kBackspaceDel].check()) set_backspace_sends_del(b->state != 0);
 }
 
 void load_boxes(dlg_dialog* d) {
     for (int i = 0; i < kTermSwitchCount; ++i)
         if (dlg_check_box* b = d->controls[i].check()) b->state = term_switch(kBoxes[i].sw) ? 1 : 0;
+    if (dlg_check_box* b = d->controls[kBackspaceDel].check()) b->state = backspace_sends_del() ? 1 : 0;
 }
 
 // Enter on a flow-control box: the port is given the box's state, kept open
@@ -125,6 +131,13 @@ void save(dlg_dialog* d) {
     // start in ANSI syntax.
     rec.vt_mode = l.vt_mode;
     setup_save();
+    // The record has no room for this switch: korvex.conf keeps it. A port
+    // that starts in an emulation of its own starts in the one saved now.
+    std::string why = conf_set(ConfKey::BackspaceDel, 0, backspace_sends_del() ? "yes" : "no");
+    const std::string_view word = choice_word(kEmulationWords, l.emulation);
+    if (why.empty() && !word.empty() && conf().is_set(ConfKey::ComEmulation, l.com_port))
+        why = conf_set(ConfKey::ComEmulation, l.com_port, word);
+    if (!why.empty()) msg_error(why.c_str());
     d->focus = kOk;
 }
 
@@ -158,6 +171,7 @@ dlg_dialog* cfg_terminal_dialog() {
     dlg_add_button(d, 17, 19, " Save ", 1, 'S', false);
     dlg_add_button(d, 17, 28, "Cancel", 0, 'C', false);
     dlg_add_button(d, 17, 37, " Help ", 1, 'H', false);
+    dlg_add_check_box(d, 15, 1, " Backspace sends DEL ", false);
     d->row = kSetupDialogPos[kPosTerminalOptions][0];
     d->col = kSetupDialogPos[kPosTerminalOptions][1];
     c.terminal_options = d;

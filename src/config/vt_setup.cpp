@@ -79,6 +79,9 @@ bool take_controls(dlg_dialog* d) {
     const dlg_check_box* wrap = d->controls[kWrap].check();
     l.vt_newline = nl && nl->state ? 1 : 2;
     l.vt_wraparound = wrap && wrap->state ? 1 : 2;
+    // One switch seen in two places: Wraparound off here turns Terminal
+    // Options' Line wrap (which would wrap the VT all the same) off too.
+    if (l.vt_wraparound == 2) l.line_wrap = 0;
     set_text(l.answerback, dlg_edit_text(d, kAnswer));
     l.vt_tab_count = static_cast<int16_t>(count);
     std::memcpy(l.vt_tab_stops, stops, sizeof l.vt_tab_stops);
@@ -93,6 +96,7 @@ void save_record() {
     rec.vt_newline = l.vt_newline;
     rec.vt_underline_color = l.vt_underline_color;
     rec.vt_wraparound = l.vt_wraparound;
+    rec.line_wrap = l.line_wrap;  // turned off with Wraparound
     rec.vt_tab_count = l.vt_tab_count;
     std::memcpy(rec.vt_tab_stops, l.vt_tab_stops, sizeof rec.vt_tab_stops);
     set_text(rec.answerback, l.answerback);
@@ -176,6 +180,8 @@ void cfg_vt100_setup() {
     dlg_list* list = d->controls[kColor].list();
     list->top = static_cast<int16_t>(color_index(live().vt_underline_color));
     list->cursor = 0;
+    // Wraparound shows what the terminal does: on with Line wrap on.
+    if (live().line_wrap) d->controls[kWrap].check()->state = 1;
     auto cancel = [&](wn_window*, int) {
         cfg_apply_vt(old, old_answer);
         return DlgNext::Close;

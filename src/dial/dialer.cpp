@@ -265,5 +265,10 @@ int dial_number(const char* number) {
         return 0;
     }
     const DialView v = dial_view();
-    return v.redial_on_busy ? dial_smart(v, number) : dial_plain(v, number);
+    const int r = v.redial_on_busy ? dial_smart(v, number) : dial_plain(v, number);
+    // The host's first text starts at column 0: the line end of the
+    // modem's CONNECT (whose CR SMART mode takes and does not show) then
+    // gives it a fresh row.
+    if (r == 1) scr_putc(13);
+    return r;
 }

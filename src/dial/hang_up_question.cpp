@@ -13,6 +13,7 @@ constexpr int kYes = 0, kNo = 1;
 
 int dial_ask_hang_up(const char* reason) {
     dlg_dialog* d = dlg_create(true, true);
+    d->letter_keys = 1;  // Y and N answer, as the highlighted letters say
     dlg_add_button(d, 4, 7, " Yes  ", 1, 'Y', true);
     dlg_add_button(d, 4, 23, "  No  ", 2, 'N', false);
     DlgSpec s;

@@ -183,6 +183,21 @@ serial::LineKind com_line_kind() {
 
 bool com_line_has_modem() { return com_is_open() && serial::line_kind_has_modem(com_line_kind()); }
 
+bool com_port_has_modem() {
+    if (!com_is_open()) return false;
+    const serial::LineKind k = com_line_kind();
+    return k == serial::LineKind::modem || k == serial::LineKind::memory ||
+           com_port_marked_modem(st().port_index + 1);
+}
+
+void com_set_port_modem(int port, bool marked) {
+    if (port >= 1 && port <= 4) serial::context().modem_marked[static_cast<size_t>(port - 1)] = marked;
+}
+
+bool com_port_marked_modem(int port) {
+    return port >= 1 && port <= 4 && serial::context().modem_marked[static_cast<size_t>(port - 1)];
+}
+
 uint64_t com_receive_hold_ms() { return st().port_open ? st().hold_ms : UINT64_MAX; }
 
 int com_rx_count() { return st().line.rx_count(); }

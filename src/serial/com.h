@@ -69,6 +69,15 @@ std::string com_open_error();
 // strings belong on it.
 serial::LineKind com_line_kind();
 bool com_line_has_modem();
+// Whether a modem is on the open line, so that what goes to a modem unasked
+// (the init string at open, the hang-up question and sequence and ATZ when
+// leaving) belongs there: the built-in modem (and the in-memory test line,
+// which plays one), or a port the user marked (com_set_port_modem). A pty,
+// a USB adapter or a TCP or telnet line has none unless marked. What the
+// user asks for by name (Dial, Hangup, Answer) goes by com_line_has_modem.
+bool com_port_has_modem();
+void com_set_port_modem(int port, bool marked);  // port 1..4
+bool com_port_marked_modem(int port);
 void com_set_tx_timeout(int seconds);
 int com_carrier();
 int com_cts();

@@ -24,6 +24,8 @@ public:
     std::string terminal_type = "ANSI";
     // Each port's host character set (COM1..COM4).
     std::array<HostCharset, 4> charsets{};
+    // The ports the user marked as having a modem (COM1..COM4).
+    std::array<bool, 4> modem_marked{};
     // Whether the default device of a COM port is there (a test puts its
     // own answer here); unset: serial_device_present().
     std::function<bool(const std::string& path)> device_present;

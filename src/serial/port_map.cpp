@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "serial/exec_device.h"
 #include "serial/memory_line.h"
 #include "serial/modem_device.h"
 #include "serial/net_device.h"
@@ -149,6 +150,8 @@ std::unique_ptr<Device> make_device(const std::string& spec, int port) {
         return make_modem_device(spec, [] { return context().dirs.help_dir; });
     if (starts_with_nocase(spec, "tcp:")) return make_tcp_device(spec.substr(4));
     if (starts_with_nocase(spec, "telnet:")) return make_telnet_device(spec.substr(7));
+    if (starts_with_nocase(spec, "exec:"))
+        return make_exec_device(spec.substr(5), [] { return context().dirs.start_dir; });
     // Anything else is a path (it has a slash somewhere); a bare word, or
     // one before a colon, names a kind of line we do not have.
     if (spec.find('/') == std::string::npos)

@@ -2,6 +2,7 @@
 //   /dev/ttyS0, /dev/ttyUSB0, /dev/pts/3  a serial device or pty by path
 //   tcp:HOST:PORT                          a raw TCP connection
 //   telnet:HOST:PORT                       a telnet connection (8-bit clean)
+//   exec:COMMAND                           a local program on a pty (exec_device.h)
 //   memory                                 the in-memory test line (memory_line.h)
 //   modem, modem:listen=[ADDR:]PORT        the built-in modem (modem_device.h)
 // A spec without a slash that is none of these words opens nothing; its

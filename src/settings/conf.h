@@ -27,6 +27,7 @@
 
 #include "settings/charset.h"
 #include "settings/choice.h"
+#include "settings/emulation.h"
 
 // The kinds of value a key takes.
 enum class ConfType : uint8_t {
@@ -39,7 +40,11 @@ enum class ConfType : uint8_t {
 // The keys, in table order. A new key is a name here, a row in the table
 // and its typed accessor below.
 enum class ConfKey : uint8_t {
-    ComCharset,  // COMn.charset: the host character set of port n
+    ComCharset,    // COMn.charset: the host character set of port n
+    ComModem,      // COMn.modem: a modem is on port n (modem strings go there)
+    ComEmulation,  // COMn.emulation: the emulation port n starts in
+    BackspaceDel,  // backspace_sends_del: Backspace sends DEL (127), not BS
+    AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -155,3 +160,14 @@ std::vector<std::string> conf_notice();
 // The typed accessors, one per key.
 // COMn.charset: the host character set of port n (default auto).
 HostCharset conf_port_charset(int port);
+// COMn.modem: the user says a modem is on port n (default no; the built-in
+// modem has one whatever this says).
+bool conf_port_modem(int port);
+// COMn.emulation: the emulation port n starts in; false (default "setup")
+// when the setup file's emulation holds.
+bool conf_port_emulation(int port, Emulation* out);
+// backspace_sends_del: the Backspace key sends DEL (127) instead of BS (8).
+bool conf_backspace_del();
+// ascii_send_ctrl_z: an ASCII send ends with Ctrl-Z (default yes; a Linux
+// host's cat would take it for the suspend key).
+bool conf_ascii_ctrl_z();

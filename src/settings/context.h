@@ -21,6 +21,9 @@ public:
     // live.xon_xoff and live.rts_cts are the flow control the port is given.
     uint8_t xon_xoff_box = 0;
     uint8_t rts_cts_box = 0;
+    // The Backspace key sends DEL (127): Terminal Options' switch, saved in
+    // korvex.conf (backspace_sends_del).
+    bool backspace_del = false;
     Dirs dirs;
     Conf conf;                // korvex.conf as read at start, with the changes since
     std::string conf_unread;  // why korvex.conf was not read; "" read or missing

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "settings/choice.h"
 
 // The stored numbers. FAX is a value a record may hold but no list offers;
 // a number outside 0..5 (a damaged phone list entry) is none of them, and
@@ -27,3 +30,16 @@ constexpr bool is_vt(Emulation e) {
 // VT100 or VT102: the DEC keys and keypad, new line mode on Enter, the
 // VT100/102 Setup dialog, and no chat mode beside it.
 constexpr bool is_vt1xx(Emulation e) { return e == Emulation::Vt100 || e == Emulation::Vt102; }
+
+// The emulations by name (any case), for --emulation= and korvex.conf.
+inline constexpr ChoiceWord kEmulationWords[] = {
+    {"ansi", static_cast<int>(Emulation::Ansi)},   {"tty", static_cast<int>(Emulation::Tty)},
+    {"vt100", static_cast<int>(Emulation::Vt100)}, {"vt52", static_cast<int>(Emulation::Vt52)},
+    {"vt102", static_cast<int>(Emulation::Vt102)},
+};
+inline bool emulation_parse(std::string_view word, Emulation* out) {
+    int v = 0;
+    if (!choice_parse(kEmulationWords, word, &v)) return false;
+    *out = emulation_of(v);
+    return true;
+}

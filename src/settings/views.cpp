@@ -61,6 +61,9 @@ void set_term_switch(TermSwitch s, bool on) {
     if (uint8_t* b = switch_byte(s)) *b = on ? 1 : 0;
 }
 
+bool backspace_sends_del() { return settings::context().backspace_del; }
+void set_backspace_sends_del(bool on) { settings::context().backspace_del = on; }
+
 namespace {
 
 template <size_t N>

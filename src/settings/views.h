@@ -63,6 +63,11 @@ enum class TermSwitch : int {
 inline constexpr int kTermSwitchCount = 8;
 bool term_switch(TermSwitch s);
 void set_term_switch(TermSwitch s, bool on);
+// The live " Backspace sends DEL " switch (korvex.conf's
+// backspace_sends_del at start): the Backspace key sends DEL (127), as a
+// Linux host's terminal settings expect, instead of BS (8).
+bool backspace_sends_del();
+void set_backspace_sends_del(bool on);
 
 // What the dialer reads at the moment it matters: the modem strings and
 // the Terminal Options switches " Redial on busy " and " Autobaud ".

@@ -1,6 +1,9 @@
 #include "term/capture.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
 
 #include "term/context.h"
 
@@ -15,7 +18,7 @@ bool write_to(Capture& c, const char* p, size_t n) {
     if (fwrite(p, 1, n, c.file) == n && fflush(c.file) == 0) return true;
     fclose(c.file);
     c.file = nullptr;
-    c.count = 0;
+    c.count = c.bytes = 0;
     return false;
 }
 
@@ -25,9 +28,18 @@ void write_bytes(const char* p, size_t n) {
 
 void write_collected() {
     Capture& c = cap();
-    int n = c.count;
-    c.count = 0;
+    int n = c.bytes;
+    c.count = c.bytes = 0;
     write_bytes(c.line, static_cast<size_t>(n));
+}
+
+// One character of 1 to 4 bytes; a piece ends after 80 of them.
+void collect(Capture& c, const char* p, size_t n) {
+    if (n == 0 || n > 4) return;
+    std::memcpy(c.line + c.bytes, p, n);
+    c.bytes += static_cast<int>(n);
+    c.sizes[c.count++] = static_cast<uint8_t>(n);
+    if (c.count >= 80) write_collected();
 }
 
 }  // namespace
@@ -41,7 +53,7 @@ bool cap_open(const std::string& path) {
     Capture& c = cap();
     c.file = fopen(path.c_str(), "wb");
     if (!c.file) return false;
-    c.count = 0;
+    c.count = c.bytes = 0;
     return true;
 }
 
@@ -57,16 +69,27 @@ void cap_putc(uint8_t b) {
     Capture& c = cap();
     if (!c.file) return;
     if (b == 8) {
-        if (c.count > 0) --c.count;
+        if (c.count > 0) c.bytes -= c.sizes[--c.count];
         return;
     }
-    if ((b < 32 && b != 10 && b != 13) || b >= 128) return;
+    if (b < 32 && b != 10 && b != 13) return;
     if (b == 10) {
         write_bytes("\r\n", 2);
-    } else if (b != 13) {
-        c.line[c.count++] = static_cast<char>(b);
+    } else if (b == 13) {
+        write_collected();
+    } else if (b < 128) {
+        const char ch = static_cast<char>(b);
+        collect(c, &ch, 1);
+    } else {
+        char u[3];
+        collect(c, u, static_cast<size_t>(platform::cp437_to_utf8(b, u)));
     }
-    if (c.count >= 80 || b == 13) write_collected();
+}
+
+void cap_put_raw(std::string_view bytes) {
+    Capture& c = cap();
+    if (!c.file) return;
+    collect(c, bytes.data(), bytes.size());
 }
 
 void cap_set_stopped_notice(CapStopped notice) { cap().stopped = notice; }
@@ -75,6 +98,6 @@ void cap_set_stopped_notice(CapStopped notice) { cap().stopped = notice; }
 // unfinished line.
 Capture::~Capture() {
     if (!file) return;
-    write_to(*this, line, static_cast<size_t>(count));
+    write_to(*this, line, static_cast<size_t>(this->bytes));
     if (file) fclose(file);
 }

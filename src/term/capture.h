@@ -1,14 +1,19 @@
 // Capture of received text to a file. cap_putc runs for every received byte
 // the emulation calls text; it writes to the file only at line ends and after
 // every 80 collected characters. The file is a DOS text file: each newline is
-// written as CR LF.
+// written as CR LF. Characters are written as UTF-8: a CP437 cell through
+// the table the console shows it with, a character a UTF-8 host sent as the
+// host's own bytes (cap_put_raw); none is dropped.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 void cap_putc(uint8_t b);
+// One character as the host's own bytes (a UTF-8 sequence).
+void cap_put_raw(std::string_view bytes);
 bool cap_is_on();
 
 // Opens (replacing) the capture file and turns capture on; false when it
@@ -30,7 +35,9 @@ struct Capture {
     Capture& operator=(const Capture&) = delete;
     ~Capture();  // writes what is collected and closes the file
     FILE* file = nullptr;
-    char line[80];
-    int count = 0;
+    char line[80 * 4];  // the collected characters' bytes
+    uint8_t sizes[80];  // each character's byte count
+    int count = 0;      // characters collected
+    int bytes = 0;      // their bytes
     CapStopped stopped = nullptr;
 };

@@ -28,6 +28,7 @@ public:
     Capture capture;
     PrinterEcho printer_echo;
     uint8_t last_rx = 0;  // the last byte the receive pass took
+    uint64_t last_rx_ms = 0;  // when the pass took it
     Utf8Decoder decoder;  // the receive pass's, for a UTF-8 host
     bool chat_mode = false;  // chat mode is on (chat_flag.h)
 };

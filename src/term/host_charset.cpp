@@ -44,6 +44,8 @@ Decoded Utf8Decoder::lead(uint8_t b) {
 }
 
 Decoded Utf8Decoder::feed(uint8_t b) {
+    if (need_ == 0 || b < lo_ || b > hi_) raw_n_ = 0;
+    if (raw_n_ < sizeof raw_) raw_[raw_n_++] = b;
     if (need_ == 0) return lead(b);
     if (b < lo_ || b > hi_) {
         // Cut short: one replacement, then the byte on its own.

@@ -6,7 +6,9 @@
 // pass through untouched, so a sequence is never disturbed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "serial/port_map.h"
 #include "settings/emulation.h"
@@ -35,12 +37,18 @@ public:
     Decoded feed(uint8_t b);
     bool inside() const { return need_ > 0; }
     void reset() { need_ = 0; }
+    // The bytes as received of the character the last unit of the last
+    // feed stands for (a whole sequence once it completes), so that a
+    // capture keeps the host's own bytes.
+    std::string_view raw() const { return {reinterpret_cast<const char*>(raw_), raw_n_}; }
 
 private:
     Decoded lead(uint8_t b);
     char32_t cp_ = 0;
     int need_ = 0;              // continuation bytes still to come
     uint8_t lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
+    uint8_t raw_[4] = {};
+    size_t raw_n_ = 0;
 };
 
 // The set in force: the port's setting, or for Auto the emulation's

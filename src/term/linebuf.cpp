@@ -39,7 +39,7 @@ void lb_addc(uint8_t c) {
         new_line(b);
     } else if (c == 8) {
         if (line.length > 0) --line.length;
-    } else if (c >= 32 && c <= 127) {
+    } else if (c >= 32) {
         line.text[line.length] = static_cast<char>(c);
         ++line.length;
         prn_echo_char(c);
@@ -58,7 +58,7 @@ void lb_add_text(const uint8_t* p, int n) {
     int length = line->length;  // kept in a local: the text stores may alias it
     for (int i = 0; i < n; ++i) {
         const uint8_t c = p[i];
-        if (c < 32 || c > 127) continue;
+        if (c < 32) continue;
         line->text[length++] = static_cast<char>(c);
         if (length >= kLbWidth) {
             line->length = static_cast<int16_t>(length);

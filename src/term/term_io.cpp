@@ -58,6 +58,12 @@ uint8_t term_take_last_rx() {
     return b;
 }
 
+uint8_t term_take_recent_rx(uint64_t within_ms) {
+    const uint64_t at = term::context().last_rx_ms;
+    const uint8_t b = term_take_last_rx();
+    return platform::millis() <= at + within_ms ? b : 0;
+}
+
 int term_rx_waiting() { return rx().n - rx().pos + std::max(com_rx_count(), 0); }
 
 void term_rx_flush() {

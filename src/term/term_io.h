@@ -113,6 +113,9 @@ void term_rx_put_back(const uint8_t* bytes, int n);
 // (the B+ ENQ) answers it once, and the next such command waits for a new
 // one.
 uint8_t term_take_last_rx();
+// The same, when the pass took it at most within_ms ago; 0 otherwise (and
+// forgotten either way).
+uint8_t term_take_recent_rx(uint64_t within_ms);
 
 // The program's byte source: starts the transmit timer and waits (through
 // idle_until) for a byte; the top bit is cleared (a NUL is returned as 0,

@@ -488,7 +488,12 @@ void vt_reset_live() {
         std::memcpy(answerback + n, out, static_cast<size_t>(k));
         n += static_cast<size_t>(k);
     }
-    vt_reset(l.printer_port, l.vt102, vt_settings_from(l), answerback);
+    VtSettings v = vt_settings_from(l);
+    // Terminal Options' Line wrap on means wrapped lines in every
+    // emulation: the VT starts with automatic margins as the vt100 and
+    // vt102 terminal types announce (the host may still switch DECAWM).
+    if (l.line_wrap) v.wraparound = 1;
+    vt_reset(l.printer_port, l.vt102, v, answerback);
 }
 
 SeqEnd vt_escape() {

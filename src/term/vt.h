@@ -150,7 +150,8 @@ int vt_next_byte();
 void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
 // The printer port changed (Hardware Setup): the printer modes use it at once.
 void vt_set_printer_port(int port);
-// vt_reset from the live settings (printer port, vt102, VT fields, answerback).
+// vt_reset from the live settings (printer port, vt102, VT fields, answerback);
+// Terminal Options' Line wrap on starts it with wraparound on.
 void vt_reset_live();
 // One sequence after ESC in ANSI or VT52 syntax, read and acted on.
 SeqEnd vt_escape();

@@ -1,5 +1,6 @@
 // The terminal keys: PC keys to the DEC cursor keys, PF keys and keypad,
-// and the two VT102 printer keys.
+// the editing keys (Home, Ins, End, PgUp, PgDn), and the two VT102 printer
+// keys.
 #include <string>
 
 #include "platform/keys.h"
@@ -7,12 +8,12 @@
 
 namespace {
 
-enum class KeyKind : uint8_t { Cursor, Pf, Keypad };
+enum class KeyKind : uint8_t { Cursor, Pf, Keypad, Edit };
 
 struct KeyDef {
     uint8_t scan;
     KeyKind kind;
-    char final;    // after the prefix (cursor, PF, application keypad)
+    char final;    // after the prefix (cursor, PF, application keypad); an edit key's number
     char numeric;  // numeric keypad character
 };
 
@@ -37,6 +38,11 @@ constexpr KeyDef kKeys[] = {
     {alt_digit(9), KeyKind::Keypad, 'y', '9'}, {alt_digit(0), KeyKind::Keypad, 'p', '0'},
     {sc::AltMinus, KeyKind::Keypad, 'm', '-'}, {sc::A, KeyKind::Keypad, 'l', ','},
     {sc::X, KeyKind::Keypad, 'n', '.'},        {sc::AltEquals, KeyKind::Keypad, 'M', '\r'},
+    // The editing keys as a Linux host's terminfo and readline know them
+    // for vt102 and the Linux console: ESC [ n ~.
+    {sc::Home, KeyKind::Edit, '1', 0},        {sc::Ins, KeyKind::Edit, '2', 0},
+    {sc::End, KeyKind::Edit, '4', 0},         {sc::PgUp, KeyKind::Edit, '5', 0},
+    {sc::PgDn, KeyKind::Edit, '6', 0},
 };
 
 constexpr uint8_t kAltF5 = alt_f(5), kAltF6 = alt_f(6);
@@ -65,6 +71,10 @@ int VtInterp::key(uint8_t scan) {
                 prefix = ansi_ ? (cursor_keys_ ? "\033O" : "\033[") : "\033";
                 break;
             case KeyKind::Pf: prefix = ansi_ ? "\033O" : "\033"; break;
+            case KeyKind::Edit:
+                // A VT52 has no such keys.
+                if (ansi_) send(std::string("\033[") + k.final + "~");
+                return 0;
             case KeyKind::Keypad:
                 if (!keypad_app_) {
                     send(std::string(1, k.numeric));

@@ -1,4 +1,4 @@
-// The dialog model: a dialog is an ordered list of at most 15 controls
+// The dialog model: a dialog is an ordered list of at most 16 controls
 // (push buttons, radio groups, check boxes, edit fields, list boxes) drawn
 // into a window of the kit; dlg_run moves the focus with the keyboard,
 // hit-tests the mouse, drags the window and reports which control acted.
@@ -17,7 +17,7 @@
 #include "ui/attrs.h"
 #include "ui/wn.h"
 
-inline constexpr int kDlgMaxControls = 15;
+inline constexpr int kDlgMaxControls = 16;
 inline constexpr int kDlgMaxRadioItems = 10;
 inline constexpr int kDlgTextMax = 40;   // 39 characters and the terminator
 inline constexpr int kEditTextMax = 256; // 255 characters and the terminator
@@ -102,6 +102,9 @@ struct dlg_dialog {
     int16_t row = 1, col = 0;  // remembered outer position of the window
     uint8_t movable = 0;
     uint8_t modal = 1;
+    // A box of buttons only (a question): the plain letter of a button's
+    // accelerator presses it too, as its Alt key does.
+    uint8_t letter_keys = 0;
     dlg_control controls[kDlgMaxControls] = {};
 };
 

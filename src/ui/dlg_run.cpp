@@ -1,6 +1,7 @@
 // dlg_run: the dialog loop with its latches (Esc, button held, drag, Scroll
 // Lock note, double-click timer, last control and list line under the
 // pointer).
+#include <cctype>
 #include <algorithm>
 #include <climits>
 
@@ -308,12 +309,17 @@ void control_key(wn_window* w, dlg_dialog* d, platform::Key k) {
     std::visit(Keys{w, d, k}, d->controls[d->focus].v);
 }
 
-// The button whose accelerator is this Alt key, -1 none.
+// The button whose accelerator is this Alt key (or, in a box with
+// letter_keys, this letter in either case), -1 none.
 int accel_button(const dlg_dialog* d, platform::Key k) {
-    if (k.ch != 0 || k.scan == 0) return -1;
+    const bool letter = d->letter_keys && std::isalpha(k.ch);
+    if (!letter && (k.ch != 0 || k.scan == 0)) return -1;
     for (int i = 0; i < d->count; ++i) {
         const dlg_button* b = d->controls[i].button();
-        if (b && b->accel && platform::alt_letter_scan(b->accel) == k.scan) return i;
+        if (!b || !b->accel) continue;
+        if (letter ? std::toupper(k.ch) == std::toupper(b->accel)
+                   : platform::alt_letter_scan(b->accel) == k.scan)
+            return i;
     }
     return -1;
 }

@@ -214,14 +214,24 @@ struct FilesRun {
         }
     }
 
-    // Enter on the name: a file is added, anything else applied.
+    // Enter on the name: a file is added; a directory is entered and a
+    // pattern lists, as in the receive dialogs. The text is this dialog's
+    // own field (it used to be read from the one-file dialog's, so a typed
+    // directory was never entered).
     void name_typed() {
         std::string typed;
         if (typed_file(typed)) {
             add();
             return;
         }
-        if (!fsel_apply(0)) msg_error(kFselNotFound);
+        FselState& st = fsel_state();
+        const std::string old_pattern = st.pattern;
+        if (!fsel_apply_text(fsel_edit_text(d), false, view)) {
+            st.pattern = old_pattern;
+            fsel_rebuild(st.pattern);
+            msg_error(kFselNotFound);
+        }
+        fsel_edit_show_pattern(d);
         fsel_reset_list(list);
     }
 };

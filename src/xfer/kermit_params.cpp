@@ -181,7 +181,8 @@ XferTime kermit_dos_time(uint16_t dos_date, uint16_t dos_time) {
 namespace {
 
 // Upper case for the names we send (the common form peers expect); a
-// received name keeps its case, as a Linux file name is case-sensitive.
+// received name keeps its case (a Linux file name is case-sensitive) unless
+// it is all capitals (kermit_local_name).
 std::string convert_name(const std::string& in, bool slash_too, bool upper) {
     size_t cut = 0;
     for (size_t i = 0; i < in.size(); ++i)
@@ -211,7 +212,18 @@ std::string kermit_remote_name(const std::string& local) {
 }
 
 std::string kermit_local_name(const std::string& received) {
-    std::string n = xfer_safe_name(convert_name(received, true, false));
+    // A name with letters and no small one was capitalised by its sender
+    // (as we and C-Kermit capitalise the names we send): it is stored in
+    // small letters, as C-Kermit stores it. A name in mixed case keeps it.
+    bool letters = false, small = false;
+    for (char c : received) {
+        letters = letters || std::isalpha(static_cast<unsigned char>(c));
+        small = small || std::islower(static_cast<unsigned char>(c));
+    }
+    std::string name = received;
+    if (letters && !small)
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string n = xfer_safe_name(convert_name(name, true, false));
     if (n.empty()) n.push_back('x');
     return n;
 }

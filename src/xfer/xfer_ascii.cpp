@@ -1,8 +1,10 @@
-// Plain ASCII transfers: the file's bytes as stored, ended by Ctrl-Z.
+// Plain ASCII transfers: the file's bytes as stored, ended by Ctrl-Z
+// (unless korvex.conf's ascii_send_ctrl_z says no).
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/com.h"
+#include "settings/conf.h"
 #include "xfer/xfer_front.h"
 
 namespace {
@@ -40,7 +42,7 @@ XferResult xfer_ascii_send(const XferProtocol& p, const XferRequest& r) {
             break;
         }
     }
-    com_putc(kCtrlZ);
+    if (conf_ascii_ctrl_z()) com_putc(kCtrlZ);
     alert_chirps();
     file->close();
     xfer_report(p, r, result);

@@ -99,6 +99,8 @@ struct XferTime {
 struct XferFileInfo {
     long long size = 0;
     XferTime modified;
+    long long modified_seconds = 0;  // the same, as seconds since 1970 (UTC); 0 unknown
+    unsigned mode = 0;               // the file's type and permission bits (st_mode); 0 unknown
 };
 
 // Files as the engines see them. Reads and writes go straight to the file

@@ -99,6 +99,8 @@ public:
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         info->size = static_cast<long long>(st.st_size);
         info->modified = local_time(st.st_mtime);
+        info->modified_seconds = static_cast<long long>(st.st_mtime);
+        info->mode = static_cast<unsigned>(st.st_mode);
         return true;
     }
     bool set_modified(const std::string& path, const XferTime& t) override {

@@ -22,6 +22,9 @@ struct XmMode {
     bool crc = true;
     bool one_k = false;
     XmBatch batch = XmBatch::None;
+    // A send's start request (C, G or NAK) that arrived in terminal mode
+    // just before the send began; 0 none. Taken as the first request.
+    uint8_t start_seen = 0;
 };
 
 // The mode variables set by the front end before each run (the program's,
@@ -127,8 +130,12 @@ std::string stored_name(const std::string& sent);
 // Seconds since 1970 as the local calendar time a file's date is set in.
 XferTime local_time_of(long long seconds);
 
-// The 128 data bytes of a header for a file (name, NUL, length) or, for an
-// empty name, the zero header.
-void make_header(uint8_t* data128, const std::string& name, long length);
+// The 128 data bytes of a header for a file (name, NUL, length, time,
+// mode) or, for an empty name, the zero header.
+// mtime: seconds since 1970 (UTC), written in octal after the length, and
+// mode: the file's Unix permission bits, in octal after it (0 for either
+// leaves it and what follows out), as rz and sb read them.
+void make_header(uint8_t* data128, const std::string& name, long length, long long mtime = 0,
+                 unsigned mode = 0);
 
 }  // namespace xm

@@ -134,11 +134,14 @@ XferTime local_time_of(long long seconds) {
     return t;
 }
 
-void make_header(uint8_t* data128, const std::string& name, long length) {
+void make_header(uint8_t* data128, const std::string& name, long length, long long mtime,
+                 unsigned mode) {
     std::memset(data128, 0, 128);
     if (name.empty()) return;
-    char len_text[24];
-    int n = std::snprintf(len_text, sizeof len_text, "%ld", length);
+    char len_text[48];
+    int n = mtime <= 0 ? std::snprintf(len_text, sizeof len_text, "%ld", length)
+            : mode == 0 ? std::snprintf(len_text, sizeof len_text, "%ld %llo", length, mtime)
+                        : std::snprintf(len_text, sizeof len_text, "%ld %llo %o", length, mtime, mode);
     // name + NUL + digits must fit in the 128 bytes with a NUL to spare.
     size_t room = 128 - 2 - static_cast<size_t>(n);
     size_t name_len = std::min(name.size(), room);

@@ -55,6 +55,11 @@ private:
         if (size < 0) size = 0;
         entry_ = e;
         size_ = size;
+        // A Ymodem header also carries the file's time and mode.
+        XferFileInfo info;
+        const bool known = env_.files.file_info(e->path, &info);
+        mtime_ = known ? info.modified_seconds : 0;
+        file_mode_ = known ? info.mode : 0;
         remaining_ = size;
         sent_ = 0;
         carry_len_ = carry_off_ = 0;
@@ -67,9 +72,14 @@ private:
     int wait_start() {
         int tries = 0;
         bool can = false;
+        // A request the terminal took just before counts as the first one:
+        // the receiver would otherwise wait its whole retry interval.
+        uint8_t seen = mode_.start_seen;
+        mode_.start_seen = 0;
         while (tries < 10) {
-            uint8_t b = 0;
-            Wait r = link_.get_byte(kByteWait, &b);
+            uint8_t b = seen;
+            seen = 0;
+            Wait r = b ? Wait::Done : link_.get_byte(kByteWait, &b);
             if (r == Wait::Cancelled) return kXmCancelled;
             if (r == Wait::TimedOut) {
                 ++tries;
@@ -156,7 +166,7 @@ private:
 
     void make_header_block(Block& b, bool zero) {
         uint8_t data[128];
-        make_header(data, zero ? std::string() : entry_->name, size_);
+        make_header(data, zero ? std::string() : entry_->name, size_, mtime_, file_mode_);
         b.kind = zero ? Kind::ZeroHeader : Kind::Header;
         b.status = zero ? "Sending zero header" : "Sending file header";
         b.size = build_block(b.bytes, 0, data, 128, 128, crc_);
@@ -326,6 +336,8 @@ private:
     std::unique_ptr<XferFile> file_;
     const xfer_file_entry* entry_ = nullptr;
     long size_ = 0, remaining_ = 0, sent_ = 0;
+    long long mtime_ = 0;   // the file's time for its header, 0 unknown
+    unsigned file_mode_ = 0;  // its mode bits for the header, 0 unknown
     uint8_t number_ = 1;
     bool crc_ = true, one_k_ = false;
     uint8_t carry_[1024];

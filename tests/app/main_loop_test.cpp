@@ -6,6 +6,7 @@
 #include "ui/wn.h"
 #include "app/ports.h"
 #include "settings/setup.h"
+#include "settings/views.h"
 #include "platform/clock.h"
 #include "term/context.h"
 #include "rig/program.h"
@@ -141,6 +142,43 @@ TEST(ReceivePass, Utf8HostSplitAtEveryByte) {
     EXPECT_EQ(rig::row_text(2, 0, static_cast<int>(text.size())), text);
 }
 
+// Nothing dropped from a capture: a UTF-8 host's text is kept as the
+// host's own bytes (a character the screen cannot show too), a CP437
+// host's as UTF-8 through the console's table.
+TEST(ReceivePass, CaptureKeepsEveryCharacterAsUtf8) {
+    const std::string utf8 = "h\xc3\xa9llo w\xc3\xb6rld \xe2\x94\x80\xe2\x94\x82\xe2\x94\x8c\xe2\x94\x90 \xe2\x82\xac";
+    struct Case {
+        int emulation;
+        std::string host, kept;
+    } cases[] = {
+        {4, utf8 + "\r\n", utf8 + "\r\n"},
+        {0, "\xda\xc4\xbf h\x82\r\n", "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 h\xc3\xa9\r\n"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        live().emulation = static_cast<int16_t>(c.emulation);
+        live().vt102 = 1;
+        vt_reset_live();
+        ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+        // Split inside a sequence too.
+        p.host_sends(c.host.substr(0, 2));
+        p.host_sends(c.host.substr(2));
+        cap_close();
+        EXPECT_EQ(p.dir().read("cap.txt"), c.kept) << c.emulation;
+    }
+}
+
+// Backspace sends BS, or DEL with the switch on.
+TEST(Typing, BackspaceSendsDelWithTheSwitch) {
+    for (bool del : {false, true}) {
+        Program p;
+        set_backspace_sends_del(del);
+        rig::press(platform::Key{8, platform::scan::Backspace});
+        p.run();
+        EXPECT_EQ(p.sent(), del ? "\x7f" : "\x08");
+    }
+}
+
 TEST(Typing, InTheHostsCharacterSet) {
     struct Case {
         int emulation;
@@ -218,24 +256,18 @@ TEST(AltKey, AltWithALetterDoesNotReopenTheBar) {
     EXPECT_EQ(wn_open_count(), 1);  // only the terminal window
 }
 
-TEST(InitString, OneTickBetweenBytesAt38400) {
-    // The virtual clock starts at noon, on a tick boundary, and moves only
-    // while the program waits. delay_ticks(n) ends at the first millisecond
-    // of the (n + 1)th tick: 5 ticks before the string are 6 ticks (330 ms);
-    // at 38400 each of the three bytes adds delay_ticks(1), 2 ticks, so 12
-    // ticks in all (660 ms).
-    struct Case {
-        int baud;
-        uint64_t elapsed_ms;
-    } cases[] = {{384, 660}, {96, 330}};
-    for (const auto& c : cases) {
+TEST(InitString, GoesOutAtOnceWithoutPacingAtAnySpeed) {
+    // The virtual clock moves only while the program waits: the string and
+    // its CR go out without a wait before it or between its bytes, at
+    // 38400 baud too, so the screen is ready at once.
+    for (int baud : {384, 96}) {
         Program p;
-        live().baud_code = static_cast<int16_t>(c.baud);
+        live().baud_code = static_cast<int16_t>(baud);
         std::snprintf(live().init_string, sizeof live().init_string, "ATZ");
         uint64_t t0 = platform::millis();
         send_init_string();
         EXPECT_EQ(p.sent(), "ATZ\r");
-        EXPECT_EQ(platform::millis() - t0, c.elapsed_ms) << "baud code " << c.baud;
+        EXPECT_EQ(platform::millis() - t0, 0u) << "baud code " << baud;
     }
 }
 
@@ -304,6 +336,12 @@ TEST(Keys, TerminalKeysInVtEmulations) {
         {1, "", rig::key(platform::scan::Up), ""},
         {2, "\x1b=", platform::Key{'7', 71}, "\x1bOw"},  // the PC keypad's 7
         {1, "", platform::Key{'7', 71}, "7"},
+        // Del is DEL everywhere; PgDn is ESC [ 6 ~ in VT102 (less pages on).
+        {1, "", rig::key(platform::scan::Del), "\x7f"},
+        {0, "", rig::key(platform::scan::Del), "\x7f"},
+        {4, "", rig::key(platform::scan::Del), "\x7f"},
+        {4, "", rig::key(platform::scan::PgDn), "\x1b[6~"},
+        {1, "", rig::key(platform::scan::PgDn), ""},
     };
     for (const auto& c : cases) {
         Program p;

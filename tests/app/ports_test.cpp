@@ -1,5 +1,6 @@
-// The modem init string goes only to lines that can have a modem, and a
-// port that does not open says why.
+// The modem init string goes only to a port with a modem on it (the
+// built-in modem, or a port the user marked), and a port that does not open
+// says why.
 #include <gtest/gtest.h>
 #include <netdb.h>
 
@@ -15,7 +16,10 @@
 #include <string>
 
 #include "rig/net.h"
+#include "rig/rig.h"
+#include "platform/clock.h"
 #include "app/ports.h"
+#include "app/startup.h"
 #include "rig/program.h"
 #include "rig/pty_peer.h"
 #include "serial/com.h"
@@ -52,14 +56,17 @@ void start_line(const std::string& spec) {
     com_puts(kMark);
 }
 
-TEST(InitString, OnlyLinesThatCanHaveAModemGetIt) {
+TEST(InitString, OnlyAPortWithAModemGetsIt) {
     struct Case {
         const char* kind;
+        bool marked;  // the user said a modem is on the port
         bool gets_it;
-    } cases[] = {{"pty", true}, {"tcp", false}, {"telnet", false}};
+    } cases[] = {{"pty", false, false}, {"pty", true, true},     {"tcp", false, false},
+                 {"telnet", false, false}, {"tcp", true, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(std::string(c.kind) + (c.marked ? " marked" : ""));
         rig::Program p;
+        com_set_port_modem(1, c.marked);
         std::string got;
         if (std::string(c.kind) == "pty") {
             rig::PtyPeer peer;
@@ -77,7 +84,7 @@ TEST(InitString, OnlyLinesThatCanHaveAModemGetIt) {
             close(fd);
             close(lfd);
         }
-        EXPECT_EQ(com_line_has_modem(), c.gets_it);
+        EXPECT_EQ(com_port_has_modem(), c.gets_it);
         // A telnet line sends its option negotiation first; no AT either way.
         EXPECT_EQ(got.find("AT&FW1") != std::string::npos, c.gets_it) << got;
         if (c.gets_it) {
@@ -86,6 +93,23 @@ TEST(InitString, OnlyLinesThatCanHaveAModemGetIt) {
         com_close();
         com_set_port_spec(1, "memory");
     }
+}
+
+// Leaving a shell on a pty: no question (a pty's carrier always reads on),
+// no guard times, no +++ATH or ATZ typed into the shell; DTR is dropped.
+TEST(Leaving, ALineWithNoModemIsLeftAtOnceWithNothingSent) {
+    rig::Program p;
+    rig::PtyPeer peer;
+    com_set_port_modem(1, false);
+    ASSERT_NO_FATAL_FAILURE(start_line(peer.slave_path()));
+    ASSERT_EQ(peer.receive(5000, kMark), kMark);
+    const uint64_t t0 = platform::millis();
+    shutdown_line();
+    EXPECT_EQ(platform::millis() - t0, 0u) << "no wait on the virtual clock";
+    EXPECT_EQ(peer.receive(200), "");
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(rig::row_text(row).find("hang up"), std::string::npos);
+    com_close();
+    com_set_port_spec(1, "memory");
 }
 
 TEST(OpenError, SaysWhatFailedAndWhy) {

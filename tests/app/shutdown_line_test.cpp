@@ -22,6 +22,8 @@ TEST_F(DialTest, LeavingAsksWhetherToHangUpALineWithCarrier) {
         {"no carrier: no question", false, {}, false, "ATZ\r", false},
         {"Yes (Enter)", true, {dialtest::enter()}, true, "+++ATH0\rATZ\r", true},
         {"No", true, {rig::alt('n')}, true, "", true},
+        {"N, the highlighted letter", true, {rig::ch('n')}, true, "", true},
+        {"Y", true, {rig::ch('Y')}, true, "+++ATH0\rATZ\r", true},
         {"Esc", true, {dialtest::esc()}, true, "", true},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "cfg_fixture.h"
+#include "config/cfg.h"
+#include "serial/com.h"
+#include "settings/views.h"
 #include "term/chat_flag.h"
 #include "term/scr.h"
 #include "term/vt.h"
@@ -324,6 +327,40 @@ TEST(TabStops, Rule) {
     }
     const std::string long_text(200, '5');
     EXPECT_FALSE(cfg_parse_tab_stops(long_text.c_str(), nullptr, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+using cfgtest::Cfg;
+
+// The two switches the setup record has no room for: Save writes them to
+// korvex.conf, Cancel leaves a changed mark as it was.
+TEST_F(Cfg, BackspaceSendsDelIsSavedInTheSettingsFile) {
+    keys({platform::Key{0, platform::scan::Tab}, platform::Key{' ', 0}});  // the last box
+    keys({rig::alt('s')});
+    later(500, [] { rig::press(enter()); });
+    cfg_terminal_options();
+    EXPECT_TRUE(backspace_sends_del());
+    EXPECT_EQ(tmp.read("korvex.conf"), "backspace_sends_del = yes\n");
+}
+
+TEST_F(Cfg, AModemIsOnThisPortIsSavedForThePortAndCancelKeepsIt) {
+    struct Case {
+        platform::Key end;
+        bool marked;
+        const char* conf;
+    } cases[] = {{esc(), false, ""}, {rig::alt('s'), true, "COM1.modem = yes\n"}};
+    for (const auto& c : cases) {
+        com_set_port_modem(1, false);
+        cfg_modem_dialog()->focus = 10;
+        keys({platform::Key{' ', 0}, c.end});
+        if (c.end.scan != platform::scan::Esc) later(500, [] { rig::press(esc()); });
+        cfg_modem_setup();
+        EXPECT_EQ(com_port_marked_modem(1), c.marked);
+        EXPECT_EQ(tmp.read("korvex.conf"), c.conf);
+    }
 }
 
 }  // namespace

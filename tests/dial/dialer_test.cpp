@@ -15,6 +15,8 @@
 #include "serial/port_map.h"
 #include "serial/com.h"
 #include "term/chat_flag.h"
+#include "term/scr.h"
+#include "term/term_screen.h"
 #include "ui/msg.h"
 #include "ui/row0.h"
 #include "ui/wn.h"
@@ -134,6 +136,26 @@ TEST_F(DialTest, ConnectStepAndAutobaud) {
         EXPECT_TRUE(far().program_open()) << "the port stays open";
         EXPECT_NE(rig::row_text(0).find(std::to_string(c.baud_after * 100) + "-8-N-1"),
                   std::string::npos);
+    }
+}
+
+// After a connection the host's first text starts at column 0 of a fresh
+// row, wherever the cursor was (SMART mode takes CONNECT's CR unshown).
+TEST_F(DialTest, TheHostsFirstTextStartsAtColumnZeroOfAFreshRow) {
+    for (bool smart : {false, true}) {
+        SCOPED_TRACE(smart ? "smart" : "plain");
+        far().reset();
+        modem.install();
+        modem.echo = false;
+        modem.answers = {"\r\nCONNECT 9600\r"};
+        live().redial_on_busy = smart ? 1 : 0;
+        program.reopen();
+        scr_set_cursor(5, 40);
+        ASSERT_EQ(dial_number("5551234"), 1);
+        program.host_sends("\nlogin:");
+        const CursorPos at = term_screen().cursor();
+        EXPECT_EQ(at.col, 6);
+        EXPECT_EQ(rig::row_text(at.row, 0, 6), "login:");
     }
 }
 

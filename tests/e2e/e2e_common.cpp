@@ -21,6 +21,15 @@ void answer_first_run(Tmux& tm) {
     tm.keys("Enter");
     ASSERT_TRUE(tm.wait_for("Please Specify the modem COM port:")) << tm.screen();
     tm.keys("Enter");
+    // Plain text: the TTY these tests were written for.
+    ASSERT_NO_FATAL_FAILURE(answer_line_use(tm, 2));
+}
+
+void answer_line_use(Tmux& tm, int choice) {
+    ASSERT_TRUE(tm.wait_for("What will you talk to on this port?")) << tm.screen();
+    for (int i = 0; i < choice; ++i) tm.keys("Down");
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_gone("What will you talk to on this port?")) << tm.screen();
 }
 
 void open_line_settings(Tmux& tm) {

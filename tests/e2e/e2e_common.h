@@ -13,9 +13,12 @@ namespace e2e {
 std::string korvex();
 // Copies the shipped files of data/ into dir.
 void ship_data(const rig::TempDir& dir);
-// Answers the first run's questions: colour monitor, COM1. Waits for the
-// main screen (ends the test on a time-out).
+// Answers the first run's questions: colour monitor, COM1, plain text
+// (TTY). Waits for the main screen (ends the test on a time-out).
 void answer_first_run(Tmux& tm);
+// The question of what is on the line: 0 a Linux host, 1 a bulletin board,
+// 2 plain text.
+void answer_line_use(Tmux& tm, int choice);
 // Setup > Line Settings...: waits until the dialog shows.
 void open_line_settings(Tmux& tm);
 // Ships the data and runs the program once with no usable line, so that a

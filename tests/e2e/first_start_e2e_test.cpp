@@ -76,7 +76,8 @@ TEST(FirstStartE2E, InstalledProgramFindsItsDataAndSaysWhyThePortFailed) {
 
 // Keys typed ahead of the first run's boxes are kept, each acting where it
 // would had the user waited: the monitor letter and Enter, Enter for COM1,
-// Enter for the about box, Alt-D for the dialer and a digit in its field.
+// Enter for what is on the line, Enter for the about box, Alt-D for the
+// dialer and a digit in its field.
 // Typed before anything shows, or in one burst with the port answer while
 // the built-in modem takes its init string before the about box comes up.
 TEST(FirstStartE2E, KeysTypedAheadOfTheFirstRunBoxesAllAct) {
@@ -85,8 +86,8 @@ TEST(FirstStartE2E, KeysTypedAheadOfTheFirstRunBoxesAllAct) {
         bool wait_port;      // then waits for the port question
         const char* rest;
     } cases[] = {
-        {"c Enter Enter Enter M-d 7", false, ""},
-        {"c Enter", true, "Enter Enter M-d 7"},
+        {"c Enter Enter Enter Enter M-d 7", false, ""},
+        {"c Enter", true, "Enter Enter Enter M-d 7"},
     };
     for (const auto& c : cases) {
         rig::TempDir home;

@@ -25,13 +25,12 @@ TEST(SpineE2E, FirstRunTypeReceiveQuit) {
     e2e::Tmux tm(korvex() + " /s --com1=" + peer.slave_path(), dir.path(),
                  "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
 
-    // First run: the monitor question, then the modem port.
+    // First run: the monitor question, the modem port, what is on the line.
     ASSERT_NO_FATAL_FAILURE(e2e::answer_first_run(tm));
 
-    // The modem init string goes out once the port is open.
-    std::string init = peer.receive(5000, "S95=32\r");
-    EXPECT_NE(init.find("AT&FW1&C1&D2S0=0S95=32\r"), std::string::npos) << init;
+    // A pty has no modem unless the user says so: no init string.
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
+    EXPECT_EQ(peer.receive(300), "");
     EXPECT_NE(tm.screen().find("TTY  19200-8-N-1"), std::string::npos) << tm.screen();
 
     tm.text("hello");

@@ -45,7 +45,7 @@ TEST(KermitCancel, EscInAReceiveEndsTheSendingCkermitAndNoPacketReachesTheTermin
     kt::RecordingStatus status;
     // Esc once some of the file has arrived; from then on C-Kermit has two
     // seconds to end.
-    const std::string target = c.recv_dir + "/DATA.BIN";
+    const std::string target = c.recv_dir + "/data.bin";
     std::atomic<bool> stop{false}, pressed{false}, ended{false};
     std::thread watcher([&] {
         for (int i = 0; i < 1200 && !stop; ++i) {

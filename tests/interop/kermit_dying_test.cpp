@@ -35,7 +35,7 @@ TEST(KermitDyingSender, PartialFileStaysAndIsReportedIncomplete) {
         kt::ckermit_script(c, c.send_dir, "set receive timeout 2\nset send timeout 2\nsend data.bin"), a.slave,
         c.send_dir, c.send_dir + "/peer.log");
     // Killed once some of the file has arrived.
-    const std::string target = c.recv_dir + "/DATA.BIN";
+    const std::string target = c.recv_dir + "/data.bin";
     std::atomic<bool> stop{false};
     std::thread killer([&] {
         for (int i = 0; i < 600 && !stop; ++i) {
@@ -57,14 +57,14 @@ TEST(KermitDyingSender, PartialFileStaysAndIsReportedIncomplete) {
     EXPECT_TRUE(out.error);
     EXPECT_EQ(out.error_text, "Timed out.");
     EXPECT_EQ(out.files_done, 0);
-    EXPECT_EQ(out.kept_name, "DATA.BIN");
+    EXPECT_EQ(out.kept_name, "data.bin");  // C-Kermit capitalised the host's data.bin
     const std::string got = kt::read_file(target);
     EXPECT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), data.size());
     EXPECT_EQ(static_cast<long long>(got.size()), out.kept_bytes);
     EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "the kept part differs from what was sent";
     EXPECT_EQ(xfer_end_lines(false, kermit_end(out, XferDirection::Receive)),
-              (std::vector<std::string>{"Transfer failed: DATA.BIN is incomplete, " + std::to_string(got.size()) +
+              (std::vector<std::string>{"Transfer failed: data.bin is incomplete, " + std::to_string(got.size()) +
                                             " bytes",
                                         "No answer from the sender"}));
 }

@@ -125,6 +125,12 @@ TEST(YmodemLrzsz, SendBatchToRb) {
     tx.write("e", empty);
     tx.write("x", exact);
     tx.write("b", big);
+    // The header carries each file's time and mode: rb stamps and sets them
+    // (it used to stamp 2446 from a missing time).
+    const time_t stamp = 1700000000;
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tx.file("x").c_str(), times, 0), 0);
+    ASSERT_EQ(chmod(tx.file("x").c_str(), 0640), 0);
     xfer_file_entry e3{"BIG.BIN", tx.file("b"), nullptr};
     xfer_file_entry e2{"EXACT.BIN", tx.file("x"), &e3};
     xfer_file_entry e1{"EMPTY.TXT", tx.file("e"), &e2};
@@ -135,4 +141,8 @@ TEST(YmodemLrzsz, SendBatchToRb) {
     EXPECT_EQ(rx.read("EMPTY.TXT"), empty);
     EXPECT_TRUE(rx.read("EXACT.BIN") == exact);
     EXPECT_TRUE(rx.read("BIG.BIN") == big);
+    struct stat st {};
+    ASSERT_EQ(stat(rx.file("EXACT.BIN").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, stamp);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

@@ -32,9 +32,11 @@ TEST(Capture, WritesReceivedTextAsDosLines) {
         {"abc\x08\x08z\r\n", "az\r\n"},
         {"\x08\x08x\r\n", "x\r\n"},                          // nothing to drop
         {"\x1b[1;33mgold\x1b[0m\r\n", "[1;33mgold[0m\r\n"},  // ESC itself never
-        {"na\xefve \x07\x0c\x1a"
+        {"na\x8bve \x07\x0c\x1a"
          "ok\r\n",
-         "nave ok\r\n"},  // 8-bit and controls dropped
+         "na\xc3\xafve ok\r\n"},  // CP437 as UTF-8, controls dropped
+        {"\xda\xc4\xbf\r\n", "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n"},  // a box frame
+        {"\x82\x82\x08x\r\n", "\xc3\xa9x\r\n"},  // BS drops the whole character
         {std::string(85, 'x') + "\r\n", std::string(85, 'x') + "\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(capture(c.in), c.out) << c.in;
@@ -47,6 +49,19 @@ TEST(Capture, WritesIn80CharacterPiecesWithoutBreaks) {
     EXPECT_EQ(dir.read("cap.txt"), std::string(160, 'q'));  // two pieces on disk already
     cap_close();                                            // the rest at close
     EXPECT_EQ(dir.read("cap.txt"), std::string(170, 'q'));
+}
+
+// 80 characters to a piece, however many bytes each takes.
+TEST(Capture, CountsCharactersNotBytes) {
+    rig::TempDir dir;
+    ASSERT_TRUE(cap_open(dir.file("cap.txt")));
+    feed(std::string(81, '\xc4'));
+    std::string piece;
+    for (int i = 0; i < 80; ++i) piece += "\xe2\x94\x80";
+    EXPECT_EQ(dir.read("cap.txt"), piece);
+    cap_put_raw("\xe2\x82\xac");  // a UTF-8 host's own bytes
+    cap_close();
+    EXPECT_EQ(dir.read("cap.txt"), piece + "\xe2\x94\x80\xe2\x82\xac");
 }
 
 TEST(Capture, FileThatCannotBeCreatedLeavesCaptureOff) {

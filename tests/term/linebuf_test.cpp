@@ -34,7 +34,7 @@ TEST(LineBuffer, StartsFullOfEmptyLinesWithTheCurrentOneLast) {
     EXPECT_EQ(view(200), "");
 }
 
-TEST(LineBuffer, KeepsPrintableBytesOnlyAndBreaksAt80) {
+TEST(LineBuffer, KeepsPrintableCharactersOnlyAndBreaksAt80) {
     struct Case {
         std::string in;
         std::string prev, cur;
@@ -45,7 +45,7 @@ TEST(LineBuffer, KeepsPrintableBytesOnlyAndBreaksAt80) {
         {"ab\x08\x08\x08"
          "c",
          "", "c"},                         // BS at the start changes nothing
-        {"caf\xe9\x07\x01!", "", "caf!"},  // 8-bit and controls ignored
+        {"caf\x82\x07\x01!", "", "caf\x82!"},  // CP437 kept, controls ignored
         {"x\ry", "x", "y"},
         {std::string(81, 'a'), std::string(80, 'a'), "a"},
         {std::string(80, 'b'), std::string(80, 'b'), ""},

@@ -417,6 +417,13 @@ TEST_F(Vt, Keys) {
         {"", 131, "\r"},
         {"\x1b=", 131, "\x1bOM"},
         {"\x1b=\x1b>", 131, "\r"},
+        // Home, Ins, End, PgUp, PgDn as a Linux host's vt102 terminfo knows them.
+        {"", 71, "\x1b[1~"},
+        {"", 82, "\x1b[2~"},
+        {"", 79, "\x1b[4~"},
+        {"", 73, "\x1b[5~"},
+        {"\x1b[?1h", 81, "\x1b[6~"},
+        {"\x1b[?2l", 81, ""},  // a VT52 has none
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(show(tc.before) + " key " + std::to_string(tc.scan));
@@ -429,7 +436,7 @@ TEST_F(Vt, Keys) {
         EXPECT_EQ(h.replies, tc.sent);
     }
     EXPECT_EQ(vt.key(59), 1);  // F1 is not a terminal key
-    EXPECT_EQ(vt.key(71), 1);
+    EXPECT_EQ(vt.key(60), 1);
     EXPECT_EQ(host.replies, "");
 }
 

@@ -227,9 +227,10 @@ TEST_F(Dlg, PolledDialogResultsAndEscLatch) {
 
 TEST_F(Dlg, FullDialogAndGroupIgnoreAdditions) {
     dlg_dialog* x = dlg_create(false, true);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(dlg_add_check_box(x, i, 0, "c", false), i);
+    static_assert(kDlgMaxControls == 16, "Terminal Options holds 16");
+    for (int i = 0; i < kDlgMaxControls; ++i) EXPECT_EQ(dlg_add_check_box(x, i, 0, "c", false), i);
     EXPECT_EQ(dlg_add_button(x, 0, 0, "b", 0, kNoAccel, false), -1);
-    EXPECT_EQ(x->count, 15);
+    EXPECT_EQ(x->count, kDlgMaxControls);
     EXPECT_EQ(dlg_add_radio_item(x, 3, 0, 0, "r", false), -1);  // not a group
     dlg_free(x);
     x = dlg_create(false, true);

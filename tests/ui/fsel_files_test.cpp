@@ -73,6 +73,21 @@ TEST_F(FselFiles, DirectoriesAreEnteredAndNotAdded) {
     EXPECT_EQ(names(), (std::vector<std::string>{"x.c=" + root_ + "/sub/x.c"}));
 }
 
+// A directory typed in the name field is entered, as in the receive
+// dialogs; the next name typed is taken there.
+TEST_F(FselFiles, ATypedDirectoryIsEntered) {
+    rig::type("sub");
+    rig::press(enter());
+    later(10, [&] {
+        EXPECT_TRUE(screen_has(root_ + "/sub")) << "the path shows the directory";
+        rig::type("x.c");
+        rig::press(enter());
+        later(10, [&] { rig::press(rig::alt('o')); });
+    });
+    ASSERT_NE(run(), nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.c=" + root_ + "/sub/x.c"}));
+}
+
 TEST_F(FselFiles, OkWithNothingChosenChirpsAndEscGivesNone) {
     int bells = platform::console().bells();
     keys({rig::alt('o'), esc()});

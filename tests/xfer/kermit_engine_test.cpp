@@ -150,7 +150,7 @@ TEST_F(KermitEngine, ReceivesWithWindowsOutOfOrderAndAsksForTheMissingPacket) {
     };
     EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_TRUE(resent);
-    EXPECT_EQ(files_.files["W.TXT"], body);
+    EXPECT_EQ(files_.files["w.txt"], body);
     EXPECT_EQ(out_.files_done, 1);
     EXPECT_TRUE(status_.shown("1:Super Kermit"));
 }
@@ -247,7 +247,7 @@ TEST_F(KermitEngine, ReceiverAnswersXAfterCancelFileAndDeletesTheFile) {
     bool answered_x = false;
     for (auto& p : line.packets) answered_x |= p.type == 'Y' && p.seq == 3 && p.data == "X";
     EXPECT_TRUE(answered_x);
-    EXPECT_FALSE(exists("GONE.TXT"));
+    EXPECT_FALSE(exists("gone.txt"));
     EXPECT_TRUE(status_.shown("7:Discarded"));
 }
 
@@ -310,10 +310,10 @@ TEST_F(KermitEngine, DeclaredLengthBeyondTheFreeSpaceIsRefused) {
         if (c.refused) {
             EXPECT_EQ(line.packets.back().type, 'E');
             EXPECT_EQ(line.packets.back().data, "Not enough disk space");
-            EXPECT_FALSE(exists("BIG.DAT"));
+            EXPECT_FALSE(exists("big.dat"));
         } else {
             EXPECT_EQ(out_.files_done, 1);
-            EXPECT_EQ(files_.files["BIG.DAT"], "x");
+            EXPECT_EQ(files_.files["big.dat"], "x");
         }
     }
 }
@@ -324,11 +324,11 @@ TEST_F(KermitEngine, ErrorFromTheSenderKeepsThePartialFile) {
                 {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "HALF.TXT"}, {'D', 2, "abc"}, {'E', 3, "Disk error"}},
                 '1');
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    EXPECT_EQ(files_.files["HALF.TXT"], "abc");
+    EXPECT_EQ(files_.files["half.txt"], "abc");
     EXPECT_TRUE(out_.error);
     EXPECT_EQ(out_.error_text, "Disk error");
     EXPECT_EQ(status_.end_lines(),
-              (std::vector<std::string>{"Transfer failed: HALF.TXT is incomplete, 3 bytes", "Disk error"}));
+              (std::vector<std::string>{"Transfer failed: half.txt is incomplete, 3 bytes", "Disk error"}));
 }
 
 // A sender that dies mid-file: the partial file stays, and the end says so.
@@ -336,10 +336,10 @@ TEST_F(KermitEngine, SenderThatFallsSilentLeavesAnIncompleteFileThatIsReported) 
     PeerLine line;
     play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "DEAD.TXT"}, {'D', 2, "abcde"}}, '1');
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    EXPECT_EQ(files_.files["DEAD.TXT"], "abcde");
+    EXPECT_EQ(files_.files["dead.txt"], "abcde");
     EXPECT_EQ(out_.error_text, "Timed out.");
     EXPECT_EQ(status_.ends, 1);
-    EXPECT_EQ(status_.end_lines(), (std::vector<std::string>{"Transfer failed: DEAD.TXT is incomplete, 5 bytes",
+    EXPECT_EQ(status_.end_lines(), (std::vector<std::string>{"Transfer failed: dead.txt is incomplete, 5 bytes",
                                                             "No answer from the sender"}));
 }
 
@@ -351,8 +351,8 @@ TEST_F(KermitEngine, ReceivedNameWithControlCharactersIsMadeSafe) {
                  {'B', 4, ""}},
                 '1');
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    EXPECT_EQ(files_.files["_[2JX"], "abc");
-    EXPECT_TRUE(status_.shown("3:_[2JX        "));
+    EXPECT_EQ(files_.files["_[2jx"], "abc");
+    EXPECT_TRUE(status_.shown("3:_[2jx        "));
     EXPECT_EQ(status_.ends, 0);
 }
 
@@ -388,7 +388,7 @@ TEST_F(KermitEngine, WindowOpensWhenTheFirstDataPacketAfterTheAttributesIsLost) 
     };
     EXPECT_EQ(receive(line), KermitResult::Ended);
     EXPECT_TRUE(resent);
-    EXPECT_EQ(files_.files["L.TXT"], "aabbcc");
+    EXPECT_EQ(files_.files["l.txt"], "aabbcc");
     EXPECT_EQ(out_.files_done, 1);
 }
 
@@ -460,7 +460,7 @@ TEST_F(KermitEngine, ReceiverAsksForEveryGapAndAgainWhenTheLineGoesQuiet) {
     };
     w.attach(line);
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    EXPECT_EQ(files_.files["G.TXT"], body);
+    EXPECT_EQ(files_.files["g.txt"], body);
     EXPECT_EQ(out_.files_done, 1);
     ASSERT_EQ(naks_of_3.size(), 2u);
     EXPECT_LT(naks_of_3[1] - naks_of_3[0], 10000u);  // before the 10-second time-out
@@ -563,7 +563,7 @@ TEST_F(KermitEngine, ReceiverWithAFullWindowAsksAgainAfterAShortSilence) {
     };
     w.attach(line);
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    EXPECT_EQ(files_.files["H.TXT"], body);
+    EXPECT_EQ(files_.files["h.txt"], body);
     ASSERT_GE(naks_of_2.size(), 2u);
     EXPECT_LT(naks_of_2[1] - last_data_at, 300u);  // well before the open-window wait
 }
@@ -589,7 +589,7 @@ TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
     };
     w.attach(line);
     EXPECT_EQ(receive(line), KermitResult::Ended);
-    EXPECT_EQ(files_.files["K.TXT"], body);
+    EXPECT_EQ(files_.files["k.txt"], body);
     ASSERT_GE(naks_of_3.size(), 2u);
     ASSERT_GT(resend_of_5_at, 0u);
     EXPECT_LE(naks_of_3[1], resend_of_5_at + 1);  // asked again as 5 came in
@@ -599,11 +599,12 @@ TEST_F(KermitEngine, ReceiverAsksAgainForAGapOvertakenByALaterResend) {
 // entry under the arriving name is replaced, never written through; a
 // directory stays and the file is refused.
 TEST(KermitPlanted, ReceiveNeverWritesThroughWhatIsPlanted) {
+    // The capitalised name arrives, and is stored in small letters.
     for (const auto& c : xt::kPlanted) {
         SCOPED_TRACE(c.what);
         rig::reset();
         rig::TempDir dir;
-        ASSERT_TRUE(xt::plant(dir, "VICTIM.TXT", c.kind));
+        ASSERT_TRUE(xt::plant(dir, "victim.txt", c.kind));
         char buf[4096];
         std::string old = getcwd(buf, sizeof buf) ? buf : ".";
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -619,11 +620,11 @@ TEST(KermitPlanted, ReceiveNeverWritesThroughWhatIsPlanted) {
         ASSERT_EQ(chdir(old.c_str()), 0);
         EXPECT_TRUE(xt::outside_untouched(dir));
         if (c.kind == xt::Planted::Dir) {
-            EXPECT_TRUE(xt::is_directory(dir, "VICTIM.TXT"));
+            EXPECT_TRUE(xt::is_directory(dir, "victim.txt"));
             EXPECT_EQ(out.error_text, "Can't open file");
         } else {
-            EXPECT_TRUE(xt::is_regular(dir, "VICTIM.TXT"));
-            EXPECT_EQ(dir.read("VICTIM.TXT"), "fresh");
+            EXPECT_TRUE(xt::is_regular(dir, "victim.txt"));
+            EXPECT_EQ(dir.read("victim.txt"), "fresh");
             EXPECT_EQ(out.files_done, 1);
         }
     }

@@ -91,7 +91,7 @@ TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
         far().after(10, [this, p] { far().send(p); });
     });
     xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
-    EXPECT_EQ(dir.read("IN.TXT"), "hello\r\n");
+    EXPECT_EQ(dir.read("in.txt"), "hello\r\n");
     EXPECT_EQ(during.parity, 'E');
     EXPECT_EQ(during.data_bits, 7);
     EXPECT_NE(protocol_row.find("Transfer Protocol:  Kermit"), std::string::npos) << protocol_row;
@@ -115,8 +115,8 @@ TEST_F(KermitFront, ReceiveIntoTheRequestedDirectory) {
     });
     EXPECT_EQ(xfer_receive(xfer_protocol(XferProtocolId::Kermit), XferRequest::directory(dir.file("in"))),
               XferResult::Complete);
-    EXPECT_EQ(dir.read("in/IN.TXT"), "hello\r\n");
-    EXPECT_NE(access(dir.file("IN.TXT").c_str(), F_OK), 0);
+    EXPECT_EQ(dir.read("in/in.txt"), "hello\r\n");
+    EXPECT_NE(access(dir.file("in.txt").c_str(), F_OK), 0);
     EXPECT_EQ(wn_open_count(), 0);
 }
 

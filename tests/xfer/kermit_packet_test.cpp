@@ -384,10 +384,13 @@ TEST(KermitNames, Conversions) {
         const char* local;
     } cases[] = {
         {"readme.txt", "README.TXT", "readme.txt"},  // received names keep their case
+        {"R2.BIN", "R2.BIN", "r2.bin"},              // but one all in capitals was capitalised
+        {"Mixed.Txt", "MIXED.TXT", "Mixed.Txt"},
+        {".LOGIN", "X.LOGIN", "X.login"},
         {"a.b.c", "A.BXC", "a.bXc"},
         {".login", "X.LOGIN", "X.login"},
         {"x~y", "XXY", "xXy"},
-        {"C:\\DOS\\FILE.EXE", "FILE.EXE", "FILE.EXE"},
+        {"C:\\DOS\\FILE.EXE", "FILE.EXE", "file.exe"},
         {"dir/sub/Name", "NAME", "Name"},
         {"../../etc/passwd", "PASSWD", "passwd"},
         {"..", "X.X", "X.X"},

@@ -95,4 +95,9 @@ TEST(XmodemHeader, MakeHeaderRoundTripsAndFitsLongNames) {
     EXPECT_EQ(h.name.size(), 128u - 2 - 2);
     xm::make_header(d, "", 0);
     for (uint8_t b : d) EXPECT_EQ(b, 0);
+    // The time (octal seconds since 1970) and the mode (octal st_mode), as
+    // sz writes them.
+    xm::make_header(d, "r2.bin", 20480, 1700000000, 0100640);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d) + 7), "20480 14524770400 100640");
+    EXPECT_EQ(xm::parse_header(d).mtime, 1700000000);
 }

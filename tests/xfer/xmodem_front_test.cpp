@@ -2,6 +2,8 @@
 // status window, line conditioning and its restoration, the Done box, ASCII.
 #include <gtest/gtest.h>
 
+#include "settings/conf.h"
+
 #include <string>
 
 #include "settings/setup.h"
@@ -110,6 +112,16 @@ TEST_F(Front, AsciiSendOfAnEmptyFileSendsOnlyCtrlZ) {
     EXPECT_EQ(xfer_send(ascii, XferRequest::file(dir.file("missing.txt"))), XferResult::Failed);
     EXPECT_EQ(far().take_sent(), "");
     EXPECT_EQ(wn_open_count(), 0);
+}
+
+// ascii_send_ctrl_z = no: the text alone (a Linux host's cat would take
+// the Ctrl-Z for its suspend key).
+TEST_F(Front, AsciiSendWithoutCtrlZWhenTheSettingSaysNo) {
+    dir.write("text.txt", "line\n");
+    ASSERT_EQ(conf().set(ConfKey::AsciiCtrlZ, 0, "no"), "");
+    EXPECT_EQ(xfer_send(row(XferProtocolId::Ascii), XferRequest::file(dir.file("text.txt"))),
+              XferResult::Complete);
+    EXPECT_EQ(far().take_sent(), "line\n");
 }
 
 TEST_F(Front, AsciiReceiveEndsOnCtrlZStillWaiting) {

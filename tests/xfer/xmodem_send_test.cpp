@@ -305,3 +305,26 @@ TEST_F(Send, MissingFile) {
     mode = xm::kCrc;
     EXPECT_EQ(xm_send_with(env, mode, &e), kXmFileError);
 }
+
+// A request the terminal took just before the send began (rz started from
+// the host's shell asked while the user chose the file) starts it at once;
+// without it a receiver that asks no more leaves the send without a start.
+TEST_F(Send, ARequestSeenBeforeTheSendStartsItAtOnce) {
+    const std::string d = bytes_of(100);
+    for (uint8_t seen : {uint8_t{'C'}, uint8_t{0}}) {
+        SCOPED_TRACE(seen ? "seen" : "none");
+        FakeLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m = xm::kCrc;
+        m.start_seen = seen;
+        fs.files["f"] = d;
+        l.script = {{blk(1, d, 128), ch(ACK)}, {ch(EOT), ch(ACK)}};
+        xfer_file_entry ent{"f", "f", nullptr};
+        l.start();
+        EXPECT_EQ(xm_send_with(e, m, &ent), seen ? kXmOk : kXmFailed);
+        EXPECT_EQ(l.step, seen ? l.script.size() : 0u);
+        EXPECT_EQ(m.start_seen, 0) << "taken once";
+    }
+}

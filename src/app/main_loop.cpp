@@ -227,7 +227,6 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
 // One received byte, through the host's character set.
 void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b) {
     terminal.last_rx = b;
-    terminal.last_rx_ms = platform::millis();
     if (charset == HostCharset::Cp437) {
         receive_unit(terminal, emulation, {b, false});
         return;
@@ -307,7 +306,6 @@ bool main_receive_pass() {
                 receive_text_run(terminal, emulation, span.p, span.n, charset == HostCharset::Cp437);
             if (run > 0) {
                 terminal.last_rx = span.p[run - 1];
-                terminal.last_rx_ms = platform::millis();
                 term_rx_take(run);
                 continue;
             }
@@ -315,12 +313,16 @@ bool main_receive_pass() {
         if ((next = term_rx_getc()) < 0) break;
         receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
+    // When the last byte was taken: once a pass (a frame at most), not a
+    // clock read per byte.
+    terminal.last_rx_ms = platform::millis();
     con.mouse_show();
     return cut;
 }
 
 void main_receive_byte(uint8_t b) {
     receive_byte(term::context(), live_emulation(), host_charset_live(), b);
+    term::context().last_rx_ms = platform::millis();
 }
 
 namespace {

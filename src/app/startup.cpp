@@ -216,13 +216,22 @@ void shutdown_line() {
     if (!com_carrier()) com_dtr_off();
 }
 
-void shutdown_on_signal(int sig) {
+namespace {
+
+// The line, capture and printers closed, the screen given back.
+void close_all() {
     com_close();
     cap_close();
     platform::printer_close_all();
     if (terminal_window()) wn_close(terminal_window());
     wn_end();
     platform::console().stop();
+}
+
+}  // namespace
+
+void shutdown_on_signal(int sig) {
+    close_all();
     const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : sig == SIGUSR1 ? "SIGUSR1" : "a signal";
     std::fprintf(stderr, "korvex: %s during a file transfer: the transfer was cancelled\n", name);
     platform::end_by_signal(sig);
@@ -230,12 +239,7 @@ void shutdown_on_signal(int sig) {
 
 void shutdown() {
     shutdown_line();
-    com_close();
-    cap_close();
-    platform::printer_close_all();
-    if (terminal_window()) wn_close(terminal_window());
-    wn_end();
-    platform::console().stop();
+    close_all();
     platform::change_dir(dirs().help_dir);
     std::exit(0);
 }

@@ -54,8 +54,8 @@ bool is_held_kind(int sig) {
     return false;
 }
 
-// The default action of sig, at once: the terminal first.
-void end_now(int sig) {
+// The terminal restored, then sig's default action, at once.
+void restore_and_raise_default(int sig) {
     terminal_restore_now();
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
@@ -67,6 +67,8 @@ void end_now(int sig) {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
 }
+
+void end_now(int sig) { restore_and_raise_default(sig); }
 
 void on_signal(int sig) {
     int saved_errno = errno;
@@ -112,16 +114,7 @@ void install(int sig, void (*handler)(int), int flags) {
 void on_stop(int sig) {
     int saved_errno = errno;
     bool armed = g_armed.load();
-    terminal_restore_now();
-    struct sigaction dfl{};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);  // stops here until SIGCONT
+    restore_and_raise_default(sig);  // stops here until SIGCONT
     // In an orphaned process group the kernel discards the stop: continue
     // as if continued, so the console takes the terminal back either way.
     raise(SIGCONT);

@@ -32,7 +32,12 @@ public:
             result = finish_file(result);
             if (result != kXmOk || mode_.batch == XmBatch::None || batch_done) break;
         }
-        if (result != kXmOk) link_.send_cancel();
+        if (link_.closed() && result == kXmCancelled) {
+            result = kXmFailed;
+            end_.reason = XferReason::Closed;
+            end_.failed = true;
+        }
+        if (result != kXmOk && !link_.closed()) link_.send_cancel();
         link_.status("End of transmission");
         if (result == kXmFailed && silent_ && end_.reason == XferReason::None) end_.reason = XferReason::NoAnswer;
         // A file that ended before its announced length stays, but the

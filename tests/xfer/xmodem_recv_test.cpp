@@ -373,6 +373,17 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
     }
 }
 
+// The sender's connection closes mid-file: the receive ends at once (no
+// time-outs, nothing sent on the dead line) and says why.
+TEST_F(Recv, AClosedLineEndsTheReceiveAtOnce) {
+    line.script = {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}};
+    line.close_at_end = true;
+    EXPECT_EQ(run(xm::kYmodem, nullptr, "rx"), kXmFailed);
+    EXPECT_EQ(line.sent, "C" + ch(ACK) + "C" + ch(ACK)) << "the last block's ACK, then nothing";
+    EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed", "Connection closed"}));
+    EXPECT_EQ(files.files.count("rx/a.bin"), 0u);
+}
+
 TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {
     env.rts_cts = true;
     // Nothing is answered between data blocks: the whole file arrives at once.

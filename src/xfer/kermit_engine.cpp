@@ -113,6 +113,7 @@ char kermit_input(Kermit& k) {
         char t = read_packet(k, k.pk);
         check_buttons(k);
         if (k.user_abort) return 'c';
+        if (t == 'E' && k.out.error) return 'E';  // the line closed
         if (t != 'T' && t != 'Q' && t == k.last_type) continue;  // our own packet echoed
         if (t == 'E') return 'E';
         if (!k.win_active) {
@@ -582,6 +583,8 @@ XferEnd kermit_end(const KermitOutcome& out, XferDirection direction) {
     if (!out.error_ours) {
         end.reason = XferReason::Message;
         end.text = out.error_text;
+    } else if (out.error_text == kermit::kLineClosed) {
+        end.reason = XferReason::Closed;
     } else if (out.error_text == "Timed out.") {
         end.reason = XferReason::NoAnswer;
     } else if (out.error_text == "Not enough disk space") {

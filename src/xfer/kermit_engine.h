@@ -184,6 +184,8 @@ struct Kermit {
 void send_packet(Kermit& k, char type, int seq, const uint8_t* data, int len);
 void send_text_packet(Kermit& k, char type, int seq, const std::string& text);
 void resend_last(Kermit& k);
+// The next packet's type; 'E' with the outcome's error set (nothing sent)
+// when the line has closed and nothing more waits.
 char read_packet(Kermit& k, KermitPacket& pk);
 bool input_waiting(Kermit& k);
 void discard_input(Kermit& k);
@@ -254,5 +256,7 @@ void end_with_error(Kermit& k, const char* text);
 inline constexpr char kEightBitRefused[] = "File has 8-bit data; 8th-bit prefixing refused";
 // The error text that tells the other side the user gave the transfer up.
 inline constexpr char kUserCancelled[] = "Cancelled by user";
+// The outcome's error text when the line closed under the transaction.
+inline constexpr char kLineClosed[] = "Connection closed";
 
 }  // namespace kermit

@@ -31,6 +31,8 @@ public:
         return kNone;
     }
     void alert() override { alert_chirps(); }
+    // How the transaction ended short, for the " Done " box.
+    void show_end(const XferEnd& e) override { xfer::context().window_status.end = e; }
 };
 
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);

@@ -26,6 +26,19 @@ size_t fill(Kermit& k) {
     return static_cast<size_t>(n);
 }
 
+// Nothing waits and nothing more can come: the line has closed.
+bool line_closed(Kermit& k) { return k.in_pos == k.in_end && k.line.rx_count() == 0 && k.line.closed(); }
+
+// The line closed under the transaction: it ends as an error would, with
+// no error packet (nobody would read it).
+char end_on_closed_line(Kermit& k, KermitPacket& pk) {
+    k.out.error = true;
+    k.out.error_ours = true;
+    k.out.error_text = kLineClosed;
+    pk.len = 0;
+    return 'E';
+}
+
 // A windowed sender waiting for ACKs sends more as the line's transmit
 // queue drains.
 void pump(Kermit& k) {
@@ -69,6 +82,7 @@ void drain_after_error(Kermit& k) {
             heard = k.line.now_ms();
             continue;
         }
+        if (line_closed(k)) break;
         const uint64_t until = std::min(heard + kDrainQuietMs, start + kDrainMaxMs);
         if (k.line.now_ms() >= until) break;
         k.line.wait(until);
@@ -176,6 +190,7 @@ char read_packet(Kermit& k, KermitPacket& pk) {
             }
             if (eol || n >= kMaxLine) break;
             if (fill(k) > 0) continue;
+            if (line_closed(k)) return end_on_closed_line(k, pk);
             if (k.line.now_ms() >= deadline) break;
             pump(k);
             k.line.wait(window_wake(k, deadline));
@@ -201,6 +216,7 @@ char read_packet(Kermit& k, KermitPacket& pk) {
                 continue;
             }
             if (fill(k) > 0) continue;
+            if (line_closed(k)) return end_on_closed_line(k, pk);
             uint64_t deadline = k.line.now_ms() + 1000;
             while (fill(k) == 0 && k.line.now_ms() < deadline) {
                 pump(k);

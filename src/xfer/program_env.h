@@ -26,6 +26,7 @@ public:
     int baud_code() override;
     uint64_t slack_ms() override;
     void wait(uint64_t deadline_ms) override;
+    bool closed() override;
     uint64_t now_ms() override;
     uint32_t ticks() override;
     void hand_back(const uint8_t* bytes, int n) override;

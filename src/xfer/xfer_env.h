@@ -41,6 +41,10 @@ struct XferLine {
     // own (what the host printed once its side had gone): they go back to
     // the receive path the terminal reads, ahead of what still waits.
     virtual void hand_back(const uint8_t*, int) {}
+    // The connection has ended for good (the far end closed or reset it, a
+    // write failed): nothing arrives beyond what already waits, so a wait
+    // for more can end at once.
+    virtual bool closed() { return false; }
 };
 
 // Why a transfer failed, as the " Done " box names it.
@@ -51,6 +55,7 @@ enum class XferReason {
     NoAnswer,     // the other side fell silent: "No answer from the sender"
     Short,        // fewer bytes came than were announced
     Message,      // the protocol's own words (an error packet's text)
+    Closed,       // the line closed under the transfer: "Connection closed"
 };
 
 // How a transfer ended short: the reason and, when a protocol keeps a

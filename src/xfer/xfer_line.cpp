@@ -36,6 +36,7 @@ uint64_t ComLine::slack_ms() {
 // on each arrival (not at once while older bytes wait: a block still short
 // of its length must not spin).
 void ComLine::wait(uint64_t deadline_ms) { platform::idle_until(deadline_ms); }
+bool ComLine::closed() { return com_line_gone(); }
 uint64_t ComLine::now_ms() { return platform::millis(); }
 uint32_t ComLine::ticks() { return platform::bios_ticks(); }
 void ComLine::hand_back(const uint8_t* bytes, int n) { term_rx_put_back(bytes, n); }

@@ -83,6 +83,7 @@ std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end) {
     case XferReason::Short:
         lines.push_back(std::to_string(end.announced) + " bytes were announced");
         break;
+    case XferReason::Closed: lines.push_back("Connection closed"); break;
     }
     return lines;
 }

@@ -109,18 +109,20 @@ enum class BlockCheck : int8_t {
 };
 BlockCheck check_block(const uint8_t* rest, int data_len, bool crc);
 
-// A Ymodem header block's 128 data bytes: the name (up to the first NUL)
+// A Ymodem header block's data (128 or 1024 bytes, block_len): the name (up to the first NUL)
 // and the decimal length after it (up to a NUL or space; *has_length is
 // false when no digits are there, and a length too large for 32 bits reads
 // as none), then after a space the modification time in octal seconds
-// since 1970 (0 when absent or zero).
+// since 1970 (0 when absent or zero). no_room: the name has no NUL
+// before the block's last byte, so nothing after it can be read.
 struct Header {
     std::string name;
     long length = 0;
     bool has_length = false;
     long long mtime = 0;
+    bool no_room = false;
 };
-Header parse_header(const uint8_t* data);
+Header parse_header(const uint8_t* data, int block_len = 128);
 
 // The name a received file is stored under, in the case it was sent: only
 // the part after the last "\", "/" or ":", then made safe (xfer_safe_name).

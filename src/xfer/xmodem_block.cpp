@@ -82,15 +82,22 @@ BlockCheck check_block(const uint8_t* rest, int data_len, bool crc) {
                                                                             : BlockCheck::BadCheck;
 }
 
-Header parse_header(const uint8_t* data) {
+Header parse_header(const uint8_t* data, int block_len) {
     Header h;
+    const size_t n = block_len == 1024 ? 1024 : 128;
     size_t i = 0;
-    while (i < 128 && data[i] != 0) ++i;
+    while (i < n && data[i] != 0) ++i;
     h.name.assign(reinterpret_cast<const char*>(data), i);
+    // A name that runs to the block's end, or to its last byte, leaves no
+    // room for the length.
+    if (i + 1 >= n) {
+        h.no_room = true;
+        return h;
+    }
     ++i;  // the NUL
     long len = 0;
     bool digits = false, overflow = false;
-    while (i < 128 && data[i] >= '0' && data[i] <= '9') {
+    while (i < n && data[i] >= '0' && data[i] <= '9') {
         digits = true;
         len = len * 10 + (data[i] - '0');
         if (len > 0x7fffffffL) overflow = true, len = 0x7fffffffL;
@@ -99,11 +106,11 @@ Header parse_header(const uint8_t* data) {
     h.has_length = digits && !overflow;
     h.length = h.has_length ? len : 0;
     // The modification time: a space, then seconds since 1970 (UTC) in octal.
-    if (h.has_length && i < 128 && data[i] == ' ') {
+    if (h.has_length && i < n && data[i] == ' ') {
         ++i;
         long long t = 0;
         bool octal = false;
-        while (i < 128 && data[i] >= '0' && data[i] <= '7' && t < (1LL << 40)) {
+        while (i < n && data[i] >= '0' && data[i] <= '7' && t < (1LL << 40)) {
             octal = true;
             t = t * 8 + (data[i] - '0');
             ++i;

@@ -14,6 +14,11 @@ uint64_t Link::send_time_ms(int n) {
     return static_cast<uint64_t>(n) * 100 / static_cast<uint64_t>(code);  // 10 bits a byte
 }
 
+bool Link::line_gone(int need) {
+    if (!closed_ && env_.line.rx_count() < need && env_.line.closed()) closed_ = true;
+    return closed_;
+}
+
 Wait Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
     XferLine& line = env_.line;
     const uint64_t deadline = line.now_ms() + ticks_to_ms(ticks) + extra_ms;
@@ -23,6 +28,7 @@ Wait Link::get_byte(int ticks, uint8_t* b, uint64_t extra_ms) {
             *b = static_cast<uint8_t>(line.getc());
             return Wait::Done;
         }
+        if (line_gone()) return Wait::Cancelled;
         if (line.now_ms() >= deadline) return Wait::TimedOut;
         line.wait(deadline);
     }
@@ -43,6 +49,8 @@ Wait Link::purge(int n) {
             quiet_until = now + quiet;
         } else if (now >= quiet_until) {
             return Wait::Done;
+        } else if (line_gone()) {
+            return Wait::Cancelled;
         }
         if (now >= limit) return Wait::TimedOut;
         line.wait(std::min(quiet_until, limit));
@@ -64,6 +72,7 @@ Wait Link::get_block(uint8_t* buf, int n) {
             }
             if (got == n) return Wait::Done;
         }
+        if (line_gone(n)) return Wait::Cancelled;
         if (line.now_ms() >= deadline) {
             line.flush_rx();
             return Wait::TimedOut;

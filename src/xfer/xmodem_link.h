@@ -13,7 +13,7 @@ namespace xm {
 enum class Wait : int8_t {
     Done,       // what was waited for came
     TimedOut,   // it did not come in time
-    Cancelled,  // the user cancelled
+    Cancelled,  // the user cancelled, or the line closed (Link::closed)
 };
 
 class Link {
@@ -38,6 +38,10 @@ public:
     // byte times only).
     bool quiet_for(uint64_t ms);
 
+    // A wait ended because the line had closed with nothing left to read:
+    // the transfer ends at once rather than after its time-outs.
+    bool closed() const { return closed_; }
+
     void send_byte(uint8_t b) { env_.line.putc(b); }
     void send(const uint8_t* buf, int len) { env_.line.write(buf, len); }
     // Five CAN, five backspaces.
@@ -45,8 +49,13 @@ public:
     void status(const char* text) { env_.status.show_status(text); }
     void hold_rts(bool hold) { hold ? env_.line.rts_off() : env_.line.rts_on(); }
 
+    // Fewer than need bytes wait and the line has closed: none will come
+    // (closed() holds from then on).
+    bool line_gone(int need = 1);
+
 private:
     XmEnv& env_;
+    bool closed_ = false;
 };
 
 uint64_t ticks_to_ms(int ticks);

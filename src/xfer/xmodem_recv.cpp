@@ -32,9 +32,14 @@ public:
             result = finish_file(result);
             if (result != kXmOk || mode_.batch == XmBatch::None || batch_done) break;
         }
-        if (result != kXmOk) link_.send_cancel();
+        if (link_.closed() && result == kXmCancelled) {
+            result = kXmFailed;
+            end_.reason = XferReason::Closed;
+            end_.failed = true;
+        }
+        if (result != kXmOk && !link_.closed()) link_.send_cancel();
         link_.status("End of transmission");
-        if (result == kXmFailed && silent_) end_.reason = XferReason::NoAnswer;
+        if (result == kXmFailed && silent_ && end_.reason == XferReason::None) end_.reason = XferReason::NoAnswer;
         // A file that ended before its announced length stays, but the
         // transfer does not count as complete.
         if (result == kXmOk && !end_.kept_name.empty()) result = kXmShort;
@@ -200,7 +205,14 @@ private:
         if (number == expected_) {
             header = count_ == 0;
             if (header) {
-                Header h = parse_header(block_ + 2);
+                Header h = parse_header(block_ + 2, len);
+                if (h.no_room) {
+                    end_.reason = XferReason::Message;
+                    end_.text = "Bad file header: the name leaves no room for its size";
+                    end_.failed = true;
+                    pass = ended(kXmFailed);
+                    return false;
+                }
                 if (h.name.empty()) {
                     if (mode_.batch != XmBatch::YmodemG) link_.send_byte(ACK);
                     *batch_done = true;

@@ -37,7 +37,15 @@ public:
 
     int run(const xfer_file_entry* list) {
         int result = send_all(list);
-        if (result != kXmOk) link_.send_cancel();
+        if (link_.closed() && result == kXmCancelled) {
+            result = kXmFailed;
+            XferEnd end;
+            end.receiving = false;
+            end.reason = XferReason::Closed;
+            end.failed = true;
+            env_.status.show_end(end);
+        }
+        if (result != kXmOk && !link_.closed()) link_.send_cancel();
         if (file_) file_->close();
         file_.reset();
         link_.status("End of transmission");
@@ -260,7 +268,7 @@ private:
                     (cur_->kind == Kind::Header || cur_->kind == Kind::ZeroHeader)) {
                     streamed = true;
                 } else if (mode_.batch == XmBatch::YmodemG && cur_->kind == Kind::Data) {
-                    if (env_.status.cancel_requested()) return kXmCancelled;
+                    if (env_.status.cancel_requested() || link_.line_gone()) return kXmCancelled;
                     if (env_.line.rx_count() > 0)
                         b = static_cast<uint8_t>(env_.line.getc());
                     else

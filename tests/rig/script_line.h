@@ -75,6 +75,15 @@ public:
     // the wait throws.
     uint64_t max_waits = 10'000'000;
 
+    // The far end closes the connection once the script has run out and
+    // nothing is on the way (close_at_end), or when a peer says so
+    // (far_closed): closed() holds from then on.
+    bool close_at_end = false;
+    bool far_closed = false;
+    bool closed() override {
+        return far_closed || (close_at_end && step >= script.size() && coming_.empty());
+    }
+
     void wait(uint64_t deadline_ms) override;
     uint64_t now_ms() override;
     uint32_t ticks() override;

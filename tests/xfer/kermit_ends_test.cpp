@@ -128,3 +128,23 @@ TEST_F(KermitEnds, AnErrorPacketEndsWithTheFailureAndItsReasonShown) {
         }
     }
 }
+
+// The sender's connection closes mid-file: the receive ends at once, the
+// part that arrived stays and is reported incomplete, with the reason.
+TEST_F(KermitEnds, AClosedLineEndsTheReceiveAtOnceAndKeepsThePart) {
+    PeerLine line;
+    play_sender(line, {{'S', 0, ktest::init_field('1', 0, 0)}, {'F', 1, "F.TXT"}, {'D', 2, "hello"}}, '1');
+    auto peer = line.on_packet;
+    int sent_after_close = 0;  // a NAK or an error packet on the dead line
+    line.on_packet = [&line, peer, &sent_after_close](PeerLine& l, const Pkt& p) {
+        if (line.far_closed) ++sent_after_close;
+        peer(l, p);
+        if (p.type == 'Y' && p.seq == 2) line.far_closed = true;
+    };
+    EXPECT_EQ(kermit_run(line, status_, files_, params_, XferDirection::Receive, 'N', {}, &out_),
+              KermitResult::Ended);
+    EXPECT_EQ(sent_after_close, 0) << "no time-outs, no retries";
+    EXPECT_EQ(files_.files["f.txt"], "hello");
+    EXPECT_EQ(status_.end_lines(),
+              (std::vector<std::string>{"Transfer failed: f.txt is incomplete, 5 bytes", "Connection closed"}));
+}

@@ -56,7 +56,8 @@ TEST(XmodemHeader, ParseTable) {
         {std::string("foo\0" "0", 5), "foo", true, 0, 0},
         {std::string("foo\0" "-5", 6), "foo", false, 0, 0},
         {std::string("foo\0" "99999999999999999999", 24), "foo", false, 0, 0},
-        {std::string(128, 'A'), std::string(128, 'A'), false, 0, 0},
+        {std::string(128, 'A'), std::string(128, 'A'), false, 0, 0},  // no room: refused
+        {std::string(127, 'A'), std::string(127, 'A'), false, 0, 0},  // NUL at the last byte
         {std::string(), "", false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -67,6 +68,7 @@ TEST(XmodemHeader, ParseTable) {
         EXPECT_EQ(h.has_length, c.has_length) << c.name;
         EXPECT_EQ(h.length, c.length) << c.name;
         EXPECT_EQ(h.mtime, c.mtime) << c.raw.substr(c.raw.size() < 4 ? 0 : 4);
+        EXPECT_EQ(h.no_room, c.raw.size() >= 127 && c.raw.find('\0') == std::string::npos) << c.name;
     }
 }
 

@@ -149,6 +149,50 @@ TEST_F(Recv, UnusableHeaderNameFailsWithoutWriting) {
     EXPECT_EQ(line.sent.substr(line.sent.size() - 10), kCancel);
 }
 
+// A long name pushes the length past the first 128 bytes of a 1K header:
+// it is read wherever it sits; a name that fills the block leaves no room
+// for it and is refused.
+TEST(RecvLongNames, TheLengthIsReadWhereverItSitsInA1KHeader) {
+    const std::string five = "hello";
+    struct Case {
+        size_t name_len;
+        bool taken;
+    } cases[] = {{127, true}, {200, true}, {1023, false}, {1024, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name_len);
+        ScriptLine l;
+        FakeStatus s{l};
+        MemFiles fs;
+        XmEnv e{l, s, fs, false};
+        XmMode m = xm::kYmodem;
+        std::string data(1024, '\0');
+        data.replace(0, c.name_len, std::string(c.name_len, 'n'));
+        if (c.name_len + 2 <= data.size()) data.replace(c.name_len + 1, 1, "5");
+        if (c.taken)
+            l.script = {{"C", blk(0, data, 1024)},
+                        {ch(ACK) + "C", blk(1, five + std::string(1019, '\x1a'), 1024)},
+                        {ch(ACK), ch(EOT)},
+                        {ch(ACK) + "C", zero_hdr()},
+                        {ch(ACK), ""}};
+        else
+            l.script = {{"C", blk(0, data, 1024)}};
+        l.start();
+        XmResult r = xm_receive_with(e, m, nullptr, "rx");
+        if (c.taken) {
+            EXPECT_EQ(r, kXmOk);
+            EXPECT_EQ(s.file_size, 5);
+            ASSERT_EQ(fs.created.size(), 1u);
+            EXPECT_EQ(fs.files[fs.created[0]], five);
+        } else {
+            EXPECT_EQ(r, kXmFailed);
+            EXPECT_TRUE(fs.created.empty());
+            EXPECT_EQ(l.sent.substr(l.sent.size() - 10), kCancel);
+            EXPECT_EQ(s.end_lines(), (std::vector<std::string>{
+                                         "Transfer failed", "Bad file header: the name leaves no room for its size"}));
+        }
+    }
+}
+
 TEST_F(Recv, RepeatedBlockIsAcknowledgedNotWrittenTwice) {
     line.script = {{"C", blk(1, kA)},
                    {ch(ACK), blk(1, kA)},
@@ -327,6 +371,17 @@ TEST(RecvEnds, EachFailureNamesItsReason) {
         EXPECT_EQ(status.end_lines(), c.lines);
         EXPECT_EQ(files.files.count("rx/a.bin"), 0u);  // Ymodem keeps no partial file
     }
+}
+
+// The sender's connection closes mid-file: the receive ends at once (no
+// time-outs, nothing sent on the dead line) and says why.
+TEST_F(Recv, AClosedLineEndsTheReceiveAtOnce) {
+    line.script = {{"C", hdr("a.bin", 228)}, {ch(ACK) + "C", blk(1, kA)}};
+    line.close_at_end = true;
+    EXPECT_EQ(run(xm::kYmodem, nullptr, "rx"), kXmFailed);
+    EXPECT_EQ(line.sent, "C" + ch(ACK) + "C" + ch(ACK)) << "the last block's ACK, then nothing";
+    EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed", "Connection closed"}));
+    EXPECT_EQ(files.files.count("rx/a.bin"), 0u);
 }
 
 TEST_F(Recv, YmodemGStreamsAndHoldsTheSenderDuringWrites) {

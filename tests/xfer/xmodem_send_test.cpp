@@ -328,3 +328,14 @@ TEST_F(Send, ARequestSeenBeforeTheSendStartsItAtOnce) {
         EXPECT_EQ(m.start_seen, 0) << "taken once";
     }
 }
+
+// The receiver's connection closes after the first block: the send ends at
+// once with the reason, and sends no cancel on the dead line.
+TEST_F(Send, AClosedLineEndsTheSendAtOnce) {
+    const std::string d = bytes_of(1000);
+    line.script = {{"", "C"}, {blk(1, d.substr(0, 128)), ""}};
+    line.close_at_end = true;
+    EXPECT_EQ(run(xm::kCrc, {{"f", d}}), kXmFailed);
+    EXPECT_EQ(line.sent, blk(1, d.substr(0, 128)));
+    EXPECT_EQ(status.end_lines(), (std::vector<std::string>{"Transfer failed", "Connection closed"}));
+}

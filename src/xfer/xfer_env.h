@@ -71,6 +71,9 @@ struct XferEnd {
 // incomplete, N bytes" when a partial file is kept, and the reason on a
 // line of its own when there is one.
 std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end);
+// The " Done " box's figures: "40000 bytes in 3.5 s, 11.4 KB/s" (no rate
+// when no byte moved or no time passed).
+std::string xfer_figures_text(long long bytes, uint64_t ms);
 
 // The transfer status window as the engines see it.
 struct XferStatus {

@@ -313,7 +313,7 @@ TEST_F(Send, ARequestSeenBeforeTheSendStartsItAtOnce) {
     const std::string d = bytes_of(100);
     for (uint8_t seen : {uint8_t{'C'}, uint8_t{0}}) {
         SCOPED_TRACE(seen ? "seen" : "none");
-        FakeLine l;
+        ScriptLine l;
         FakeStatus s{l};
         MemFiles fs;
         XmEnv e{l, s, fs, false};

@@ -561,6 +561,7 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
         close_input(*k);
         close_output(*k, true);
         drain_after_error(*k);
+        status.show_moved(k->out.file_bytes + k->file_bytes);
         if (outcome) *outcome = k->out;
         return KermitResult::Cancelled;
     }
@@ -568,6 +569,7 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
     kermit_screen(*k, ScreenEvent::Finished);
     if (XferEnd end = kermit_end(k->out, direction); end.reason != XferReason::None || !end.kept_name.empty())
         status.show_end(end);
+    status.show_moved(k->out.file_bytes + k->file_bytes);
     if (outcome) *outcome = k->out;
     return KermitResult::Ended;
 }

@@ -87,6 +87,10 @@ struct XferStatus {
     // Why the transfer ended short, and what it left behind, for the
     // " Done " box; told once, when the engine knows.
     virtual void show_end(const XferEnd&) {}
+    // The file bytes the transfer moved in all, for the " Done " box, told
+    // at the end by an engine whose byte field shows only some counts
+    // (else the box adds up what the field showed, file by file).
+    virtual void show_moved(long long) {}
 };
 
 // A local calendar time, as a file's date is kept and shown. Fields given

@@ -66,6 +66,7 @@ wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     xfer::context().window_status.end = {};
     tally().start_ms = platform::millis();
     tally().earlier_bytes = tally().file_bytes = 0;
+    tally().moved = -1;
     sw().dlg = dlg_create(false, false);
     if (kermit_buttons) {
         dlg_add_button(sw().dlg, 9, 7, " Cancel File ", 8, 'F', false);
@@ -142,8 +143,9 @@ void xfer_show_result(XferResult result) {
     // bytes moved, the time and the rate.
     std::vector<std::string> lines =
         xfer_end_lines(result == XferResult::Complete, xfer::context().window_status.end);
-    lines.push_back(xfer_figures_text(tally().earlier_bytes + tally().file_bytes,
-                                      platform::millis() - tally().start_ms));
+    const long long moved =
+        tally().moved >= 0 ? tally().moved : tally().earlier_bytes + tally().file_bytes;
+    lines.push_back(xfer_figures_text(moved, platform::millis() - tally().start_ms));
     // The program is ending by a signal: nobody to press Ok; the lines go to
     // standard error once the screen is gone.
     if (platform::held_end_signal()) {

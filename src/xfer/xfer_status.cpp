@@ -31,10 +31,16 @@ struct MouseHidden {
 StatusWindow& sw() { return xfer::context().status_window; }
 WindowStatus& tally() { return xfer::context().window_status; }
 
-// A new file's name: the bytes of the one before count among the earlier.
+// A new file's name, or a count that starts again lower (an engine may
+// show the next file's 0 before its name): the bytes of the file before
+// count among the earlier ones.
 void tally_new_file() {
     tally().earlier_bytes += tally().file_bytes;
     tally().file_bytes = 0;
+}
+void tally_bytes(long long n) {
+    if (n < tally().file_bytes) tally_new_file();
+    tally().file_bytes = n;
 }
 
 void put_text(int row, const char* text) {
@@ -113,14 +119,14 @@ void xfer_show_file_name(const char* text) {
 }
 void xfer_show_file_size(long n) { put_number(kXferRowFileSize, n); }
 void xfer_show_bytes(long n) {
-    tally().file_bytes = n;
+    tally_bytes(n);
     put_number(kXferRowBytes, n);
 }
 void xfer_show_status(const char* text) { put_text(kXferRowStatus, text); }
 void xfer_put_value(int row, const char* text) {
     if (!text) return;
     if (row == kXferRowFileName) tally_new_file();
-    if (row == kXferRowBytes) tally().file_bytes = std::atoll(text);
+    if (row == kXferRowBytes) tally_bytes(std::atoll(text));
     if (!sw().win) return;
     MouseHidden m;
     wn_putsa(sw().win, row, kValueCol, text, attr_hot());
@@ -155,7 +161,9 @@ void xfer_show_result(XferResult result) {
     int width = 38;
     for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 4);
     width = std::min(width, 78);
-    const int extra = static_cast<int>(lines.size()) - 1;
+    // The figures take the row above the button, so the box is no taller
+    // than before and the status window's last status stays in sight.
+    const int extra = static_cast<int>(lines.size()) - 2;
     dlg_dialog* d = dlg_create(false, true);
     dlg_add_button(d, 4 + extra, width / 2 - 4, "  Ok  ", 2, 'O', true);
     d->row = remembered_pos(kPosMessage).row;

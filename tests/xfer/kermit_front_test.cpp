@@ -174,3 +174,22 @@ TEST_F(KermitFront, EscDuringASendSendsAnErrorPacketAndLeavesOnlyTheHostsTextToT
     for (int b; (b = term_rx_getc()) >= 0;) terminal += static_cast<char>(b & 0x7f);
     EXPECT_EQ(terminal, "$ ");
 }
+
+// An error packet from the host ends the receive as failed, and the Done
+// box gives its text and what got through.
+TEST_F(KermitFront, AnErrorFromTheHostEndsInAFailedDoneBoxWithItsText) {
+    int next = 0;
+    const char* script[][2] = {{"S", "Z* @-#Y3~ "}, {"F", "IN.TXT"}, {"D", "hello"}, {"E", "Disk gone"}};
+    on_packet([&](char type, int seq, const std::string&) {
+        bool answer = (next == 0 && type == 'N') || (type == 'Y' && seq == next - 1);
+        if (!answer || next >= 4) return;
+        std::string p = packet(script[next][0][0], next, script[next][1], 3, 'E');
+        if (++next == 4) close_done_box_later(100000);
+        far().after(10, [this, p] { far().send(p); });
+    });
+    EXPECT_EQ(xfer_receive(xfer_protocol(XferProtocolId::Kermit), {}), XferResult::Failed);
+    EXPECT_NE(done.find("Transfer failed"), std::string::npos) << done;
+    EXPECT_NE(done.find("Disk gone"), std::string::npos) << done;
+    EXPECT_NE(done.find("5 bytes in "), std::string::npos) << done;
+    EXPECT_EQ(wn_open_count(), 0);
+}

@@ -34,6 +34,7 @@ struct KermitOutcome {
     std::string kept_name;     // a partly received file the error left in place
     long long kept_bytes = 0;  // the bytes it holds
     long long line_bytes_out = 0, line_bytes_in = 0;
+    long long file_bytes = 0;  // file bytes sent or received, all files (as of the last file begun)
 };
 
 // How kermit_run ended.

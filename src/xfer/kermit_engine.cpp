@@ -562,6 +562,7 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
         close_input(*k);
         close_output(*k, true);
         drain_after_error(*k);
+        status.show_moved(k->out.file_bytes + k->file_bytes);
         if (outcome) *outcome = k->out;
         return KermitResult::Cancelled;
     }
@@ -569,6 +570,7 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
     kermit_screen(*k, ScreenEvent::Finished);
     if (XferEnd end = kermit_end(k->out, direction); end.reason != XferReason::None || !end.kept_name.empty())
         status.show_end(end);
+    status.show_moved(k->out.file_bytes + k->file_bytes);
     if (outcome) *outcome = k->out;
     return KermitResult::Ended;
 }

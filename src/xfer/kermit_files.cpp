@@ -60,6 +60,7 @@ bool open_next_file(Kermit& k) {
         k.cur_name = kermit_remote_name(path);
         k.file_size = size;
         k.src.use_file(k.fin.get());
+        k.out.file_bytes += k.file_bytes;
         k.file_bytes = 0;
         k.data_end = false;
         k.cancel_file = false;
@@ -95,6 +96,7 @@ bool create_output(Kermit& k, const std::string& name) {
     k.out_name = name;
     k.olen = 0;
     k.write_failed = false;
+    k.out.file_bytes += k.file_bytes;
     k.file_bytes = 0;
     k.rattrs = KermitAttrs{};
     return true;

@@ -31,8 +31,10 @@ public:
         return kNone;
     }
     void alert() override { alert_chirps(); }
-    // How the transaction ended short, for the " Done " box.
-    void show_end(const XferEnd& e) override { xfer::context().window_status.end = e; }
+    // How it ended and what it moved go to the program's status record,
+    // which the " Done " box reads.
+    void show_end(const XferEnd& e) override { xfer_status().show_end(e); }
+    void show_moved(long long n) override { xfer_status().show_moved(n); }
 };
 
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);

@@ -42,7 +42,14 @@ public:
     void show_status(const char* t) override { xfer_show_status(t); }
     int cancel_requested() override { return xfer_cancel_requested(); }
     void show_end(const XferEnd& e) override { end = e; }
+    void show_moved(long long n) override { moved = n; }
     XferEnd end;  // what the running transfer told of its end, for the " Done " box
+    // The bytes moved and when the window opened, for the " Done " box's
+    // figures: a new file name adds the last file's count to the earlier ones.
+    uint64_t start_ms = 0;
+    long long earlier_bytes = 0;
+    long long file_bytes = 0;
+    long long moved = -1;  // what the engine told it moved, -1 when it told nothing
 };
 
 // The real file system.

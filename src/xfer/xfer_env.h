@@ -76,6 +76,9 @@ struct XferEnd {
 // incomplete, N bytes" when a partial file is kept, and the reason on a
 // line of its own when there is one.
 std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end);
+// The " Done " box's figures: "40000 bytes in 3.5 s, 11.4 KB/s" (no rate
+// when no byte moved or no time passed).
+std::string xfer_figures_text(long long bytes, uint64_t ms);
 
 // The transfer status window as the engines see it.
 struct XferStatus {
@@ -89,6 +92,10 @@ struct XferStatus {
     // Why the transfer ended short, and what it left behind, for the
     // " Done " box; told once, when the engine knows.
     virtual void show_end(const XferEnd&) {}
+    // The file bytes the transfer moved in all, for the " Done " box, told
+    // at the end by an engine whose byte field shows only some counts
+    // (else the box adds up what the field showed, file by file).
+    virtual void show_moved(long long) {}
 };
 
 // A local calendar time, as a file's date is kept and shown. Fields given

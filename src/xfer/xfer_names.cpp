@@ -87,3 +87,32 @@ std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end) {
     }
     return lines;
 }
+
+namespace {
+
+// Tenths of a unit, "3.5".
+std::string tenths(long long n) { return std::to_string(n / 10) + "." + std::to_string(n % 10); }
+
+std::string duration_text(uint64_t ms) {
+    const uint64_t s = (ms + 500) / 1000;
+    if (ms < 59950) return tenths(static_cast<long long>((ms + 50) / 100)) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+}
+
+// Bytes a second in B/s, KB/s or MB/s (1000 bytes a kilobyte).
+std::string rate_text(long long bytes, uint64_t ms) {
+    const long double per_s = static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(ms);
+    if (per_s < 999.5L) return std::to_string(static_cast<long long>(per_s + 0.5L)) + " B/s";
+    const long long kb_tenths = static_cast<long long>(per_s / 100.0L + 0.5L);
+    if (kb_tenths < 10000) return tenths(kb_tenths) + " KB/s";
+    return tenths(static_cast<long long>(per_s / 100000.0L + 0.5L)) + " MB/s";
+}
+
+}  // namespace
+
+std::string xfer_figures_text(long long bytes, uint64_t ms) {
+    std::string text = std::to_string(bytes) + (bytes == 1 ? " byte in " : " bytes in ") + duration_text(ms);
+    if (bytes > 0 && ms > 0) text += ", " + rate_text(bytes, ms);
+    return text;
+}

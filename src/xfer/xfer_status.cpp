@@ -1,11 +1,13 @@
 // The transfer status window with its cancel buttons, and the " Done " box.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/bell.h"
+#include "platform/clock.h"
 #include "settings/views.h"
 #include "platform/console.h"
 #include "platform/signals.h"
@@ -27,6 +29,19 @@ struct MouseHidden {
 };
 
 StatusWindow& sw() { return xfer::context().status_window; }
+WindowStatus& tally() { return xfer::context().window_status; }
+
+// A new file's name, or a count that starts again lower (an engine may
+// show the next file's 0 before its name): the bytes of the file before
+// count among the earlier ones.
+void tally_new_file() {
+    tally().earlier_bytes += tally().file_bytes;
+    tally().file_bytes = 0;
+}
+void tally_bytes(long long n) {
+    if (n < tally().file_bytes) tally_new_file();
+    tally().file_bytes = n;
+}
 
 void put_text(int row, const char* text) {
     if (!sw().win) return;
@@ -55,6 +70,9 @@ wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     // before the program ends by it (platform/signals.h).
     platform::hold_end_signals(true);
     xfer::context().window_status.end = {};
+    tally().start_ms = platform::millis();
+    tally().earlier_bytes = tally().file_bytes = 0;
+    tally().moved = -1;
     sw().dlg = dlg_create(false, false);
     if (kermit_buttons) {
         dlg_add_button(sw().dlg, 9, 7, " Cancel File ", 8, 'F', false);
@@ -96,13 +114,20 @@ void xfer_show_protocol(const char* text) { put_text(kXferRowProtocol, text); }
 // A name from the other side never reaches the screen with its control
 // characters.
 void xfer_show_file_name(const char* text) {
+    tally_new_file();
     put_text(kXferRowFileName, xfer_safe_text(text ? text : "").c_str());
 }
 void xfer_show_file_size(long n) { put_number(kXferRowFileSize, n); }
-void xfer_show_bytes(long n) { put_number(kXferRowBytes, n); }
+void xfer_show_bytes(long n) {
+    tally_bytes(n);
+    put_number(kXferRowBytes, n);
+}
 void xfer_show_status(const char* text) { put_text(kXferRowStatus, text); }
 void xfer_put_value(int row, const char* text) {
-    if (!sw().win || !text) return;
+    if (!text) return;
+    if (row == kXferRowFileName) tally_new_file();
+    if (row == kXferRowBytes) tally_bytes(std::atoll(text));
+    if (!sw().win) return;
     MouseHidden m;
     wn_putsa(sw().win, row, kValueCol, text, attr_hot());
 }
@@ -120,9 +145,13 @@ int xfer_cancel_requested() {
 
 void xfer_show_result(XferResult result) {
     // One line, the result; a second names the reason when the engine told
-    // one, and the box widens for a long file name.
-    const std::vector<std::string> lines =
+    // one, and the box widens for a long file name; the last tells the
+    // bytes moved, the time and the rate.
+    std::vector<std::string> lines =
         xfer_end_lines(result == XferResult::Complete, xfer::context().window_status.end);
+    const long long moved =
+        tally().moved >= 0 ? tally().moved : tally().earlier_bytes + tally().file_bytes;
+    lines.push_back(xfer_figures_text(moved, platform::millis() - tally().start_ms));
     // The program is ending by a signal: nobody to press Ok; the lines go to
     // standard error once the screen is gone.
     if (platform::held_end_signal()) {
@@ -132,7 +161,9 @@ void xfer_show_result(XferResult result) {
     int width = 38;
     for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 4);
     width = std::min(width, 78);
-    const int extra = static_cast<int>(lines.size()) - 1;
+    // The figures take the row above the button, so the box is no taller
+    // than before and the status window's last status stays in sight.
+    const int extra = static_cast<int>(lines.size()) - 2;
     dlg_dialog* d = dlg_create(false, true);
     dlg_add_button(d, 4 + extra, width / 2 - 4, "  Ok  ", 2, 'O', true);
     d->row = remembered_pos(kPosMessage).row;

@@ -166,7 +166,9 @@ TEST_F(LineLoss, WhatTheHostPrintsAfterAKermitReceiveAppears) {
     open_live(ours_pty.slave_path());
     kt::Peer peer = kt::Peer::spawn({"sh", "-c", "kermit peer.ksc -Y -q; echo K-EXIT=$?"}, peer_pty.slave,
                                     theirs.path(), theirs.file("peer.log"));
-    xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
+    // Without the Done box (every Kermit transfer ends with one, and
+    // nobody here presses Ok): the host's text is read once the receive returns.
+    xfer_receive(xfer_protocol(XferProtocolId::Kermit), XferRequest{}.quiet());
     EXPECT_NE(receive_until("K-EXIT=", 30000).find("K-EXIT=0"), std::string::npos) << got_;
     EXPECT_EQ(peer.wait(10000), 0);
     EXPECT_TRUE(kt::read_file(ours.file("f.bin")) == data || kt::read_file(ours.file("F.BIN")) == data);

@@ -13,6 +13,7 @@
 #include "ui/wn.h"
 #include "xfer/bplus.h"
 #include "xfer/bplus_entry.h"
+#include "done_box.h"
 
 namespace {
 
@@ -89,8 +90,12 @@ TEST(BplusEntry, CancelWhileHoldingSendsFailureAndShowsTheDoneBox) {
     rig::Program p;
     p.sent();
     rig::press(rig::alt('o'));
-    rig::press({27, platform::scan::Esc});    // cancel while holding for start
-    rig::press({13, platform::scan::Enter});  // the " Done " box
+    rig::press({27, platform::scan::Esc});  // cancel while holding for start
+    std::string done;
+    p.far().after(100000, [&done] {
+        done = done_box_text();
+        rig::press({13, platform::scan::Enter});  // the " Done " box
+    });
     int windows = wn_open_count();
     bplus_menu_send();
     std::string sent = p.sent();
@@ -98,6 +103,8 @@ TEST(BplusEntry, CancelWhileHoldingSendsFailureAndShowsTheDoneBox) {
                                     "B1FA\x03")),
               std::string::npos);
     EXPECT_EQ(wn_open_count(), windows);
+    EXPECT_NE(done.find("Transfer cancelled"), std::string::npos) << done;
+    EXPECT_NE(done.find("0 bytes in "), std::string::npos) << done;
 }
 
 TEST(BplusEntry, NoDirectoryChosenRunsNothing) {

@@ -16,6 +16,7 @@
 #include "ui/wn.h"
 #include "xfer/kermit_front.h"
 #include "xfer/kermit_proto.h"
+#include "done_box.h"
 
 namespace {
 
@@ -42,6 +43,14 @@ struct KermitFront : ::testing::Test {
         [[maybe_unused]] int r = chdir(old.c_str());
     }
     serial::MemoryFar& far() { return rig::memory_far(); }
+    std::string done;  // the " Done " box as Enter closed it
+    // Every Kermit transfer ends with the " Done " box: Enter closes it.
+    void close_done_box_later(uint64_t after_ms) {
+        far().after(after_ms, [this] {
+            done = done_box_text();
+            rig::press(rig::ch('\r'));
+        });
+    }
     static int find_row(const std::string& text) { return rig::find_row(text); }
     // Calls fn with each packet the engine sends (parity stripped).
     void on_packet(std::function<void(char type, int seq, const std::string& data)> fn) {
@@ -85,12 +94,14 @@ TEST_F(KermitFront, ReceiveKeepsTheUsersParityAndShowsTheKermitWindow) {
         } else {
             return;
         }
-        if (next >= 5) return;
+        if (next >= 5) return close_done_box_later(100000);
         std::string p = packet(script[next][0][0], next, script[next][1], 3, 'E');
         ++next;
         far().after(10, [this, p] { far().send(p); });
     });
     xfer_receive(xfer_protocol(XferProtocolId::Kermit), {});
+    EXPECT_NE(done.find("Transfer complete"), std::string::npos) << done;
+    EXPECT_NE(done.find("7 bytes in "), std::string::npos) << done;
     EXPECT_EQ(dir.read("in.txt"), "hello\r\n");
     EXPECT_EQ(during.parity, 'E');
     EXPECT_EQ(during.data_bits, 7);
@@ -108,6 +119,7 @@ TEST_F(KermitFront, ReceiveIntoTheRequestedDirectory) {
     const char* script[][2] = {{"S", "Z* @-#Y3~ "}, {"F", "IN.TXT"}, {"D", "hello#M#J"}, {"Z", ""}, {"B", ""}};
     on_packet([&](char type, int seq, const std::string&) {
         bool answer = (next == 0 && type == 'N') || (type == 'Y' && seq == next - 1);
+        if (answer && next == 5) close_done_box_later(100000);
         if (!answer || next >= 5) return;
         std::string p = packet(script[next][0][0], next, script[next][1], 3, 'E');
         ++next;
@@ -143,6 +155,7 @@ TEST_F(KermitFront, EscDuringASendSendsAnErrorPacketAndLeavesOnlyTheHostsTextToT
             far().after(10, [this, p] { far().send(p); });
             far().after(800, [this, p] { far().send(p); });
             far().after(1000, [this] { far().send("$ "); });
+            close_done_box_later(100000);
         } else if (!pressed) {
             std::string p = packet('Y', seq, "", 1, 'E');
             far().after(10, [this, p] { far().send(p); });
@@ -154,8 +167,29 @@ TEST_F(KermitFront, EscDuringASendSendsAnErrorPacketAndLeavesOnlyTheHostsTextToT
     EXPECT_EQ(after_esc.back(), 'E') << after_esc;
     EXPECT_EQ(last_data, "Cancelled by user");
     EXPECT_GT(packets, 3);
+    EXPECT_NE(done.find("Transfer cancelled"), std::string::npos) << done;
+    EXPECT_NE(done.find(" bytes in "), std::string::npos) << done;
     EXPECT_EQ(wn_open_count(), 0);
     std::string terminal;
     for (int b; (b = term_rx_getc()) >= 0;) terminal += static_cast<char>(b & 0x7f);
     EXPECT_EQ(terminal, "$ ");
+}
+
+// An error packet from the host ends the receive as failed, and the Done
+// box gives its text and what got through.
+TEST_F(KermitFront, AnErrorFromTheHostEndsInAFailedDoneBoxWithItsText) {
+    int next = 0;
+    const char* script[][2] = {{"S", "Z* @-#Y3~ "}, {"F", "IN.TXT"}, {"D", "hello"}, {"E", "Disk gone"}};
+    on_packet([&](char type, int seq, const std::string&) {
+        bool answer = (next == 0 && type == 'N') || (type == 'Y' && seq == next - 1);
+        if (!answer || next >= 4) return;
+        std::string p = packet(script[next][0][0], next, script[next][1], 3, 'E');
+        if (++next == 4) close_done_box_later(100000);
+        far().after(10, [this, p] { far().send(p); });
+    });
+    EXPECT_EQ(xfer_receive(xfer_protocol(XferProtocolId::Kermit), {}), XferResult::Failed);
+    EXPECT_NE(done.find("Transfer failed"), std::string::npos) << done;
+    EXPECT_NE(done.find("Disk gone"), std::string::npos) << done;
+    EXPECT_NE(done.find("5 bytes in "), std::string::npos) << done;
+    EXPECT_EQ(wn_open_count(), 0);
 }

@@ -111,3 +111,31 @@ TEST(XferNames, DoneBoxSaysWhatWasKeptAndWhy) {
     };
     for (const auto& c : cases) EXPECT_EQ(xfer_end_lines(c.ok, c.e), c.lines);
 }
+
+// The Done box's figures: the bytes, the time and the rate, in B/s, KB/s
+// or MB/s (1000 bytes a kilobyte), no rate without bytes or time.
+TEST(XferNames, DoneBoxFiguresTellSizeTimeAndRate) {
+    struct Case {
+        long long bytes;
+        uint64_t ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {40000, 3500, "40000 bytes in 3.5 s, 11.4 KB/s"},
+        {0, 3500, "0 bytes in 3.5 s"},
+        {40000, 0, "40000 bytes in 0.0 s"},
+        {0, 0, "0 bytes in 0.0 s"},
+        {1, 1000, "1 byte in 1.0 s, 1 B/s"},
+        {999, 1000, "999 bytes in 1.0 s, 999 B/s"},
+        {1000, 1000, "1000 bytes in 1.0 s, 1.0 KB/s"},
+        {128, 49, "128 bytes in 0.0 s, 2.6 KB/s"},
+        {999949, 1000, "999949 bytes in 1.0 s, 999.9 KB/s"},
+        {999950, 1000, "999950 bytes in 1.0 s, 1.0 MB/s"},
+        {52428800, 12000, "52428800 bytes in 12.0 s, 4.4 MB/s"},
+        {1000000, 59949, "1000000 bytes in 59.9 s, 16.7 KB/s"},
+        {1000000, 59950, "1000000 bytes in 1 min 0 s, 16.7 KB/s"},
+        {4294967296LL, 3725000, "4294967296 bytes in 1 h 2 min, 1.2 MB/s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xfer_figures_text(c.bytes, c.ms), c.text) << c.bytes << " bytes, " << c.ms << " ms";
+}

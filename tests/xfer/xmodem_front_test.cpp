@@ -15,6 +15,7 @@
 #include "xfer/protocols.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xmodem.h"
+#include "done_box.h"
 #include "xmodem_rig.h"
 
 namespace {
@@ -26,8 +27,12 @@ struct Front : ::testing::Test {
     serial::MemoryFar& far() { return rig::memory_far(); }
     static int find_row(const std::string& text) { return rig::find_row(text); }
     static const XferProtocol& row(XferProtocolId id) { return xfer_protocol(id); }
+    std::string done;  // the " Done " box as Enter closed it
     void press_enter_later() {
-        far().after(100000, [] { rig::press(rig::ch('\r')); });
+        far().after(100000, [this] {
+            done = done_box_text();
+            rig::press(rig::ch('\r'));
+        });
     }
 };
 
@@ -67,6 +72,8 @@ TEST_F(Front, XmodemReceiveShowsTheWindowRunsAt8N1AndRestoresTheLine) {
         << seen_protocol;
     EXPECT_NE(seen_title.find(" Receive File "), std::string::npos) << seen_title;
     EXPECT_NE(seen_received.find("   Bytes Received:  128"), std::string::npos) << seen_received;
+    EXPECT_NE(done.find("Transfer complete"), std::string::npos) << done;
+    EXPECT_NE(done.find("128 bytes in "), std::string::npos) << done;
     EXPECT_EQ(live().parity, 'E');
     EXPECT_EQ(live().data_bits, 7);
     EXPECT_EQ(live().stop_bits, 2);

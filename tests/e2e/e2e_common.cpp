@@ -39,6 +39,15 @@ void open_line_settings(Tmux& tm) {
     ASSERT_TRUE(tm.wait_for("Baud Rate")) << tm.screen();
 }
 
+void open_ymodem_receive(Tmux& tm) {
+    tm.keys("M-f");
+    ASSERT_TRUE(tm.wait_for("Receive File")) << tm.screen();
+    tm.text("r");
+    ASSERT_TRUE(tm.wait_for("Ymodem-G")) << tm.screen();
+    tm.text("y");
+    ASSERT_TRUE(tm.wait_for("Ymodem Receive")) << tm.screen();
+}
+
 void prepare_setup(const rig::TempDir& dir) {
     ship_data(dir);
     Tmux first(korvex() + " /s --com1=/dev/null-none", dir.path(), "HOME=" + dir.path() + " ");

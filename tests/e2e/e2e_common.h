@@ -21,6 +21,8 @@ void answer_first_run(Tmux& tm);
 void answer_line_use(Tmux& tm, int choice);
 // Setup > Line Settings...: waits until the dialog shows.
 void open_line_settings(Tmux& tm);
+// File > Receive File > Ymodem: waits until its path dialog shows.
+void open_ymodem_receive(Tmux& tm);
 // Ships the data and runs the program once with no usable line, so that a
 // setup file exists and later starts ask nothing.
 void prepare_setup(const rig::TempDir& dir);

@@ -49,12 +49,7 @@ TEST(SignalTransferE2E, ASignalCancelsTheTransferThenEndsTheProgram) {
         dir.write("run.sh", e2e::korvex() + " /s --com1=" + line.pty.slave_path() + "\necho $? > ended\n");
         e2e::Tmux tm("sh run.sh", dir.path(), "HOME=" + dir.path() + " XDG_DATA_HOME=" + dir.path() + "/xdg ");
         ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
-        tm.keys("M-f");
-        ASSERT_TRUE(tm.wait_for("Receive File")) << tm.screen();
-        tm.text("r");
-        ASSERT_TRUE(tm.wait_for("Ymodem-G")) << tm.screen();
-        tm.text("y");
-        ASSERT_TRUE(tm.wait_for("Ymodem Receive")) << tm.screen();
+        ASSERT_NO_FATAL_FAILURE(e2e::open_ymodem_receive(tm));
         pid_t sb = line.start({"sz", "--ymodem", "-q", "big.bin"}, peer_dir.path());
         tm.keys("Enter");
         // Under way: part of the file is on the disk.

@@ -49,12 +49,7 @@ TEST(XmodemE2E, ReceiveYmodemBatchThenSendXmodem1K) {
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
 
     // File > Receive File > Ymodem, then the path dialog: the current one.
-    tm.keys("M-f");
-    ASSERT_TRUE(tm.wait_for("Receive File")) << tm.screen();
-    tm.text("r");
-    ASSERT_TRUE(tm.wait_for("Ymodem-G")) << tm.screen();
-    tm.text("y");
-    ASSERT_TRUE(tm.wait_for("Ymodem Receive")) << tm.screen();
+    ASSERT_NO_FATAL_FAILURE(e2e::open_ymodem_receive(tm));
     pid_t sb = line.start({"sz", "--ymodem", "-q", "empty.txt", "exact.bin", "big.bin"},
                           peer_dir.path());
     tm.keys("Enter");

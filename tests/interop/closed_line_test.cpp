@@ -18,6 +18,7 @@
 #include "interop/kermit_peer.h"
 #include "platform/clock.h"
 #include "rig/net.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
@@ -94,19 +95,17 @@ struct ClosingPeer {
     }
 };
 
-class ClosedLine : public ::testing::Test {
+class ClosedLine : public rig::RealLineTest {
 protected:
     void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
+        RealLineTest::SetUp();
         setup_defaults();
         dlg_attrs_update();
-        com_close();
         char cwd[4096];
         old_cwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
     }
     void TearDown() override {
-        com_close();
+        RealLineTest::TearDown();
         com_set_port_spec(1, "");
         [[maybe_unused]] int r = chdir(old_cwd_.c_str());
     }

@@ -22,6 +22,7 @@
 #include "linesim/linesim.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "rig/real_line_test.h"
 #include "rig/rig.h"
 #include "rig/tempdir.h"
 #include "serial/com.h"
@@ -52,17 +53,15 @@ struct SlaveKept {
     }
 };
 
-class LineLoss : public ::testing::Test {
+class LineLoss : public rig::RealLineTest {
 protected:
     void SetUp() override {
-        rig::reset();
-        platform::clock_use_real();
+        RealLineTest::SetUp();
         setup_defaults();
         dlg_attrs_update();
-        com_close();
     }
     void TearDown() override {
-        com_close();
+        RealLineTest::TearDown();
         com_set_port_spec(1, "");
     }
     // Reads until `want` has arrived (or the time is up).

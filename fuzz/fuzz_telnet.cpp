@@ -51,7 +51,7 @@ std::string command(Reader& r) {
         }
         case 5: return std::string{IAC, IAC};
         case 6: return (op & 8) ? std::string{IAC, SB, '\x56', IAC, SE} : std::string{IAC, SB, '\x55', '\xfb', SE};
-        default: return std::string{IAC, static_cast<char>(0xf1 + op % 10)};  // NOP .. GA
+        default: return std::string{IAC, static_cast<char>(0xf1 + op % 9)};  // NOP .. GA (SB is case 2)
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/automation.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
@@ -335,6 +336,7 @@ bool pass(bool* input) {
     line_watch_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
+    automation_pass();  // what mirror clients wrote
     if (mouse_pass()) *input = true;
     alt_pass();
     const bool small = platform::console().too_small();

@@ -133,6 +133,10 @@ ScriptKey ProgramScriptEnv::between_lines() {
 }
 
 void ProgramScriptEnv::show(std::string_view text) {
+    if (void (*hook)(std::string_view) = script::context().hooks.show_text) {
+        hook(text);
+        return;
+    }
     platform::Console& con = platform::console();
     con.mouse_hide();
     for (char c : text) scr_putc(static_cast<uint8_t>(c));
@@ -155,7 +159,13 @@ void ProgramScriptEnv::clear_screen() {
 }
 
 void ProgramScriptEnv::status(const char* text) { status_message(text); }
-void ProgramScriptEnv::error(const std::string& text) { msg_error(text.c_str()); }
+void ProgramScriptEnv::error(const std::string& text) {
+    if (void (*hook)(const std::string&) = script::context().hooks.error_text) {
+        hook(text);
+        return;
+    }
+    msg_error(text.c_str());
+}
 
 bool ProgramScriptEnv::local_echo() { return term_switch(TermSwitch::LocalEcho); }
 void ProgramScriptEnv::set_local_echo(bool on) { set_term_switch(TermSwitch::LocalEcho, on); }

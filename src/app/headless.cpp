@@ -103,7 +103,8 @@ bool send_input() {
 // line, the taps and the screen close.
 [[noreturn]] void leave(int status, const std::string& message = "") {
     const uint64_t until = platform::millis() + 1000;
-    while (com_is_open() && com_tx_pending() > 0 && platform::millis() < until)
+    while (com_is_open() && com_line_state() != LineState::Closed && com_tx_pending() > 0 &&
+           platform::millis() < until)
         platform::idle_until(platform::millis() + 10);
     if (AutoState& s = auto_state(); s.out) s.out->flush();
     if (const int sig = platform::held_end_signal()) shutdown_on_signal(sig);
@@ -161,6 +162,7 @@ int headless_main(const Switches& sw) {
 
     if (open_live_port() != 0) leave(3, "the line could not be opened: " + com_open_error());
     send_init_string();
+    scr_set_cursor(2, 0);  // where the full-screen start-up leaves it
 
     AutoState& s = auto_state();
     if (a.transfer()) leave(shell_transfer(a));

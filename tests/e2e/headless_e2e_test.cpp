@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -88,7 +89,7 @@ TEST(HeadlessE2e, AScriptLogsIntoABoardAndEndsWithItsStatus) {
         rig::TempDir dir;
         dir.write("board.sh", kBoard);
         dir.write("check.kxs", c.script);
-        const Ran r = run(dir, kx() + " --com1=\"" + c.line + "\" --script check.kxs --exit");
+        const Ran r = run(dir, kx() + " --com1=\"" + c.line + "\" --script check.kxs --exit --log run.log --log-sent");
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
         if (c.status == 3) continue;
@@ -96,6 +97,14 @@ TEST(HeadlessE2e, AScriptLogsIntoABoardAndEndsWithItsStatus) {
         if (c.status == 0) {
             EXPECT_NE(r.out.find("board login: root\r\nWelcome, root\r\n# uname\r\nLinux-board"), std::string::npos)
                 << r.out;
+            // The log: a stamped line each, what was sent marked.
+            const std::string log = dir.read("run.log");
+            EXPECT_TRUE(std::regex_search(log, std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
+                                                          "< U-Boot 2027.01 \\(Jan 04 2027\\)\n")))
+                << log;
+            for (const char* line : {" < Starting kernel ...\n", " < board login: \n", " > root\n", " < root\n",
+                                     " < Welcome, root\n", " > uname\n", " < Linux-board\n"})
+                EXPECT_NE(log.find(line), std::string::npos) << line << log;
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "script/script.h"
 #include "serial/com.h"
+#include "settings/dirs.h"
 #include "ui/msg.h"
 
 AutoState::AutoState() = default;
@@ -73,6 +74,7 @@ void automation_after_startup(const AutoSwitches& a, bool line_open) {
     if (s.script.empty()) return;
     // The port's error box has been shown: nothing to run the script on.
     if (!line_open && a.exit) shutdown_with_status(3, "the line could not be opened");
+    script::context().files_dir = dirs().start_dir;
     const ScriptOutcome o = script_run_outcome(s.script.c_str());
     if (a.exit) shutdown_with_status(o.status, o.error);
 }

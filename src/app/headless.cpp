@@ -24,6 +24,7 @@
 #include "script/script.h"
 #include "serial/com.h"
 #include "settings/conf.h"
+#include "settings/dirs.h"
 #include "settings/line_text.h"
 #include "settings/setup.h"
 #include "settings/views.h"
@@ -171,6 +172,7 @@ int headless_main(const Switches& sw) {
     HoldOutput hold;
     xfer_set_watch(&hold);
     if (!s.script.empty()) {
+        script::context().files_dir = dirs().start_dir;
         const ScriptOutcome o = script_run_outcome(s.script.c_str());
         if (a.exit) leave(o.status);  // its error line is on standard error already
     }

@@ -29,6 +29,11 @@ class Context : public dial::Context {
 public:
     ScriptInString instring;
     ScriptHooks hooks;
+    // Where a relative name of SEND and RECEIVE is taken from ("": the
+    // program's directory, as for a script run from a menu). A script
+    // from the command line takes its names from where the program was
+    // started, as the shell does.
+    std::string files_dir;
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -86,7 +86,17 @@ std::string ProgramScriptEnv::fallback_file(const std::string& name, int place) 
     return "";
 }
 
-bool ProgramScriptEnv::file_exists(const std::string& name) { return is_regular(name); }
+namespace {
+
+std::string from_files_dir(const std::string& name) {
+    const std::string& dir = script::context().files_dir;
+    if (dir.empty() || name.empty() || name[0] == '/') return name;
+    return path_join(dir, name);
+}
+
+}  // namespace
+
+bool ProgramScriptEnv::file_exists(const std::string& name) { return is_regular(from_files_dir(name)); }
 
 int ProgramScriptEnv::rx_getc() { return term_rx_getc(); }
 
@@ -197,7 +207,8 @@ std::string ProgramScriptEnv::account(AccountItem item) { return live_account(it
 
 int ProgramScriptEnv::dial(const std::string& number) { return dial_number(number.c_str()); }
 
-int ProgramScriptEnv::transfer(ScriptXfer direction, XferProtocolId protocol, const std::string& file) {
+int ProgramScriptEnv::transfer(ScriptXfer direction, XferProtocolId protocol, const std::string& given) {
+    const std::string file = from_files_dir(given);
     const XferProtocol& p = xfer_protocol(protocol);
     const bool send = direction == ScriptXfer::Send;
     // A single file either way, a file to send in a batch, a directory to

@@ -54,10 +54,15 @@ void show_text(std::string_view text) {
 
 void error_text(const std::string& text) { say(text); }
 
-// A script's transfer: its bytes are no text for standard output.
-struct HoldOutput : XferWatch {
+// A script's transfer: its bytes are no text for standard output; its
+// progress goes to standard error when that is a terminal.
+struct HoldOutput : TransferProgress {
+    HoldOutput() : TransferProgress(isatty(2) == 1) {}
     void opened(XferDirection) override { hold(true); }
-    void closed() override { hold(false); }
+    void closed() override {
+        TransferProgress::closed();
+        hold(false);
+    }
     static void hold(bool on) {
         if (AutoState& s = auto_state(); s.out) s.out->hold(on);
     }

@@ -34,44 +34,32 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// What the transfer showed: the files in the order they began, and a
-// progress line on standard error when that is a terminal.
-class ShellWatch : public XferWatch {
-public:
-    explicit ShellWatch(bool progress) : progress_(progress) {}
-    ~ShellWatch() override { end_line(); }
-    void file_name(const char* name) override {
-        if (names.empty() || names.back() != name) names.emplace_back(name);
-        size_ = -1;
-        show(0, true);
-    }
-    void file_size(long n) override { size_ = n; }
-    void bytes(long n) override { show(n, false); }
-    void closed() override { end_line(); }
-    std::vector<std::string> names;
-
-private:
-    void show(long n, bool now) {
-        if (!progress_) return;
-        const uint64_t t = platform::real_millis();
-        if (!now && t - last_ < 200) return;
-        last_ = t;
-        const std::string name = names.empty() ? "" : names.back();
-        if (size_ >= 0) std::fprintf(stderr, "\r\033[K%s  %ld of %ld bytes", name.c_str(), n, size_);
-        else std::fprintf(stderr, "\r\033[K%s  %ld bytes", name.c_str(), n);
-        shown_ = true;
-    }
-    void end_line() {
-        if (shown_) std::fputs("\n", stderr);
-        shown_ = false;
-    }
-    bool progress_;
-    bool shown_ = false;
-    long size_ = -1;
-    uint64_t last_ = 0;
-};
-
 }  // namespace
+
+void TransferProgress::file_name(const char* shown) {
+    std::string name = shown;
+    while (!name.empty() && name.back() == ' ') name.pop_back();  // a field's padding
+    if (name.empty()) return;
+    if (names.empty() || names.back() != name) names.push_back(name);
+    size_ = -1;
+    show(0, true);
+}
+
+void TransferProgress::show(long n, bool now) {
+    if (!progress_) return;
+    const uint64_t t = platform::real_millis();
+    if (!now && t - last_ < 200) return;
+    last_ = t;
+    const std::string name = names.empty() ? "" : names.back();
+    if (size_ >= 0) std::fprintf(stderr, "\r\033[K%s  %ld of %ld bytes", name.c_str(), n, size_);
+    else std::fprintf(stderr, "\r\033[K%s  %ld bytes", name.c_str(), n);
+    shown_ = true;
+}
+
+void TransferProgress::end_line() {
+    if (shown_) std::fputs("\n", stderr);
+    shown_ = false;
+}
 
 const XferProtocol* shell_protocol_named(const std::string& name) {
     const std::string want = squeezed(name);
@@ -136,7 +124,7 @@ int shell_transfer(const AutoSwitches& given) {
         // directory given, else where the program was started.
         r = XferRequest::directory(a.receive_into.empty() ? dirs().work_dir : a.receive_into);
     }
-    ShellWatch watch(isatty(2) == 1);
+    TransferProgress watch(isatty(2) == 1);
     xfer_set_watch(&watch);
     const XferResult result = send ? xfer_send(p, r.quiet()) : xfer_receive(p, r.quiet());
     xfer_set_watch(nullptr);

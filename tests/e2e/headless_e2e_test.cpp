@@ -202,7 +202,7 @@ TEST(HeadlessE2e, KermitReceiveFromCKermit) {
     r = run(dir, korvex() + " --receive kermit in" + line +
                      " & k=$!; while [ ! -s in/data.bin ]; do sleep 0.02; done; kill -KILL $(cat peer.pid); wait $k");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("korvex: incomplete: data.bin"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvex: incomplete: data.bin\n"), std::string::npos) << r.err;
 }
 
 int connect_to(const std::string& path) {

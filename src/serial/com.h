@@ -91,8 +91,8 @@ void com_send_break();
 // standard output): received gets every byte taken from the receive ring
 // (by the terminal, a script, a transfer, the dialer), sent every byte
 // handed to the transmitter (typed, a script's, a transfer's, a terminal
-// reply), each as it passes, on the main thread. A tap must not use the
-// line itself.
+// reply), each as it passes, on the main thread. A tap must not read from
+// or write to the line itself.
 struct LineTap {
     virtual ~LineTap() = default;
     virtual void received(const uint8_t*, int) {}

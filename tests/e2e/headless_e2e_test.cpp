@@ -245,10 +245,16 @@ TEST(HeadlessE2e, MirrorClientsReadAndWrite) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     ASSERT_GE(c, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all three taken in
-    ASSERT_EQ(write(c, "hello\r", 6), 6);
-    EXPECT_NE(read_until(a, "got:hello").find("got:hello"), std::string::npos);
-    EXPECT_NE(read_until(b, "got:hello").find("got:hello"), std::string::npos);
+    // Written again until both readers have it (a client is taken in by
+    // the program's mirror thread a moment after it connects).
+    std::string at_a, at_b;
+    for (int i = 0; i < 10 && (at_a.find("got:hello") == std::string::npos || at_b.find("got:hello") == std::string::npos); ++i) {
+        ASSERT_EQ(write(c, "hello\r", 6), 6);
+        at_a += read_until(a, "got:hello", 1000);
+        at_b += read_until(b, "got:hello", 1000);
+    }
+    EXPECT_NE(at_a.find("got:hello"), std::string::npos) << at_a;
+    EXPECT_NE(at_b.find("got:hello"), std::string::npos) << at_b;
     ASSERT_EQ(write(c, "bye\r", 4), 4);
     prog.join();
     for (int fd : {a, b, c}) close(fd);

@@ -195,7 +195,8 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
     // capture hold what the screen shows.
     const bool tab = b == kTAB && !u.cell;
     const CursorPos before = screen.cursor();
-    if (!tab) lb_addc(b);
+    // A string the host sent (a title) is not text the line buffer keeps.
+    if (!tab && !(is_vt(emulation) && terminal.vt.in_string())) lb_addc(b);
     bool text;
     switch (emulation) {
         case Emulation::Ansi:
@@ -204,6 +205,7 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
         case Emulation::Vt100:
         case Emulation::Vt52:
         case Emulation::Vt102:
+        case Emulation::Xterm:
             text = term_is_text(u.cell ? terminal.vt.put_cell(b) : terminal.vt.put(b));
             break;
         default:  // TTY, FAX and anything unknown
@@ -254,6 +256,7 @@ int receive_text_run(term::Context& terminal, Emulation emulation, const uint8_t
         case Emulation::Vt100:
         case Emulation::Vt52:
         case Emulation::Vt102:
+        case Emulation::Xterm:
             run = terminal.vt.text_run(p, n, high_bytes);
             break;
         default:  // TTY and FAX show every byte from 14 up

@@ -100,7 +100,11 @@ void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const cha
 // A string's bytes go nowhere; BEL ends an OSC, CAN and SUB end any, and ESC
 // ends it and starts the next sequence (ESC \\ is the string terminator).
 bool VtInterp::swallow(uint8_t b) {
-    if ((b == 7 && string_osc_) || b == 24 || b == 26) {
+    if (string_csi_ && b < 0x20 && b != kEsc && b != 24 && b != 26) {
+        control(b);  // controls inside a sequence act
+        return true;
+    }
+    if ((b == 7 && string_osc_) || b == 24 || b == 26 || (string_csi_ && b >= 0x40)) {
         string_left_ = 0;
         return true;
     }
@@ -325,6 +329,7 @@ void VtInterp::esc(uint8_t final) {
         case '_':                            // APC
             string_left_ = kMaxString;
             string_osc_ = final == ']';
+            string_csi_ = false;
             break;
         default: break;
     }
@@ -522,6 +527,14 @@ void VtInterp::vt52(uint8_t final) {
         case '<': ansi_ = true; break;
         default: break;
     }
+}
+
+// Past the reader's bound the rest of the sequence is read here, byte by
+// byte as it comes, to its final byte (within kMaxString).
+void VtInterp::csi_cut() {
+    string_left_ = kMaxString;
+    string_osc_ = false;
+    string_csi_ = true;
 }
 
 void VtInterp::vt52_cup(uint8_t row, uint8_t col) { screen_.cursor_to(row - 31, col - 31, 0); }

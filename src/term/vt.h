@@ -54,8 +54,9 @@ public:
     // own) or off.
     void set_xterm(bool on) { xterm_ = on; }
     bool xterm() const { return xterm_; }
-    // Inside a string the host sent (OSC, DCS, APC, PM, SOS): its bytes are
-    // read and dropped, and nothing of them is text.
+    // Inside a string the host sent (OSC, DCS, APC, PM, SOS) or the rest of
+    // a control sequence too long to read at once: its bytes are read and
+    // dropped, and nothing of them is text.
     bool in_string() const { return string_left_ > 0; }
     // The longest string read; past it the string ends and what follows is
     // read as it comes.
@@ -104,6 +105,7 @@ public:
     void csi(const CsiParams& p, uint8_t final) override;
     void vt52(uint8_t final) override;
     void vt52_cup(uint8_t row, uint8_t col) override;
+    void csi_cut() override;
 
 private:
     struct Pen {
@@ -181,6 +183,7 @@ private:
 
     int string_left_ = 0;      // bytes the string may still take; 0: none
     bool string_osc_ = false;  // an OSC, which BEL also ends
+    bool string_csi_ = false;  // the rest of an over-long control sequence
     bool xterm_ = false;
     Pen pen_;
     bool alt_ = false, paste_ = false, mouse_sgr_ = false;

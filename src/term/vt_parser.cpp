@@ -82,6 +82,7 @@ SeqEnd read_csi(const std::function<int()>& next, VtEvents& ev, const CsiLimits&
             ignoring = true;  // intermediates and other markers: not ours
         }
     }
+    ev.csi_cut();
     return SeqEnd::Done;
 }
 

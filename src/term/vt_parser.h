@@ -61,6 +61,9 @@ public:
     // VT52: ESC and a final character; ESC "Y" comes as vt52_cup.
     virtual void vt52(uint8_t final) = 0;
     virtual void vt52_cup(uint8_t row, uint8_t col) = 0;
+    // A sequence dropped at kVtMaxIgnored still inside its parameters: the
+    // rest of it, up to its final byte, is the caller's to drop.
+    virtual void csi_cut() {}
 };
 
 enum class SeqEnd : uint8_t {

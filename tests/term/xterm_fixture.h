@@ -1,0 +1,65 @@
+// The Xterm emulation beside libvterm: the same bytes go to both, and the
+// 24 rows of 80 cells and the cursor are compared cell by cell (our CP437
+// cells as the characters they show).
+#pragma once
+
+#include "rig/vterm_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "term/vt.h"
+#include "term_fixture.h"
+
+namespace termtest {
+
+class XtermBeside : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void start() {
+        fresh_screen(screen);
+        VtSettings s;
+        s.wraparound = 1;
+        vt.set_xterm(true);
+        vt.reset(1, 0, s, "");
+        ref = std::make_unique<rig::VtermScreen>(24, 80);
+    }
+    void both(const std::string& bytes) {
+        host.send(vt, bytes);
+        ref->feed(bytes);
+    }
+    // The rows that differ, as "row N: ours | libvterm"; "" when none do.
+    std::string differences() const {
+        std::string out;
+        for (int r = 0; r < 24; ++r) {
+            std::u32string ours, theirs;
+            for (int c = 0; c < 80; ++c) {
+                ours += platform::cp437_to_unicode(screen.cells().at(r + 1, c).ch);
+                const uint32_t t = ref->ch(r, c);
+                theirs += t == 0 || t == 0xFFFFFFFF ? U' ' : static_cast<char32_t>(t);
+            }
+            if (ours != theirs) out += "row " + std::to_string(r) + ": " + narrow(ours) + " | " + narrow(theirs) + "\n";
+        }
+        const CursorPos p = screen.cursor();
+        const VTermPos q = ref->cursor();
+        if (p.row - 1 != q.row || p.col != q.col)
+            out += "cursor " + std::to_string(p.row - 1) + "," + std::to_string(p.col) + " | " +
+                   std::to_string(q.row) + "," + std::to_string(q.col) + "\n";
+        return out;
+    }
+    static std::string narrow(const std::u32string& s) {
+        std::string o;
+        for (char32_t c : s) o += c < 0x80 ? static_cast<char>(c) : '?';
+        while (!o.empty() && o.back() == ' ') o.pop_back();
+        return o;
+    }
+
+    TermScreen screen{platform::screen()};
+    Host host;
+    VtInterp vt{screen, host.io};
+    std::unique_ptr<rig::VtermScreen> ref;
+};
+
+}  // namespace termtest

@@ -55,14 +55,14 @@ struct XtermKey {
     const char* sent;
 };
 constexpr XtermKey kXtermKeys[] = {
-    {sc::Ins, "\033[2~"},     {sc::Del, "\033[3~"},       {sc::PgUp, "\033[5~"},
-    {sc::PgDn, "\033[6~"},    {sc::F11, "\033[23~"},      {sc::Tab, "\033[Z"},
+    {sc::F11, "\033[23~"},      {sc::Tab, "\033[Z"},
     {sc::CtrlUp, "\033[1;5A"}, {sc::CtrlDown, "\033[1;5B"}, {sc::CtrlRight, "\033[1;5C"},
     {sc::CtrlLeft, "\033[1;5D"}, {sc::CtrlHome, "\033[1;5H"}, {sc::CtrlEnd, "\033[1;5F"},
 };
 
-// Home and End as the cursor keys' mode says, and the Shift forms of the
-// cursor keys; nullptr for a key that is none of them.
+// Home and End as the cursor keys' mode says, the other editing keys, and
+// the Shift forms of them all and of the cursor keys; nullptr for a key that
+// is none of them.
 const char* xterm_cursor_key(uint8_t scan, bool shifted, bool cursor_keys) {
     struct Move {
         uint8_t scan;
@@ -72,6 +72,8 @@ const char* xterm_cursor_key(uint8_t scan, bool shifted, bool cursor_keys) {
         {sc::Up, nullptr, nullptr, "\033[1;2A"},    {sc::Down, nullptr, nullptr, "\033[1;2B"},
         {sc::Right, nullptr, nullptr, "\033[1;2C"}, {sc::Left, nullptr, nullptr, "\033[1;2D"},
         {sc::Home, "\033[H", "\033OH", "\033[1;2H"}, {sc::End, "\033[F", "\033OF", "\033[1;2F"},
+        {sc::Ins, "\033[2~", "\033[2~", "\033[2;2~"},  {sc::Del, "\033[3~", "\033[3~", "\033[3;2~"},
+        {sc::PgUp, "\033[5~", "\033[5~", "\033[5;2~"}, {sc::PgDn, "\033[6~", "\033[6~", "\033[6;2~"},
     };
     for (const Move& m : kMoves) {
         if (m.scan != scan) continue;

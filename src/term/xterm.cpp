@@ -136,11 +136,11 @@ bool VtInterp::xterm_mode(int mode, bool on) {
             if (on) save_cursor();
             else restore_cursor();
             return true;
-        case 1049:
-            if (on && !alt_) {
+        case 1049:  // the cursor is saved and restored whichever screen is shown
+            if (on) {
                 save_cursor();
                 switch_screen(true, true);
-            } else if (!on && alt_) {
+            } else {
                 switch_screen(false, false);
                 restore_cursor();
             }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/cp437.h"
@@ -22,12 +23,13 @@ protected:
         fresh_screen(screen);
         VtSettings s;
         s.wraparound = 1;
-        vt.set_xterm(true);
-        vt.reset(1, 0, s, "");
+        vt = std::make_unique<VtInterp>(screen, host.io);
+        vt->set_xterm(true);
+        vt->reset(1, 0, s, "");
         ref = std::make_unique<rig::VtermScreen>(24, 80);
     }
     void both(const std::string& bytes) {
-        host.send(vt, bytes);
+        host.send(*vt, bytes);
         ref->feed(bytes);
     }
     // The rows that differ, as "row N: ours | libvterm"; "" when none do.
@@ -58,7 +60,7 @@ protected:
 
     TermScreen screen{platform::screen()};
     Host host;
-    VtInterp vt{screen, host.io};
+    std::unique_ptr<VtInterp> vt;  // made afresh by start()
     std::unique_ptr<rig::VtermScreen> ref;
 };
 

@@ -78,17 +78,17 @@ TEST_F(Xterm, AlternateScreenRoundTrip) {
     both(kText);
     const std::string main_row = rig::row_text(2);
     both("\x1b[?1049h");
-    EXPECT_TRUE(vt.alternate());
+    EXPECT_TRUE(vt->alternate());
     EXPECT_EQ(rig::row_text(2), std::string(80, ' '));
     both("\x1b[2;1Hvim's screen");
     both("\x1b[?1049l");
-    EXPECT_FALSE(vt.alternate());
+    EXPECT_FALSE(vt->alternate());
     EXPECT_EQ(rig::row_text(2), main_row);
     EXPECT_EQ(differences(), "");
     // A new start of the emulation leaves the alternate screen.
     both("\x1b[?1049h");
-    vt.reset(1, 0, VtSettings{}, "");
-    EXPECT_FALSE(vt.alternate());
+    vt->reset(1, 0, VtSettings{}, "");
+    EXPECT_FALSE(vt->alternate());
     EXPECT_EQ(rig::row_text(2), main_row);
 }
 
@@ -183,23 +183,23 @@ TEST_F(Xterm, Keys) {
         start();
         both(c.before);
         host.replies.clear();
-        EXPECT_EQ(vt.key(c.scan, c.shift), 0);
+        EXPECT_EQ(vt->key(c.scan, c.shift), 0);
         EXPECT_EQ(host.replies, c.sent);
     }
 }
 
 TEST_F(Xterm, ModesTheHostAsksFor) {
-    EXPECT_FALSE(vt.bracketed_paste());
+    EXPECT_FALSE(vt->bracketed_paste());
     both("\x1b[?2004h");
-    EXPECT_TRUE(vt.bracketed_paste());
+    EXPECT_TRUE(vt->bracketed_paste());
     both("\x1b[?2004l");
-    EXPECT_FALSE(vt.bracketed_paste());
+    EXPECT_FALSE(vt->bracketed_paste());
     both("\x1b[?25l");
     EXPECT_TRUE(screen.cells().cursor_hidden());
     both("\x1b[?25h");
     EXPECT_FALSE(screen.cells().cursor_hidden());
     both("\x1b[?2004h\x1b[?25l\x1b" "c");  // a hard reset ends them
-    EXPECT_FALSE(vt.bracketed_paste());
+    EXPECT_FALSE(vt->bracketed_paste());
     EXPECT_FALSE(screen.cells().cursor_hidden());
 }
 
@@ -229,7 +229,7 @@ TEST_F(Xterm, MouseReports) {
         start();
         both(c.modes);
         host.replies.clear();
-        EXPECT_EQ(vt.mouse(c.button, c.action, c.row, c.col), c.sent != nullptr);
+        EXPECT_EQ(vt->mouse(c.button, c.action, c.row, c.col), c.sent != nullptr);
         EXPECT_EQ(host.replies, c.sent ? c.sent : "");
     }
 }
@@ -241,11 +241,11 @@ TEST_F(Xterm, BadInputIsBounded) {
     const std::vector<std::string> before = rig::rows(1, 24);
     std::string many = "\x1b[38";
     for (int i = 0; i < 1000; ++i) many += ";5";
-    host.send(vt, "\x1b[1;1H" + many + "mX");
-    host.send(vt, "\x1b[38;5;256m\x1b[48;5;99999m\x1b[38;2;999;999;999mY");
+    host.send(*vt, "\x1b[1;1H" + many + "mX");
+    host.send(*vt, "\x1b[38;5;256m\x1b[48;5;99999m\x1b[38;2;999;999;999mY");
     EXPECT_EQ(rig::row_text(1, 0, 3), "XY2");
     EXPECT_EQ(screen.attr() & 0x0F, 0x0F);  // levels past 255 read as 255: white
-    host.send(vt, "\x1b[m\x1b[1;1H01");
+    host.send(*vt, "\x1b[m\x1b[1;1H01");
     EXPECT_EQ(rig::rows(1, 24), before);
     both("\x1b[99999b\x1b[99999@\x1b[99999P\x1b[99999X\x1b[99999L\x1b[99999M\x1b[99999S\x1b[99999T");
     both("\x1b[99999Z\x1b[99999I\x1b[99999G\x1b[99999d\x1b[99999;99999H*");

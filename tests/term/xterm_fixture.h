@@ -1,6 +1,7 @@
 // The Xterm emulation beside libvterm: the same bytes go to both, and the
-// 24 rows of 80 cells and the cursor are compared cell by cell (our CP437
-// cells as the characters they show).
+// 24 rows of 80 cells and the cursor are compared cell by cell (libvterm's
+// characters as the CP437 cells a UTF-8 host's characters become: the
+// replacement cell where code page 437 has none).
 #pragma once
 
 #include "rig/vterm_screen.h"
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "term/host_charset.h"
 #include "term/vt.h"
 #include "term_fixture.h"
 
@@ -32,6 +34,30 @@ protected:
         host.send(*vt, bytes);
         ref->feed(bytes);
     }
+    // Bytes from a UTF-8 host as the receive pass hands them over: each
+    // through the decoder, a decoded character as a cell (the interpreter
+    // reads the rest of a sequence itself); libvterm reads them as they are.
+    void both_utf8(const std::string& bytes) {
+        ref->feed(bytes);
+        host.queue(bytes);
+        Utf8Decoder d;
+        while (!host.pending.empty()) {
+            const int b = host.pending.front();
+            host.pending.pop_front();
+            const Decoded u = host_decode(d, HostCharset::Utf8, static_cast<uint8_t>(b));
+            for (int i = 0; i < u.count; ++i) {
+                if (u.unit[i].cell) vt->put_cell(u.unit[i].value);
+                else vt->put(u.unit[i].value);
+            }
+        }
+    }
+    // The cell a character libvterm shows becomes here.
+    static uint8_t cell_of(uint32_t t) {
+        if (t == 0 || t == 0xFFFFFFFF) return ' ';
+        if (t < 0x80) return static_cast<uint8_t>(t);
+        const int c = platform::unicode_to_cp437(static_cast<char32_t>(t));
+        return c >= 0 ? static_cast<uint8_t>(c) : kReplacementCell;
+    }
     // The rows that differ, as "row N: ours | libvterm"; "" when none do.
     std::string differences() const {
         std::string out;
@@ -39,8 +65,7 @@ protected:
             std::u32string ours, theirs;
             for (int c = 0; c < 80; ++c) {
                 ours += platform::cp437_to_unicode(screen.cells().at(r + 1, c).ch);
-                const uint32_t t = ref->ch(r, c);
-                theirs += t == 0 || t == 0xFFFFFFFF ? U' ' : static_cast<char32_t>(t);
+                theirs += platform::cp437_to_unicode(cell_of(ref->ch(r, c)));
             }
             if (ours != theirs) out += "row " + std::to_string(r) + ": " + narrow(ours) + " | " + narrow(theirs) + "\n";
         }

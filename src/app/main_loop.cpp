@@ -125,6 +125,7 @@ bool small_terminal_keys() {
 bool mouse_pass() {
     platform::Console& con = platform::console();
     if (!con.mouse().present) return false;
+    if (vt_mouse_pass()) return true;  // the host asked for the mouse
     int x, y;
     const int releases = con.mouse_releases(&x, &y);
     const int presses = con.mouse_presses(&x, &y);

@@ -548,6 +548,28 @@ bool vt_newline_mode() { return vt_program().newline_mode(); }
 bool vt_keys_active(Emulation emulation) { return is_vt1xx(emulation); }
 bool vt_bracketed_paste() { return vt_program().bracketed_paste(); }
 
+bool vt_mouse_pass() {
+    VtInterp& vt = vt_program();
+    platform::Console& con = platform::console();
+    platform::MouseState& m = con.mouse();
+    if (!vt.xterm() || vt.mouse_mode() == 0 || !m.present) return false;
+    const RowSpan area = term::context().term_screen.area();
+    if (m.presses > 0 && (m.press_y / 8 < area.first || m.press_y / 8 > area.last)) return false;
+    using A = VtInterp::MouseAction;
+    bool took = false;
+    int x = 0, y = 0;
+    if (con.mouse_presses(&x, &y) > 0) {
+        vt.mouse(0, A::Press, y / 8, x / 8);
+        took = true;
+    }
+    if (m.left_down) vt.mouse(0, A::Drag, m.y / 8, m.x / 8);
+    if (con.mouse_releases(&x, &y) > 0) {
+        vt.mouse(0, A::Release, y / 8, x / 8);
+        took = true;
+    }
+    return took;
+}
+
 void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
     vt_program().reset(printer_port, vt102, s, answerback);
 }

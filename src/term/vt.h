@@ -71,7 +71,8 @@ public:
     enum class MouseAction : uint8_t { Press, Release, Drag };
     // A mouse button (0 left, 1 middle, 2 right) at a screen row and
     // column 0..79, sent to the host when it asked for such reports and the
-    // place is in the terminal area; true when sent.
+    // place is in the terminal area (a drag once it reaches another cell);
+    // true when sent.
     bool mouse(int button, MouseAction action, int row, int col);
     // The printer port the VT102 printer modes print on (0..2).
     void set_printer_port(int port) { printer_port_ = port; }
@@ -188,6 +189,7 @@ private:
     Pen pen_;
     bool alt_ = false, paste_ = false, mouse_sgr_ = false;
     int mouse_mode_ = 0;
+    int mouse_row_ = -1, mouse_col_ = -1;  // where the last report was
     int last_glyph_ = -1;  // the last character shown, for REP; -1 none
     // The other screen's rows of the terminal area (the main one while the
     // alternate is shown).
@@ -218,6 +220,11 @@ int vt_key(uint8_t scan);
 bool vt_keys_active(Emulation emulation);
 // New line mode, for the main loop's CR to CR LF on Enter.
 bool vt_newline_mode();
+// The console's left button in the terminal area, reported to the host
+// when Xterm's host asked for mouse reports: true when the pass took the
+// mouse's presses and releases (a press outside the area, on the menu bar,
+// is left to the menus).
+bool vt_mouse_pass();
 // The program interpreter's bracketed paste mode (the host's ESC [ ? 2004 h):
 // a paste is to go out between ESC [ 200 ~ and ESC [ 201 ~.
 bool vt_bracketed_paste();

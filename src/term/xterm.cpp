@@ -261,6 +261,10 @@ bool VtInterp::mouse(int button, MouseAction action, int row, int col) {
     const RowSpan area = screen_.area();
     if (row < area.first || row > area.last || col < 0 || col > kLastCol || button < 0 || button > 2)
         return false;
+    // A drag is reported when it reaches another cell.
+    if (action == MouseAction::Drag && row == mouse_row_ && col == mouse_col_) return false;
+    mouse_row_ = row;
+    mouse_col_ = col;
     const int x = col + 1, y = row - area.first + 1;
     int code = button + (action == MouseAction::Drag ? 32 : 0);
     std::string s;

@@ -232,6 +232,13 @@ TEST_F(Xterm, MouseReports) {
         EXPECT_EQ(vt->mouse(c.button, c.action, c.row, c.col), c.sent != nullptr);
         EXPECT_EQ(host.replies, c.sent ? c.sent : "");
     }
+    // A drag is reported once per cell it reaches.
+    start();
+    both("\x1b[?1002h");
+    EXPECT_TRUE(vt->mouse(0, A::Press, 5, 10));
+    EXPECT_FALSE(vt->mouse(0, A::Drag, 5, 10));
+    EXPECT_TRUE(vt->mouse(0, A::Drag, 5, 11));
+    EXPECT_FALSE(vt->mouse(0, A::Drag, 5, 11));
 }
 
 // Bad input: bounded, never the wrong cell written (libvterm itself does

@@ -151,7 +151,7 @@ int VtInterp::put(uint8_t b) {
         put_glyph(g);
         return kTermNotText;
     }
-    return put_cell(b);
+    return show_cell(b);
 }
 
 int VtInterp::text_run(const uint8_t* p, int n, bool high_bytes) {
@@ -178,6 +178,10 @@ int VtInterp::put_cell(uint8_t cell) {
         --string_left_;
         return kTermNotText;
     }
+    return show_cell(cell);
+}
+
+int VtInterp::show_cell(uint8_t cell) {
     if (vt102_) {
         if (print_ctrl_) {
             print(cell);

@@ -114,6 +114,7 @@ private:
         bool bold = false, blink = false, reverse = false, underline = false, invisible = false;
     };
     void put_glyph(uint8_t g);
+    int show_cell(uint8_t cell);  // put_cell outside a string
     bool swallow(uint8_t b);  // a byte of a string: false when it ends it
     void dec_sgr(const CsiParams& p);
     void set_one_mode(int mode, bool priv, bool on);

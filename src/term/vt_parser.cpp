@@ -70,7 +70,7 @@ SeqEnd read_csi(const std::function<int()>& next, VtEvents& ev, const CsiLimits&
             }
             if (c == ':') p.sub |= 1u << p.count;
             else ++params;
-            ++p.count;
+            p.value[p.count++] = 0;
             digits = 0;
         } else if (c == '?') {
             p.private_flag = true;
@@ -119,12 +119,6 @@ SeqEnd vt52_read_escape(const std::function<int()>& next, VtEvents& ev) {
     }
     ev.vt52(static_cast<uint8_t>(c));
     return SeqEnd::Done;
-}
-
-int sgr_skip_subs(const CsiParams& p, int i) {
-    ++i;
-    while (p.is_sub(i)) ++i;
-    return i;
 }
 
 SgrColour sgr_colour_at(const CsiParams& p, int i, int* next) {

@@ -13,7 +13,9 @@ struct CsiParams {
     static constexpr int kMaxDigits = 3;  // digits of one parameter there
     static constexpr int kStore = 32;     // entries kept, sub-parameters included
     static constexpr int kMaxValue = 65535;  // a longer number reads as this (xterm)
-    int value[kStore] = {};
+    // Entries 0..count-1; the rest is not read (and not cleared: a
+    // sequence is read often).
+    int value[kStore];
     int count = 1;  // entries given; "ESC [ m" has one, 0
     uint32_t sub = 0;           // bit i: entry i is a sub-parameter (after ":")
     bool private_flag = false;  // "?" seen
@@ -21,6 +23,7 @@ struct CsiParams {
     uint8_t intermediate = 0;   // " ", "!", "$" ... before the final (xterm)
     int operator[](int i) const { return i < count ? value[i] : 0; }
     bool is_sub(int i) const { return i < count && ((sub >> i) & 1u) != 0; }
+    CsiParams() { value[0] = 0; }
 };
 
 // What a sequence may carry. The DEC terminals read five parameters of three
@@ -45,7 +48,11 @@ struct SgrColour {
 // everything it takes. Indexes and levels past 255 are read as 255.
 SgrColour sgr_colour_at(const CsiParams& p, int i, int* next);
 // The entry after entry i and the sub-parameters joined to it.
-int sgr_skip_subs(const CsiParams& p, int i);
+inline int sgr_skip_subs(const CsiParams& p, int i) {
+    ++i;
+    while (p.is_sub(i)) ++i;
+    return i;
+}
 
 class VtEvents {
 public:

@@ -172,6 +172,10 @@ def prepare(binary, emulation):
     tmux(sock, "send-keys", "-t", sock, "Enter")
     ok = ok and wait_text(sock, "Please Specify the modem COM port:", 10)
     tmux(sock, "send-keys", "-t", sock, "Enter")
+    # What is on the line: plain text, which leaves the emulation to the
+    # setup file written below (the other answers name it in korvex.conf).
+    ok = ok and wait_text(sock, "What Is on the Line?", 10)
+    tmux(sock, "send-keys", "-t", sock, "Down", "Down", "Enter")
     ok = ok and wait_text(sock, "Invalid COM port", 10)
     tmux(sock, "send-keys", "-t", sock, "Enter")
     tmux(sock, "send-keys", "-t", sock, "M-q")

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "script/script.h"
 #include "serial/com.h"
+#include "term/char_width.h"
 #include "term/capture.h"
 #include "term/context.h"
 #include "term/linebuf.h"
@@ -188,7 +189,9 @@ namespace {
 // character set decoded (which never means a control or a sequence).
 // raw: the host's own bytes of a decoded character, kept in a capture
 // ("" for a byte as received, or a cell to write through the table).
-void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std::string_view raw = {}) {
+// width: the columns the host counts for a decoded character (Xterm).
+void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std::string_view raw = {},
+                  int width = 1) {
     TermScreen& screen = terminal.term_screen;
     const uint8_t b = u.value;
     if (b == kBS && !u.cell && screen.cursor().col == 0) return;
@@ -197,7 +200,7 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
     const bool tab = b == kTAB && !u.cell;
     const CursorPos before = screen.cursor();
     // A string the host sent (a title) is not text the line buffer keeps.
-    if (!tab && !(is_vt(emulation) && terminal.vt.in_string())) lb_addc(b);
+    if (!tab && width != 0 && !(is_vt(emulation) && terminal.vt.in_string())) lb_addc(b);
     bool text;
     switch (emulation) {
         case Emulation::Ansi:
@@ -206,8 +209,10 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
         case Emulation::Vt100:
         case Emulation::Vt52:
         case Emulation::Vt102:
-        case Emulation::Xterm:
             text = term_is_text(u.cell ? terminal.vt.put_cell(b) : terminal.vt.put(b));
+            break;
+        case Emulation::Xterm:
+            text = term_is_text(u.cell ? terminal.vt.put_cell(b, width) : terminal.vt.put(b));
             break;
         default:  // TTY, FAX and anything unknown
             tty_receive(screen, b);
@@ -239,7 +244,9 @@ void receive_byte(term::Context& terminal, Emulation emulation, HostCharset char
     // is the one the decoder's raw bytes stand for).
     for (int i = 0; i < d.count; ++i) {
         const bool own = charset == HostCharset::Utf8 && d.unit[i].cell && i == d.count - 1;
-        receive_unit(terminal, emulation, d.unit[i], own ? terminal.decoder.raw() : std::string_view{});
+        const char32_t c = own ? terminal.decoder.completed() : 0;
+        const int width = c != 0 && emulation == Emulation::Xterm ? char_width(c) : 1;
+        receive_unit(terminal, emulation, d.unit[i], own ? terminal.decoder.raw() : std::string_view{}, width);
     }
 }
 

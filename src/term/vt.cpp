@@ -181,6 +181,21 @@ int VtInterp::put_cell(uint8_t cell) {
     return show_cell(cell);
 }
 
+int VtInterp::put_cell(uint8_t cell, int width) {
+    if (string_left_ > 0 || width == 1) return put_cell(cell);
+    if (width <= 0) return kTermText;  // its bytes still go to capture
+    if (screen_.cursor().col == kLastCol && !screen_.wrap_pending()) {
+        if (!wrap_) return show_cell(cell);  // no room for two: the last column holds it
+        show_cell(' ');
+    }
+    const int r = show_cell(cell);
+    if (r != kTermText) return r;  // printed, not shown
+    show_cell(' ');
+    last_glyph_ = cell;
+    last_wide_ = true;
+    return r;
+}
+
 int VtInterp::show_cell(uint8_t cell) {
     if (vt102_) {
         if (print_ctrl_) {
@@ -199,6 +214,7 @@ int VtInterp::show_cell(uint8_t cell) {
 void VtInterp::put_glyph(uint8_t g) {
     const bool autowrap = wrap_ || !ansi_;
     last_glyph_ = g;
+    last_wide_ = false;
     if (vt102_ && insert_) {
         if (autowrap) screen_.resolve_wrap();
         screen_.shift_right();

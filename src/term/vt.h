@@ -41,6 +41,11 @@ public:
     // A character the host's set decoded to a CP437 cell (0x80 and up): the
     // printable path as is, without the 7-bit view of received bytes.
     int put_cell(uint8_t cell);
+    // A decoded character the host counts `width` columns for (Xterm): a
+    // wide one takes its cell and a blank beside it (moving to the next
+    // row first rather than be split at the margin); one of no width is
+    // not shown (the screen's cells hold one character each).
+    int put_cell(uint8_t cell, int width);
     // The leading bytes of p[0..n) that put() would show as plain text in
     // the current state, shown at once; returns how many (each of them is
     // text for capture). Stops at the first byte that needs put(), and
@@ -192,6 +197,7 @@ private:
     int mouse_mode_ = 0;
     int mouse_row_ = -1, mouse_col_ = -1;  // where the last report was
     int last_glyph_ = -1;  // the last character shown, for REP; -1 none
+    bool last_wide_ = false;  // ... and it was a wide one
     // The other screen's rows of the terminal area (the main one while the
     // alternate is shown).
     std::array<std::array<platform::Cell, platform::kCols>, platform::kMaxRows> other_{};

@@ -172,6 +172,10 @@ void VtInterp::back_tab(int n) {
 void VtInterp::repeat(int n) {
     if (last_glyph_ < 0) return;
     const auto g = static_cast<uint8_t>(last_glyph_);
+    if (last_wide_) {
+        for (int i = 0; i < n; ++i) put_cell(g, 2);
+        return;
+    }
     for (int i = 0; i < n; ++i) put_glyph(g);
 }
 

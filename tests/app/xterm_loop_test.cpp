@@ -37,6 +37,22 @@ TEST(XtermLoop, StringsLeaveNoTrace) {
     EXPECT_EQ(rig::attr_at(row, 8) & 0x0F, 0x0C);
 }
 
+// A wide character takes two columns, a combining mark none; the capture
+// keeps the host's bytes of both, the line buffer the cells shown.
+TEST(XtermLoop, WideAndCombiningCharactersInThePass) {
+    rig::Program p;
+    start_xterm();
+    ASSERT_TRUE(cap_open(p.dir().file("cap.txt")));
+    const std::string host = "\r\n\xe4\xb8\xad|e\xcc\x81|\r\n";
+    p.host_sends(host);
+    cap_close();
+    const int row = rig::find_row("\xfe |e|");
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(p.dir().read("cap.txt"), host);
+    int length = 0;
+    EXPECT_EQ(std::string(lb_line_text(lb_capacity - 2, &length)), "\xfe|e|");
+}
+
 TEST(XtermLoop, ClicksGoToTheHostThatAsked) {
     rig::Program p;
     start_xterm();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "term/char_width.h"
 #include "term/host_charset.h"
 #include "term/vt.h"
 #include "term_fixture.h"
@@ -35,8 +36,9 @@ protected:
         ref->feed(bytes);
     }
     // Bytes from a UTF-8 host as the receive pass hands them over: each
-    // through the decoder, a decoded character as a cell (the interpreter
-    // reads the rest of a sequence itself); libvterm reads them as they are.
+    // through the decoder, a decoded character as a cell with the columns
+    // the host counts for it (the interpreter reads the rest of a sequence
+    // itself); libvterm reads them as they are.
     void both_utf8(const std::string& bytes) {
         ref->feed(bytes);
         host.queue(bytes);
@@ -46,7 +48,8 @@ protected:
             host.pending.pop_front();
             const Decoded u = host_decode(d, HostCharset::Utf8, static_cast<uint8_t>(b));
             for (int i = 0; i < u.count; ++i) {
-                if (u.unit[i].cell) vt->put_cell(u.unit[i].value);
+                const char32_t c = i == u.count - 1 ? d.completed() : 0;
+                if (u.unit[i].cell) vt->put_cell(u.unit[i].value, c ? char_width(c) : 1);
                 else vt->put(u.unit[i].value);
             }
         }

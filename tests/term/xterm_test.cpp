@@ -72,6 +72,42 @@ TEST_F(Xterm, WhereLibvtermDiffers) {
     both("\x1b[3;4r\x1b[?6h\x1b[H*\x1b[!p\x1b[H+");
     EXPECT_EQ(rig::row_text(1, 0, 2), "+1");
     EXPECT_EQ(rig::row_text(3, 0, 2), "*l");
+    // A wide character in insert mode moves the row two columns, as xterm
+    // does (libvterm one); REP repeats it wide.
+    both_utf8("\x1b[2;3H\x1b[4h\xe4\xb8\xad\x1b[4l");
+    EXPECT_EQ(rig::row_text(2, 0, 6), "AB\xfe CD");
+    both_utf8("\x1b[7;1H\xe4\xb8\xad\x1b[2b|");
+    EXPECT_EQ(rig::row_text(7, 0, 7), "\xfe \xfe \xfe |");
+    // A surrogate's bytes are a replacement each (the decoder's rule),
+    // libvterm's one.
+    both_utf8("\x1b[8;1H\xed\xa0\x80|");
+    EXPECT_EQ(rig::row_text(8, 0, 4), "\xfe\xfe\xfe|");
+}
+
+// Wide characters take the two columns the host counts (their cell and a
+// blank), combining marks none; at the margin, in insert mode, under erase;
+// bad UTF-8 is one replacement each. The cells are CP437: a character code
+// page 437 lacks is the replacement cell.
+TEST_F(Xterm, WideAndCombiningCharactersKeepTheColumns) {
+    std::string marks = "e";
+    for (int i = 0; i < 10000; ++i) marks += "\xcc\x81";  // U+0301
+    const std::string cases[] = {
+        "\x1b[1;1H\xe4\xb8\xad\xe6\x96\x87|ok",                 // two CJK characters
+        "\x1b[2;1H\xf0\x9f\x98\x80|\xe2\x9c\x93|",              // an emoji, a narrow check mark
+        "\x1b[3;80H\xe4\xb8\xad|",                                 // wide in the last column: next row
+        "\x1b[3;79H\xe4\xb8\xad|",                                 // wide in the last two columns
+        "\x1b[4;1He\xcc\x81|a\xcc\x88\xcc\xa3|",                  // combining marks join the cell before
+        "\x1b[5;1H" + marks + "|",                                   // ten thousand on one cell
+        "\x1b[1;1H\xe4\xb8\xad\xe4\xb8\xad\x1b[1;2H\x1b[K",       // erase from the right half
+        "\x1b[6;1Ha\xe4\xb8|b\xff|\xc3|",                          // cut short, invalid
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(show(c).substr(0, 80));
+        start();
+        both(kText);
+        both_utf8(c);
+        EXPECT_EQ(differences(), "");
+    }
 }
 
 TEST_F(Xterm, AlternateScreenRoundTrip) {

@@ -91,8 +91,11 @@ void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const cha
     if (xterm_) {
         vt102_ = true;
         xterm_reset(false);
-    } else if (alt_) {
-        switch_screen(false, false);
+    } else {
+        // Leaving Xterm: its screen and the reports its host asked for go.
+        if (alt_) switch_screen(false, false);
+        paste_ = mouse_sgr_ = false;
+        mouse_mode_ = 0;
     }
     saved_.attr = screen_.attr();
 }

@@ -121,10 +121,18 @@ TEST_F(Xterm, AlternateScreenRoundTrip) {
     EXPECT_FALSE(vt->alternate());
     EXPECT_EQ(rig::row_text(2), main_row);
     EXPECT_EQ(differences(), "");
-    // A new start of the emulation leaves the alternate screen.
+    // A new start of the emulation leaves the alternate screen; so does
+    // leaving Xterm, with the reports its host asked for.
     both("\x1b[?1049h");
     vt->reset(1, 0, VtSettings{}, "");
     EXPECT_FALSE(vt->alternate());
+    EXPECT_EQ(rig::row_text(2), main_row);
+    both("\x1b[?1049h\x1b[?2004h\x1b[?1000h");
+    vt->set_xterm(false);
+    vt->reset(1, 1, VtSettings{}, "");
+    EXPECT_FALSE(vt->alternate());
+    EXPECT_FALSE(vt->bracketed_paste());
+    EXPECT_EQ(vt->mouse_mode(), 0);
     EXPECT_EQ(rig::row_text(2), main_row);
 }
 

@@ -7,7 +7,7 @@
 
 const char* const kUsage =
     "usage: korvex [/m] [/t] [/s] [--comN=SPEC[@LINE]] [--line LINE] [--charset=WORD]\n"
-    "              [--emulation=NAME] [--help] [--version]\n"
+    "              [--emulation=NAME] [--wait] [--list] [--help] [--version]\n"
     "  /m  start in host mode      /t  start in chat mode\n"
     "  /s  skip the about box\n"
     "  --comN=SPEC  COM1..COM4: a device path (/dev/ttyUSB0, a pty),\n"
@@ -16,7 +16,9 @@ const char* const kUsage =
     "  LINE         BAUD[,DPS], as 115200,8N1 or 2400,7E1: the line settings for\n"
     "               this run (--comN=...@LINE when COMN is the live port)\n"
     "  --charset=WORD  every port's host character set: auto, cp437, utf-8, latin-1\n"
-    "  --emulation=NAME  the emulation for this run: ansi, tty, vt100, vt52, vt102";
+    "  --emulation=NAME  the emulation for this run: ansi, tty, vt100, vt52, vt102\n"
+    "  --wait       a device path that is missing is waited for (opened when it appears)\n"
+    "  --list       print the serial devices and the COM ports, and leave";
 
 namespace {
 
@@ -100,6 +102,10 @@ Switches parse_switches(int argc, const char* const* argv) {
             s.help = true;
         } else if (std::strcmp(a, "--version") == 0) {
             s.version = true;
+        } else if (std::strcmp(a, "--wait") == 0) {
+            s.wait = true;
+        } else if (std::strcmp(a, "--list") == 0) {
+            s.list = true;
         } else if (a[0] == '-') {
             fail(std::string("unknown option ") + a);
         }

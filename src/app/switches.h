@@ -32,6 +32,8 @@ struct Switches {
     std::optional<LineArg> line;  // --line LINE (or --line=LINE): for the live port
     bool help = false;        // --help, -h
     bool version = false;     // --version
+    bool wait = false;        // --wait: a missing device is waited for, not refused
+    bool list = false;        // --list: print the serial devices and leave
     std::string error;        // the first argument not understood ("" = none)
 };
 

@@ -104,6 +104,7 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
     }
 
     s.port_index = port - 1;
+    slot.node = !spec.empty() && spec[0] == '/' ? serial::node_at(spec) : serial::NodeId{};
     s.irq = irq;
     s.lost = false;
     s.carrier_seen = dev->carrier();
@@ -172,6 +173,11 @@ int com_reopen(const LineView& l, int xon_xoff, int tx_timeout) {
 }
 
 bool com_is_open() { return st().port_open; }
+
+serial::NodeId com_port_node(int port) {
+    if (port < 1 || port > 4) return {};
+    return st().slots[static_cast<size_t>(port - 1)].node;
+}
 
 std::string com_open_error() { return st().open_error; }
 

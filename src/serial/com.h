@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serial/device.h"
+#include "serial/replug_watch.h"
 
 // Receive ring and transmit.
 int com_rx_count();                           // bytes waiting, 0..4095
@@ -54,6 +55,9 @@ int com_set_params(char parity, int stop_bits, int data_bits, int baud_code, int
 struct LineView;
 int com_reopen(const LineView& line, int xon_xoff, int tx_timeout);
 bool com_is_open();
+// What port's device path (a spec that is a path) led to when it last
+// opened; nothing present when it never did or is no path.
+serial::NodeId com_port_node(int port);
 // What the open line is doing, as the main loop shows it: Closed when the
 // connection or the pty's far end has gone (a read met the end, a write
 // failed for good), and stays so when reopening it failed; NoCarrier when

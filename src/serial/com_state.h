@@ -9,6 +9,7 @@
 #include "serial/device.h"
 #include "serial/line.h"
 #include "serial/read_turn.h"
+#include "serial/replug_watch.h"
 
 namespace serial {
 
@@ -16,6 +17,7 @@ struct PortSlot {
     std::string spec;                     // as set; "" = default
     std::string device_spec;              // what dev was made from
     std::unique_ptr<serial::Device> dev;  // kept across close and open
+    NodeId node;                          // what a path led to at the last open
 };
 
 struct ComState {

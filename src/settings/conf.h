@@ -45,6 +45,8 @@ enum class ConfKey : uint8_t {
     ComEmulation,  // COMn.emulation: the emulation port n starts in
     BackspaceDel,  // backspace_sends_del: Backspace sends DEL (127), not BS
     AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
+    ComReconnect,  // COMn.reconnect: reopen port n's device when it comes back
+    ComLinesAtOpen,  // COMn.lines_at_open: DTR and RTS when port n opens
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -171,3 +173,10 @@ bool conf_backspace_del();
 // ascii_send_ctrl_z: an ASCII send ends with Ctrl-Z (default yes; a Linux
 // host's cat would take it for the suspend key).
 bool conf_ascii_ctrl_z();
+// COMn.reconnect: a device path of port n that goes away (a USB adapter
+// unplugged) is opened again when it comes back (default yes).
+bool conf_port_reconnect(int port);
+// COMn.lines_at_open: what opening port n does to DTR and RTS: raise them
+// (default), keep them as the device has them, or lower them.
+enum class LinesAtOpen { Raise, Keep, Lower };
+LinesAtOpen conf_port_lines_at_open(int port);

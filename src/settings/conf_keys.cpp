@@ -17,6 +17,12 @@ constexpr ChoiceWord kPortEmulationWords[] = {
     {"vt102", stored_emulation(Emulation::Vt102)},
 };
 
+constexpr ChoiceWord kLinesAtOpenWords[] = {
+    {"raise", static_cast<int>(LinesAtOpen::Raise)},
+    {"keep", static_cast<int>(LinesAtOpen::Keep)},
+    {"lower", static_cast<int>(LinesAtOpen::Lower)},
+};
+
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
@@ -25,6 +31,8 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kPortEmulationWords},
     {ConfKey::BackspaceDel, "backspace_sends_del", ConfType::Bool,   false,   "no"},
     {ConfKey::AsciiCtrlZ,   "ascii_send_ctrl_z",   ConfType::Bool,   false,   "yes"},
+    {ConfKey::ComReconnect, "reconnect",           ConfType::Bool,   true,    "yes"},
+    {ConfKey::ComLinesAtOpen, "lines_at_open",     ConfType::Choice, true,    "raise", 0,  0,  kLinesAtOpenWords},
 };
 // clang-format on
 
@@ -57,3 +65,9 @@ bool conf_port_emulation(int port, Emulation* out) {
 bool conf_backspace_del() { return conf().number(ConfKey::BackspaceDel) != 0; }
 
 bool conf_ascii_ctrl_z() { return conf().number(ConfKey::AsciiCtrlZ) != 0; }
+
+bool conf_port_reconnect(int port) { return conf().number(ConfKey::ComReconnect, port) != 0; }
+
+LinesAtOpen conf_port_lines_at_open(int port) {
+    return static_cast<LinesAtOpen>(conf().number(ConfKey::ComLinesAtOpen, port));
+}

@@ -16,6 +16,8 @@ struct LineWatch {
     bool wait_for_device = false;
     // Watches the live port's device path while it is away.
     serial::ReplugWatch replug;
+    // Row 0 shows the modem lines in place of the line settings (Shift-F1).
+    bool modem_lines_shown = false;
 };
 
 // Each main-loop pass: a change of state is shown ("Disconnected" or

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/line_keys.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
@@ -70,6 +71,7 @@ void extended_key(uint8_t scan) {
         line_reconnect();
         return;
     }
+    if (line_key(scan)) return;
     // F1..F10 are the macro keys in every emulation (the VT keys own none).
     if (macro_key(scan)) return;
     if (vt_keys_active(live_emulation())) {
@@ -333,6 +335,7 @@ bool pass(bool* input) {
     if (const int sig = platform::held_end_signal()) shutdown_on_signal(sig);
     MenuLatch& m = menu_latch();
     line_watch_pass();
+    line_keys_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
     if (mouse_pass()) *input = true;

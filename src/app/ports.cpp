@@ -23,6 +23,10 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
         if (conf().is_set(ConfKey::ComCharset, port))
             com_set_port_charset(port, conf_port_charset(port));
     for (int port = 1; port <= kConfPorts; ++port) com_set_port_modem(port, conf_port_modem(port));
+    for (int port = 1; port <= kConfPorts; ++port)
+        com_set_port_open_lines(port, conf_port_lines_at_open(port) == LinesAtOpen::Keep    ? serial::OpenLines::Keep
+                                      : conf_port_lines_at_open(port) == LinesAtOpen::Lower ? serial::OpenLines::Lower
+                                                                                            : serial::OpenLines::Raise);
     HostCharset cs;
     if (!sw.charset.empty() && host_charset_parse(sw.charset, &cs))
         for (int port = 1; port <= 4; ++port) com_set_port_charset(port, cs);

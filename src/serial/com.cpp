@@ -87,6 +87,7 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
         s.open_error = "no baud rate for code " + std::to_string(baud_code);
         return 2;
     }
+    p.lines = serial::context().open_lines[static_cast<size_t>(port - 1)];
 
     auto& slot = s.slots[static_cast<size_t>(port - 1)];
     std::string spec = effective_spec(port);
@@ -94,6 +95,7 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
         slot.dev.reset();
         slot.dev = serial::make_device(spec, port);
         slot.device_spec = spec;
+        slot.held_dtr = slot.held_rts = -1;
     }
     serial::Device* dev = slot.dev.get();
     int r = dev->open(p);
@@ -104,6 +106,8 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
     }
 
     s.port_index = port - 1;
+    if (slot.held_dtr >= 0) dev->set_dtr(slot.held_dtr != 0);
+    if (slot.held_rts >= 0) dev->set_rts(slot.held_rts != 0);
     slot.node = !spec.empty() && spec[0] == '/' ? serial::node_at(spec) : serial::NodeId{};
     s.irq = irq;
     s.lost = false;
@@ -259,6 +263,7 @@ namespace {
 void modem_control(void (serial::Line::*op)(bool), void (serial::Device::*dev_op)(bool), bool on) {
     serial::Device* dev = current_device();
     if (!dev) return;
+
     if (st().port_open) (st().line.*op)(on);
     else (dev->*dev_op)(on);
 }
@@ -269,6 +274,37 @@ void com_dtr_off() { modem_control(&serial::Line::set_dtr, &serial::Device::set_
 void com_dtr_on() { modem_control(&serial::Line::set_dtr, &serial::Device::set_dtr, true); }
 void com_rts_off() { modem_control(&serial::Line::set_rts, &serial::Device::set_rts, false); }
 void com_rts_on() { modem_control(&serial::Line::set_rts, &serial::Device::set_rts, true); }
+
+int com_modem_lines() {
+    serial::Device* dev = current_device();
+    return st().port_open && dev ? dev->modem_lines() : -1;
+}
+
+void com_set_port_open_lines(int port, serial::OpenLines lines) {
+    if (port >= 1 && port <= 4) serial::context().open_lines[static_cast<size_t>(port - 1)] = lines;
+}
+
+void com_hold_dtr(bool on) {
+    if (!current_device()) return;
+    st().slots[static_cast<size_t>(st().port_index)].held_dtr = on ? 1 : 0;
+    on ? com_dtr_on() : com_dtr_off();
+}
+
+void com_hold_rts(bool on) {
+    if (!current_device()) return;
+    st().slots[static_cast<size_t>(st().port_index)].held_rts = on ? 1 : 0;
+    on ? com_rts_on() : com_rts_off();
+}
+
+void com_pulse_dtr(int ms) {
+    if (!current_device()) return;
+    com_dtr_off();
+    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
+    while (platform::millis() < until) platform::idle_until(until);
+    com_dtr_on();
+    auto& held = st().slots[static_cast<size_t>(st().port_index)].held_dtr;
+    if (held >= 0) held = 1;
+}
 
 void com_send_break() {
     if (!current_device()) return;

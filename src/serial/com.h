@@ -90,6 +90,21 @@ void com_dtr_on();
 void com_rts_off();
 void com_rts_on();
 void com_send_break();
+// The modem lines of the open line (serial::kLine* bits: DTR and RTS as
+// the program holds them, CTS, DSR, DCD and RI as last seen); -1 when no
+// port is open or its line has none (a pty, a network line).
+int com_modem_lines();
+// The user's DTR and RTS: set now, and set so again at every open of the
+// same device (a reconnection keeps them), whatever COMn.lines_at_open
+// says. The other DTR and RTS changes (a hang-up, flow control) are not
+// held.
+void com_hold_dtr(bool on);
+void com_hold_rts(bool on);
+// DTR off for ms, then on (a board that resets on DTR is reset); a held
+// DTR is on after it.
+void com_pulse_dtr(int ms);
+// What opening port n (1..4) does to DTR and RTS (COMn.lines_at_open).
+void com_set_port_open_lines(int port, serial::OpenLines lines);
 
 // Clock waits (through platform::idle_until).
 void delay_ticks(int n);

@@ -18,6 +18,9 @@ struct PortSlot {
     std::string device_spec;              // what dev was made from
     std::unique_ptr<serial::Device> dev;  // kept across close and open
     NodeId node;                          // what a path led to at the last open
+    // DTR and RTS as the user last set them (com_hold_dtr, -1: not since
+    // the device was made): an open (a reconnection) sets them so again.
+    int held_dtr = -1, held_rts = -1;
 };
 
 struct ComState {

@@ -99,6 +99,7 @@ public:
             ioctl(fd, TIOCEXCL);
             pty_ = is_pty(fd);
         }
+        open_lines_ = p.lines;
         if (!configure(fd, p)) {
             error_ = path_ + ": " + std::strerror(errno);
             if (fd != fd_) ::close(fd);
@@ -107,9 +108,16 @@ public:
         int bits = 0;
         modem_lines_ = ioctl(fd, TIOCMGET, &bits) == 0;
         if (modem_lines_) {
-            int on = TIOCM_DTR | TIOCM_RTS;
-            ioctl(fd, TIOCMBIS, &on);
+            // The kernel raises both itself when a closed port opens (at a
+            // speed other than 0); keep leaves them as they are then, and a
+            // board on DTR sees no edge when they were left up (the close
+            // leaves them: HUPCL is off).
+            int both = TIOCM_DTR | TIOCM_RTS;
+            if (p.lines == OpenLines::Raise) ioctl(fd, TIOCMBIS, &both);
+            else if (p.lines == OpenLines::Lower) ioctl(fd, TIOCMBIC, &both);
+            ioctl(fd, TIOCMGET, &bits);
             carrier_ = (bits & TIOCM_CAR) != 0;
+            lines_ = lines_of(bits);
         }
         tcflush(fd, TCIFLUSH);  // what came while closed is lost, as on a UART
         begin(fd);
@@ -126,7 +134,7 @@ public:
     LineKind kind() const override { return pty_ ? LineKind::pty : LineKind::serial; }
 
     void close() override {
-        if (fd_ >= 0 && modem_lines_) {
+        if (fd_ >= 0 && modem_lines_ && open_lines_ != OpenLines::Keep) {
             int rts = TIOCM_RTS;
             ioctl(fd_, TIOCMBIC, &rts);
         }
@@ -137,6 +145,7 @@ public:
             if (modem_lines_) {
                 int bit = TIOCM_DTR;
                 ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+                note_output(kLineDtr, on);
                 return;
             }
             // A pty has no modem lines: output speed 0 is the POSIX hang-up,
@@ -157,6 +166,7 @@ public:
         if (fd_ < 0 || !modem_lines_) return;
         int bit = TIOCM_RTS;
         ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+        note_output(kLineRts, on);
     }
 
     void set_break(bool on) override {
@@ -164,6 +174,7 @@ public:
     }
 
     bool dcd() override { return status_bit(TIOCM_CAR); }
+    int modem_lines() override { return fd_ >= 0 && modem_lines_ && !hung_up() ? lines_.load() : -1; }
     bool cts() override { return status_bit(TIOCM_CTS); }
     // The reader looks at carrier every kCarrierPollMs and wakes the
     // program when it changes; a pty has no carrier to look at.
@@ -181,11 +192,24 @@ protected:
         int bits = 0;
         if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0) return;
         bool on = (bits & TIOCM_CAR) != 0;
-        if (carrier_.exchange(on) != on) platform::wake();
+        const int lines = lines_of(bits);
+        const bool changed = lines_.exchange(lines) != lines;
+        if (carrier_.exchange(on) != on || changed) platform::wake();
     }
 
 private:
     static constexpr int kCarrierPollMs = 250;
+
+    static int lines_of(int bits) {
+        return ((bits & TIOCM_DTR) ? kLineDtr : 0) | ((bits & TIOCM_RTS) ? kLineRts : 0) |
+               ((bits & TIOCM_CTS) ? kLineCts : 0) | ((bits & TIOCM_DSR) ? kLineDsr : 0) |
+               ((bits & TIOCM_CAR) ? kLineDcd : 0) | ((bits & TIOCM_RNG) ? kLineRi : 0);
+    }
+    void note_output(int bit, bool on) {
+        int v = lines_.load();
+        while (!lines_.compare_exchange_weak(v, on ? (v | bit) : (v & ~bit))) {
+        }
+    }
 
     // Unix98 pty slaves have the majors 136 to 143.
     static bool is_pty(int fd) {
@@ -258,6 +282,8 @@ private:
     bool modem_lines_ = true;
     speed_t saved_speed_ = B9600;
     std::atomic<bool> carrier_{false};  // as the reader last saw it
+    std::atomic<int> lines_{0};
+    OpenLines open_lines_ = OpenLines::Raise;         // kLine* bits as last seen or set
 };
 
 }  // namespace

@@ -32,6 +32,21 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
         for (int port = 1; port <= 4; ++port) com_set_port_charset(port, cs);
 }
 
+std::string port_list_text(const serial::DeviceRoots& roots) {
+    std::string t = "Serial devices:\n";
+    for (const serial::SerialDeviceInfo& d : serial::serial_devices(roots))
+        t += "  " + serial::serial_device_text(d) + "\n";
+    t += "  modem  the built-in Hayes modem (AT commands; dials telnet hosts)\n";
+    t += "COM ports:\n";
+    for (int port = 1; port <= 4; ++port) {
+        const std::string spec = com_port_spec(port);
+        t += "  COM" + std::to_string(port) + "  ";
+        t += !spec.empty() && spec[0] == '/' ? serial::serial_device_text(serial::serial_device_info(spec, roots)) : spec;
+        t += "\n";
+    }
+    return t;
+}
+
 int open_live_port() {
     LineView l = line_view();
     return com_reopen(l, l.xon_xoff, l.tx_timeout);

@@ -115,6 +115,10 @@ int korvex_main(int argc, char** argv) {
     // korvex.conf before the ports: it holds each port's host character set.
     conf_load();
     configure_ports(sw, d.help_dir);
+    if (sw.list) {
+        std::fputs(port_list_text().c_str(), stdout);
+        return 0;
+    }
     set_backspace_sends_del(conf_backspace_del());
 
     // Console and window kit.

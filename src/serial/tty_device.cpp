@@ -38,10 +38,12 @@ speed_t rate_code(int baud) {
     return 0;
 }
 
+}  // namespace
+
 // The process holding a flock on the file at path, from /proc/locks (lines
 // "1: FLOCK  ADVISORY  WRITE 1234 00:05:567 0 EOF": pid, then the device
 // of the file's file system in hex and its inode); 0 when none is known.
-long lock_holder(const std::string& path) {
+long tty_lock_holder(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return 0;
     std::ifstream in("/proc/locks");
@@ -59,8 +61,10 @@ long lock_holder(const std::string& path) {
     return 0;
 }
 
+namespace {
+
 std::string in_use_text(const std::string& path) {
-    long pid = lock_holder(path);
+    long pid = tty_lock_holder(path);
     if (pid > 0) return path + ": in use by process " + std::to_string(pid);
     return path + ": in use by another program";
 }

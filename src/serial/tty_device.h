@@ -17,4 +17,8 @@ std::unique_ptr<Device> make_tty_device(const std::string& path);
 // <termios.h>.
 bool tty_set_custom_rate(int fd, int baud);
 
+// The process holding the lock an open of the device at path takes (the
+// flock, as /proc/locks tells), without opening it; 0 when none is known.
+long tty_lock_holder(const std::string& path);
+
 }  // namespace serial

@@ -101,6 +101,16 @@ TEST(Switches, OptionsTable) {
     }
 }
 
+TEST(Switches, WaitAndList) {
+    Switches none = parse({"/s"});
+    EXPECT_FALSE(none.wait);
+    EXPECT_FALSE(none.list);
+    Switches both = parse({"--wait", "--list"});
+    EXPECT_EQ(both.error, "");
+    EXPECT_TRUE(both.wait);
+    EXPECT_TRUE(both.list);
+}
+
 TEST(Switches, LineSettingsOnTheCommandLine) {
     Switches s = parse({"--com2=/dev/ttyUSB0@115200,8N1", "--line=2400,7E1"});
     EXPECT_EQ(s.com_spec[1], "/dev/ttyUSB0");

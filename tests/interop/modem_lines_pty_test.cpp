@@ -3,6 +3,8 @@
 // an open that lowers the lines leaves the pty working.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -13,7 +15,9 @@
 #include "rig/program.h"
 #include "rig/rig.h"
 #include "rig/socat_link.h"
+#include "app/ports.h"
 #include "serial/com.h"
+#include "serial/port_list.h"
 #include "serial/port_map.h"
 
 namespace {
@@ -42,6 +46,33 @@ TEST(ModemLinesPty, APtyHasNoneAndTheKeysSaySo) {
         program.run();
         return rig::find_row("GOT") >= 0;
     }, 5000));
+    com_close();
+    com_set_port_spec(1, "");
+}
+
+}  // namespace
+
+namespace {
+
+// --list on a real pty: the program's own open holds it (the same lock a
+// second open is refused by), and it is a pty.
+TEST(PortListPty, TheOpenLineIsHeldByThisProcess) {
+    rig::Program program;
+    platform::set_idle_hook(nullptr);
+    platform::clock_use_real();
+    rig::SocatLink socat(program.dir().file("tty"));
+    ASSERT_TRUE(socat.start("'sleep 30'"));
+    EXPECT_EQ(serial::serial_device_info(socat.link()).holder, 0);
+    com_set_port_spec(1, socat.link());
+    program.reopen();
+    ASSERT_TRUE(com_is_open());
+    const serial::SerialDeviceInfo d = serial::serial_device_info(socat.link());
+    EXPECT_EQ(d.driver, "pty");
+    EXPECT_EQ(d.holder, getpid());
+    EXPECT_NE(port_list_text().find("COM1  " + socat.link() + "  pty  in use by process " +
+                                    std::to_string(getpid())),
+              std::string::npos)
+        << port_list_text();
     com_close();
     com_set_port_spec(1, "");
 }

@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include "app/line_ends.h"
 #include "app/line_keys.h"
+#include "app/paste.h"
+#include "settings/conf.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
@@ -72,6 +75,11 @@ void extended_key(uint8_t scan) {
         return;
     }
     if (line_key(scan)) return;
+    if (scan == platform::scan::Paste) {
+        const std::string text = platform::console().take_paste();
+        if (!line_refuses_typing()) line_paste(text);
+        return;
+    }
     // F1..F10 are the macro keys in every emulation (the VT keys own none).
     if (macro_key(scan)) return;
     if (vt_keys_active(live_emulation())) {
@@ -95,7 +103,23 @@ bool keyboard_pass() {
         if (!line_refuses_typing()) vt_key(vt);
         return true;
     }
+    if (k == platform::Key{27, platform::scan::Esc} && paste_active()) {
+        paste_stop();
+        return true;
+    }
     if (line_refuses_typing()) return true;
+    // Enter sends what COMn.enter says; its default (CR) goes the typed way.
+    const bool enter = k.ch == kCR && (k.scan == platform::scan::Enter || k.scan == platform::scan::KeypadEnter);
+    if (enter && conf_port_enter(live().com_port) != EnterSends::Cr) {
+        const std::string bytes = enter_bytes();
+        com_write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+        if (live().local_echo)
+            for (char c : bytes) {
+                scr_putc(static_cast<uint8_t>(c));
+                lb_addc(static_cast<uint8_t>(c));
+            }
+        return true;
+    }
     con.mouse_hide();
     if (k.ch == kBS && k.scan == platform::scan::Backspace && backspace_sends_del()) {
         // Sent as DEL, echoed as the BS it is.
@@ -226,6 +250,31 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
     }
 }
 
+void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b);
+
+// One received byte through the line-end map (COMn.rx_lf, COMn.rx_cr): an
+// LF alone is shown as CR LF, a CR alone as CR LF (an LF right after it
+// is then its own and not shown again).
+void receive_mapped(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b,
+                    RxLineEnds& ends) {
+    if (b == kLF) {
+        if (ends.swallow_lf) {
+            ends.swallow_lf = false;
+        } else {
+            if (ends.lf_crlf && ends.prev != kCR) receive_byte(terminal, emulation, charset, kCR);
+            receive_byte(terminal, emulation, charset, kLF);
+        }
+    } else if (b == kCR && ends.cr_crlf) {
+        receive_byte(terminal, emulation, charset, kCR);
+        receive_byte(terminal, emulation, charset, kLF);
+        ends.swallow_lf = true;
+    } else {
+        ends.swallow_lf = false;
+        receive_byte(terminal, emulation, charset, b);
+    }
+    ends.prev = b;
+}
+
 // One received byte, through the host's character set.
 void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b) {
     terminal.last_rx = b;
@@ -280,6 +329,7 @@ bool main_receive_pass() {
     term::Context& terminal = term::context();
     const Emulation emulation = live_emulation();  // nothing in the pass changes it
     const HostCharset charset = host_charset_live();
+    RxLineEnds& ends = rx_line_ends();
     // A pass that ended only when the ring is empty would never end while
     // the line brings bytes faster than they are taken (a flood of
     // queries, each answered): it ends after a frame's work, the clock
@@ -308,12 +358,15 @@ bool main_receive_pass() {
                 receive_text_run(terminal, emulation, span.p, span.n, charset == HostCharset::Cp437);
             if (run > 0) {
                 terminal.last_rx = span.p[run - 1];
+                ends.prev = span.p[run - 1];
+                ends.swallow_lf = false;
                 term_rx_take(run);
                 continue;
             }
         }
         if ((next = term_rx_getc()) < 0) break;
-        receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
+        if (ends.any()) receive_mapped(terminal, emulation, charset, static_cast<uint8_t>(next), ends);
+        else receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
     // When the last byte was taken: once a pass (a frame at most), not a
     // clock read per byte.
@@ -336,6 +389,7 @@ bool pass(bool* input) {
     MenuLatch& m = menu_latch();
     line_watch_pass();
     line_keys_pass();
+    paste_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
     if (mouse_pass()) *input = true;
@@ -389,7 +443,8 @@ void main_loop() {
             if (!pass(&input)) break;
         }
         frame_ms = received ? platform::next_stream_frame_ms(frame_ms, received, input) : 0;
-        platform::idle_until_batched(platform::kForever,
+        // A paste going out paced wakes the loop for its next step.
+        platform::idle_until_batched(paste_pass(),
                                      frame_ms > 0 ? platform::stream_batch_ms(frame_ms, com_receive_hold_ms()) : 0);
     }
 }

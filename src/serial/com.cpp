@@ -211,6 +211,7 @@ bool com_port_marked_modem(int port) {
 uint64_t com_receive_hold_ms() { return st().port_open ? st().hold_ms : UINT64_MAX; }
 
 int com_rx_count() { return st().line.rx_count(); }
+uint64_t com_received() { return st().port_open ? st().line.received() : 0; }
 int com_getc() { return st().line.getc(); }
 int com_read(uint8_t* buf, int max) { return st().line.read(buf, max); }
 void com_flush_rx() { st().line.flush_rx(); }

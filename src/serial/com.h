@@ -15,6 +15,7 @@ int com_rx_count();                           // bytes waiting, 0..4095
 // 2 KiB take at its speed (UINT64_MAX while no port is open).
 uint64_t com_receive_hold_ms();
 int com_getc();                               // next byte 0..255, 0 when none
+uint64_t com_received();  // bytes received since the port opened (stored or dropped)
 int com_read(uint8_t* buf, int max);          // bytes copied
 void com_flush_rx();
 // A send waits for flow control and the transmitter for at most the

@@ -47,6 +47,12 @@ enum class ConfKey : uint8_t {
     AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
     ComReconnect,  // COMn.reconnect: reopen port n's device when it comes back
     ComLinesAtOpen,  // COMn.lines_at_open: DTR and RTS when port n opens
+    ComCharDelay,  // COMn.char_delay: ms after each character of a paced send
+    ComLineDelay,  // COMn.line_delay: ms after each line of a paced send
+    ComEchoWait,   // COMn.echo_wait: ms at most to wait for each line's echo
+    ComEnter,      // COMn.enter: what Enter sends (cr, lf, crlf)
+    ComRxLf,       // COMn.rx_lf: a received LF alone is shown as is or as CR LF
+    ComRxCr,       // COMn.rx_cr: a received CR alone is shown as is or as CR LF
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -180,3 +186,13 @@ bool conf_port_reconnect(int port);
 // (default), keep them as the device has them, or lower them.
 enum class LinesAtOpen { Raise, Keep, Lower };
 LinesAtOpen conf_port_lines_at_open(int port);
+// COMn.enter: what the Enter key sends on port n: CR (default; Terminal
+// Options' CR to CR/LF and the VT newline mode add LF as before), LF, or
+// CR LF.
+enum class EnterSends { Cr, Lf, CrLf };
+EnterSends conf_port_enter(int port);
+// COMn.rx_lf = crlf: a received LF without a CR before it is shown as CR
+// LF; COMn.rx_cr = crlf: a received CR without an LF after it is shown as
+// CR LF (both default no: as received).
+bool conf_port_rx_lf_crlf(int port);
+bool conf_port_rx_cr_crlf(int port);

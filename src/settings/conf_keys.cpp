@@ -23,6 +23,14 @@ constexpr ChoiceWord kLinesAtOpenWords[] = {
     {"lower", static_cast<int>(LinesAtOpen::Lower)},
 };
 
+constexpr ChoiceWord kEnterWords[] = {
+    {"cr", static_cast<int>(EnterSends::Cr)},
+    {"lf", static_cast<int>(EnterSends::Lf)},
+    {"crlf", static_cast<int>(EnterSends::CrLf)},
+};
+constexpr ChoiceWord kRxLfWords[] = {{"lf", 0}, {"crlf", 1}};
+constexpr ChoiceWord kRxCrWords[] = {{"cr", 0}, {"crlf", 1}};
+
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
@@ -33,6 +41,12 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::AsciiCtrlZ,   "ascii_send_ctrl_z",   ConfType::Bool,   false,   "yes"},
     {ConfKey::ComReconnect, "reconnect",           ConfType::Bool,   true,    "yes"},
     {ConfKey::ComLinesAtOpen, "lines_at_open",     ConfType::Choice, true,    "raise", 0,  0,  kLinesAtOpenWords},
+    {ConfKey::ComCharDelay, "char_delay",          ConfType::Int,    true,    "0",     0,  10000},
+    {ConfKey::ComLineDelay, "line_delay",          ConfType::Int,    true,    "0",     0,  60000},
+    {ConfKey::ComEchoWait,  "echo_wait",           ConfType::Int,    true,    "0",     0,  60000},
+    {ConfKey::ComEnter,     "enter",               ConfType::Choice, true,    "cr",    0,  0,  kEnterWords},
+    {ConfKey::ComRxLf,      "rx_lf",               ConfType::Choice, true,    "lf",    0,  0,  kRxLfWords},
+    {ConfKey::ComRxCr,      "rx_cr",               ConfType::Choice, true,    "cr",    0,  0,  kRxCrWords},
 };
 // clang-format on
 
@@ -71,3 +85,9 @@ bool conf_port_reconnect(int port) { return conf().number(ConfKey::ComReconnect,
 LinesAtOpen conf_port_lines_at_open(int port) {
     return static_cast<LinesAtOpen>(conf().number(ConfKey::ComLinesAtOpen, port));
 }
+
+EnterSends conf_port_enter(int port) { return static_cast<EnterSends>(conf().number(ConfKey::ComEnter, port)); }
+
+bool conf_port_rx_lf_crlf(int port) { return conf().number(ConfKey::ComRxLf, port) != 0; }
+
+bool conf_port_rx_cr_crlf(int port) { return conf().number(ConfKey::ComRxCr, port) != 0; }

@@ -1,6 +1,7 @@
 #include "app/line_keys.h"
 
 #include "app/context.h"
+#include "app/hex_view.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "serial/com.h"
@@ -70,6 +71,12 @@ bool line_key(uint8_t scan) {
             status_message("DTR pulse");
             com_pulse_dtr(kDtrPulseMs);
             status_message("DTR pulsed");
+            return true;
+        case sc::ShiftF1 + 4:
+            hex_view();
+            return true;
+        case sc::ShiftF1 + 5:
+            hex_send_dialog();
             return true;
         default:
             return false;

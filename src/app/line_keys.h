@@ -6,6 +6,8 @@
 //             dashes), or the line settings again
 //   Shift-F2  DTR off / on           Shift-F3  RTS off / on
 //   Shift-F4  DTR off for kDtrPulseMs, then on (resets a board on DTR)
+//   Shift-F5  the hex view of the received bytes (app/hex_view.h)
+//   Shift-F6  hex send
 #pragma once
 
 #include <cstdint>

@@ -380,6 +380,18 @@ void main_receive_byte(uint8_t b) {
     term::context().last_rx_ms = platform::millis();
 }
 
+void main_receive_bytes(const uint8_t* p, size_t n) {
+    if (n == 0) return;
+    term::Context& terminal = term::context();
+    const Emulation emulation = live_emulation();
+    const HostCharset charset = host_charset_live();
+    RxLineEnds& ends = rx_line_ends();
+    platform::console().mouse_hide();
+    for (size_t i = 0; i < n; ++i) receive_mapped(terminal, emulation, charset, p[i], ends);
+    platform::console().mouse_show();
+    terminal.last_rx_ms = platform::millis();
+}
+
 namespace {
 
 // One pass; *input is set when it took a key or a mouse button.

@@ -53,6 +53,7 @@ enum class ConfKey : uint8_t {
     ComEnter,      // COMn.enter: what Enter sends (cr, lf, crlf)
     ComRxLf,       // COMn.rx_lf: a received LF alone is shown as is or as CR LF
     ComRxCr,       // COMn.rx_cr: a received CR alone is shown as is or as CR LF
+    CaptureTime,   // capture_time: each captured line begins with its time
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -196,3 +197,8 @@ EnterSends conf_port_enter(int port);
 // CR LF (both default no: as received).
 bool conf_port_rx_lf_crlf(int port);
 bool conf_port_rx_cr_crlf(int port);
+// capture_time: each line a capture writes begins with the time it came:
+// none (default), the date and time of day ("2027-01-04 12:00:01.234 "), or
+// the time since the capture began ("0:00:01.234 ").
+enum class CaptureTime { None, Clock, Elapsed };
+CaptureTime conf_capture_time();

@@ -30,6 +30,11 @@ constexpr ChoiceWord kEnterWords[] = {
 };
 constexpr ChoiceWord kRxLfWords[] = {{"lf", 0}, {"crlf", 1}};
 constexpr ChoiceWord kRxCrWords[] = {{"cr", 0}, {"crlf", 1}};
+constexpr ChoiceWord kCaptureTimeWords[] = {
+    {"none", static_cast<int>(CaptureTime::None)},
+    {"clock", static_cast<int>(CaptureTime::Clock)},
+    {"elapsed", static_cast<int>(CaptureTime::Elapsed)},
+};
 
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
@@ -47,6 +52,7 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComEnter,     "enter",               ConfType::Choice, true,    "cr",    0,  0,  kEnterWords},
     {ConfKey::ComRxLf,      "rx_lf",               ConfType::Choice, true,    "lf",    0,  0,  kRxLfWords},
     {ConfKey::ComRxCr,      "rx_cr",               ConfType::Choice, true,    "cr",    0,  0,  kRxCrWords},
+    {ConfKey::CaptureTime,  "capture_time",        ConfType::Choice, false,   "none",  0,  0,  kCaptureTimeWords},
 };
 // clang-format on
 
@@ -91,3 +97,5 @@ EnterSends conf_port_enter(int port) { return static_cast<EnterSends>(conf().num
 bool conf_port_rx_lf_crlf(int port) { return conf().number(ConfKey::ComRxLf, port) != 0; }
 
 bool conf_port_rx_cr_crlf(int port) { return conf().number(ConfKey::ComRxCr, port) != 0; }
+
+CaptureTime conf_capture_time() { return static_cast<CaptureTime>(conf().number(ConfKey::CaptureTime)); }

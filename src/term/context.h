@@ -11,6 +11,7 @@
 #include "term/host_charset.h"
 #include "term/linebuf.h"
 #include "term/printer_echo.h"
+#include "term/line_times.h"
 #include "term/rx_record.h"
 #include "term/term_io.h"
 #include "term/term_screen.h"
@@ -24,6 +25,7 @@ public:
     TermIo io = make_program_io();
     RxBlock rx;
     RxRecord rx_record;  // the received bytes for the hex view
+    LineTimes line_times;  // when each line buffer line arrived
     AnsiInterp ansi{term_screen, io};
     VtInterp vt{term_screen, io};
     LineBuffer linebuf;

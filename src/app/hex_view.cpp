@@ -30,6 +30,14 @@ constexpr size_t kHeldMax = 64u << 20;
 
 // Takes what the receive path has for the terminal into held (recorded
 // on the way).
+void take_received(std::string& held);
+
+}  // namespace
+
+void hex_view_take(std::string& held) { take_received(held); }
+
+namespace {
+
 void take_received(std::string& held) {
     while (held.size() < kHeldMax) {
         const RxSpan s = term_rx_span();
@@ -61,18 +69,22 @@ void draw(wn_window* w, const RxRecord& r, uint64_t top) {
 
 }  // namespace
 
+void hex_view_draw(wn_window* w) { draw(w, rx_record(), follow_top(rx_record())); }
+
+// Drawn at every wake while the view is open: by hand, not by printf.
 std::string hex_row(uint64_t offset, const uint8_t* bytes, size_t n) {
-    char head[24];
-    std::snprintf(head, sizeof head, "%08llx  ", static_cast<unsigned long long>(offset));
-    std::string t = head;
-    for (size_t i = 0; i < kPerRow; ++i) {
-        char hx[4] = "   ";
-        if (i < n) std::snprintf(hx, sizeof hx, "%02x ", bytes[i]);
-        t += hx;
-        if (i == 7) t += ' ';
+    static constexpr char kHex[] = "0123456789abcdef";
+    n = std::min(n, kPerRow);
+    std::string t(10 + kPerRow * 3 + 2 + n, ' ');
+    for (int i = 7; i >= 0; --i, offset >>= 4) t[static_cast<size_t>(i)] = kHex[offset & 15];
+    size_t at = 10;
+    for (size_t i = 0; i < n; ++i, at += 3) {
+        t[at] = kHex[bytes[i] >> 4];
+        t[at + 1] = kHex[bytes[i] & 15];
+        if (i == 7) ++at;
     }
-    t += ' ';
-    for (size_t i = 0; i < n; ++i) t += bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.';
+    at = 10 + kPerRow * 3 + 2;
+    for (size_t i = 0; i < n; ++i) t[at + i] = bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.';
     return t;
 }
 
@@ -86,12 +98,15 @@ void hex_view() {
     uint64_t top = 0;
     platform::Console& con = platform::console();
     for (;;) {
+        const size_t before = held.size();
         take_received(held);
         if (follow) top = follow_top(r);
         top = std::max(top, r.first() / kPerRow * kPerRow);
         draw(w, r, top);
         if (!con.key_waiting()) {
-            platform::idle_until(platform::kForever);
+            // While bytes stream in, the view is drawn once a frame, not at
+            // every run the line delivers; a key ends the wait at once.
+            platform::idle_until_batched(platform::kForever, held.size() > before ? platform::kStreamFrameFirstMs : 0);
             continue;
         }
         const platform::Key k = con.read_key();

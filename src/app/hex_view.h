@@ -17,6 +17,12 @@
 #include <string_view>
 
 void hex_view();
+// The view's work at each wake, for the benchmark: what the receive path
+// has for the terminal taken into held (recorded on the way), and the rows
+// drawn into w from the record (following the newest).
+struct wn_window;
+void hex_view_take(std::string& held);
+void hex_view_draw(wn_window* w);
 // One row of the view: offset, 16 bytes in hex in two groups of 8, the
 // bytes as characters (outside 32..126 a '.'); n may be short (the last
 // row).

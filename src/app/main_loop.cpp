@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "app/line_ends.h"
@@ -21,6 +22,7 @@
 #include "serial/com.h"
 #include "term/capture.h"
 #include "term/context.h"
+#include "term/line_times.h"
 #include "term/linebuf.h"
 #include "term/ansi.h"
 #include "term/host_charset.h"
@@ -330,6 +332,9 @@ bool main_receive_pass() {
     const Emulation emulation = live_emulation();  // nothing in the pass changes it
     const HostCharset charset = host_charset_live();
     RxLineEnds& ends = rx_line_ends();
+    // The lines the pass begins are stamped with its time (one clock read
+    // a pass; the bytes came within the frame before it).
+    line_times().pass_begin();
     // A pass that ended only when the ring is empty would never end while
     // the line brings bytes faster than they are taken (a flood of
     // queries, each answered): it ends after a frame's work, the clock
@@ -368,6 +373,7 @@ bool main_receive_pass() {
         if (ends.any()) receive_mapped(terminal, emulation, charset, static_cast<uint8_t>(next), ends);
         else receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
+    line_times().pass_end();
     // When the last byte was taken: once a pass (a frame at most), not a
     // clock read per byte.
     terminal.last_rx_ms = platform::millis();
@@ -380,14 +386,40 @@ void main_receive_byte(uint8_t b) {
     term::context().last_rx_ms = platform::millis();
 }
 
+// The interpreters read the rest of a sequence from the program's byte
+// source: for these bytes it is the bytes themselves first (then the line,
+// for a sequence they end inside).
 void main_receive_bytes(const uint8_t* p, size_t n) {
     if (n == 0) return;
     term::Context& terminal = term::context();
     const Emulation emulation = live_emulation();
     const HostCharset charset = host_charset_live();
     RxLineEnds& ends = rx_line_ends();
+    TermIo& io = term_program_io();
+    const TermIo saved = io;
+    size_t pos = 0;
+    io.waiting = [&] { return RxSpan{p + pos, static_cast<int>(std::min<size_t>(n - pos, 1 << 20))}; };
+    io.take = [&](int k) { pos = std::min(n, pos + static_cast<size_t>(k > 0 ? k : 0)); };
+    io.next_byte = [&] { return pos < n ? p[pos++] & 0x7F : saved.next_byte(); };
     platform::console().mouse_hide();
-    for (size_t i = 0; i < n; ++i) receive_mapped(terminal, emulation, charset, p[i], ends);
+    line_times().pass_begin();
+    while (pos < n) {
+        if (charset == HostCharset::Cp437 || !terminal.decoder.inside()) {
+            const int run = receive_text_run(terminal, emulation, p + pos, static_cast<int>(std::min<size_t>(n - pos, 1 << 20)),
+                                             charset == HostCharset::Cp437);
+            if (run > 0) {
+                terminal.last_rx = p[pos + static_cast<size_t>(run) - 1];
+                ends.prev = terminal.last_rx;
+                ends.swallow_lf = false;
+                pos += static_cast<size_t>(run);
+                continue;
+            }
+        }
+        const uint8_t b = p[pos++];
+        receive_mapped(terminal, emulation, charset, b, ends);
+    }
+    line_times().pass_end();
+    io = saved;
     platform::console().mouse_show();
     terminal.last_rx_ms = platform::millis();
 }

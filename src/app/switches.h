@@ -16,7 +16,9 @@ struct LineArg {
     char parity = 'N';
     int stop_bits = 1;
 };
-// "BAUD" or "BAUD,DPS": BAUD one of the Line Settings rates (300 .. 115200),
+// "BAUD" or "BAUD,DPS": BAUD one of the Line Settings rates (300 .. 115200)
+// or beyond 115200 any rate in hundreds up to 3276700 (the driver's own:
+// 230400, 1500000, 3000000),
 // D 7 or 8, P N, E or O (either case), S 1 or 2; 8 data bits take no parity.
 std::optional<LineArg> parse_line_arg(std::string_view text);
 

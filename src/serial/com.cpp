@@ -27,8 +27,12 @@ std::string effective_spec(int port) {
 
 serial::Device* current_device() { return st().slots[static_cast<size_t>(st().port_index)].dev.get(); }
 
+// The setup keeps baud / 100. The UART's rates come from its divisor of
+// 115200; a code above 1152 is a rate beyond it (230400, 1500000,
+// 3000000: the driver's own), baud / 100 as given.
 int baud_from_code(int code) {
     if (code <= 0) return 0;
+    if (code > 1152) return code * 100;
     if (code == 3) return 300;  // divisor 384
     int divisor = 1152 / code;
     return 115200 / (divisor > 0 ? divisor : 1);

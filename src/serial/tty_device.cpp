@@ -104,8 +104,9 @@ public:
             pty_ = is_pty(fd);
         }
         open_lines_ = p.lines;
+        rate_error_.clear();
         if (!configure(fd, p)) {
-            error_ = path_ + ": " + std::strerror(errno);
+            error_ = path_ + ": " + (rate_error_.empty() ? std::string(std::strerror(errno)) : rate_error_);
             if (fd != fd_) ::close(fd);
             return 2;
         }
@@ -132,7 +133,10 @@ public:
     // received, and the reader thread goes on.
     int reconfigure(const LineParams& p) override {
         if (fd_ < 0 || hung_up()) return -1;
-        return configure(fd_, p) ? 0 : 2;
+        rate_error_.clear();
+        if (configure(fd_, p)) return 0;
+        error_ = path_ + ": " + (rate_error_.empty() ? std::string(std::strerror(errno)) : rate_error_);
+        return 2;
     }
     std::string open_error() const override { return error_; }
     LineKind kind() const override { return pty_ ? LineKind::pty : LineKind::serial; }
@@ -248,7 +252,20 @@ private:
             t.c_cflag |= CS8;
             if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
         }
-        if (code == 0) tty_set_custom_rate(fd, p.baud);  // a pty has no rate to refuse
+        // A rate without a constant: the driver's own. A pty takes any rate
+        // (it has none); a serial driver may refuse it or round it.
+        if (code == 0 && !is_pty(fd)) {
+            const int got = tty_set_custom_rate(fd, p.baud);
+            if (!rate_close_enough(p.baud, got)) {
+                rate_error_ = std::to_string(p.baud) + " baud: " +
+                              (got <= 0 ? std::string("the driver refuses this rate")
+                                        : "the driver can only set " + std::to_string(got) + " baud");
+                errno = EINVAL;
+                return false;
+            }
+        } else if (code == 0) {
+            tty_set_custom_rate(fd, p.baud);
+        }
         return true;
     }
 
@@ -282,6 +299,7 @@ private:
 
     std::string path_;
     std::string error_;
+    std::string rate_error_;  // why configure refused the rate ("" none)
     bool pty_ = false;
     bool modem_lines_ = true;
     speed_t saved_speed_ = B9600;

@@ -9,6 +9,11 @@ LineTimes& line_times() { return term::context().line_times; }
 
 uint32_t line_time_now() { return static_cast<uint32_t>(platform::millis_of_day()); }
 
+void LineTimes::pass_begin() {
+    pass_ms = line_time_now();
+    in_pass = true;
+}
+
 void lt_reset() { line_times().ms.fill(kNoLineTime); }
 
 void lt_begin_line(int i) { line_times().ms[static_cast<size_t>(i)] = kNoLineTime; }

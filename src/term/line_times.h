@@ -16,6 +16,14 @@ inline constexpr uint32_t kNoLineTime = UINT32_MAX;
 struct LineTimes {
     LineTimes() { ms.fill(kNoLineTime); }
     std::array<uint32_t, lb_capacity> ms;
+    // Always on in the program; the benchmark turns it off to measure the
+    // receive path without it beside the path with it.
+    bool recording = true;
+    // A receive pass reads the clock once: the lines it begins get its time.
+    bool in_pass = false;
+    uint32_t pass_ms = 0;
+    void pass_begin();
+    void pass_end() { in_pass = false; }
 };
 
 // The ring's calls: every slot without a time; a new line at ring index i;
@@ -34,5 +42,5 @@ uint32_t line_time_now();
 
 inline void lt_stamp(LineTimes& t, int i) {
     uint32_t& slot = t.ms[static_cast<size_t>(i)];
-    if (slot == kNoLineTime) slot = line_time_now();
+    if (slot == kNoLineTime && t.recording) slot = t.in_pass ? t.pass_ms : line_time_now();
 }

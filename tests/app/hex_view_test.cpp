@@ -9,6 +9,8 @@
 #include "app/hex_view.h"
 #include "platform/keys.h"
 #include "rig/program.h"
+#include "settings/emulation.h"
+#include "settings/setup.h"
 
 namespace {
 
@@ -25,11 +27,12 @@ TEST(HexView, ARowIsOffsetHexAndCharacters) {
 
 TEST(HexView, FollowsWhatComesAndGivesTheTerminalBackWithIt) {
     Program p;
+    live().emulation = stored_emulation(Emulation::Ansi);
     p.host_sends("hello ");
     std::string row_open, row_more;
     p.far().after(10, [&] {
         row_open = rig::row_text(2);
-        p.far().send("wor\x01ld");
+        p.far().send("wor\x01ld \x1b[1mB\x1b[0m!");
     });
     p.far().after(20, [&] {
         row_more = rig::row_text(2);
@@ -40,8 +43,9 @@ TEST(HexView, FollowsWhatComesAndGivesTheTerminalBackWithIt) {
     EXPECT_EQ(row_open.substr(1, 25), "00000000  68 65 6c 6c 6f ") << row_open;
     EXPECT_NE(row_more.find("77 6f  72 01 6c 64"), std::string::npos) << row_more;
     EXPECT_NE(row_more.find("hello wor.ld"), std::string::npos) << row_more;
-    // Closed: the terminal as it was, and what came meanwhile shown there.
-    EXPECT_EQ(rig::row_text(2, 0, 12), "hello wor\x01ld");
+    // Closed: the terminal as it was, and what came meanwhile shown there
+    // (its sequences read as sequences).
+    EXPECT_EQ(rig::row_text(2, 0, 15), "hello wor\x01ld B!");
     EXPECT_EQ(rig::find_row("00000000"), -1);
 }
 

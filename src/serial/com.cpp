@@ -137,6 +137,9 @@ void serial::ComState::close() {
         turn.stop();
     }
     dev->set_receiver(nullptr);
+    // A line that went away stays lost once closed (a transfer's reopen
+    // that finds it gone): the program shows it and may wait for it.
+    if (line.gone()) lost = true;
     line.detach();
     dev->close();
     port_open = false;

@@ -11,8 +11,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/context.h"
+#include "interop/kermit_peer.h"
+#include "xfer/context.h"
+#include "xfer/protocols.h"
 #include "app/line_watch.h"
 #include "app/main_loop.h"
 #include "platform/clock.h"
@@ -120,6 +124,39 @@ TEST_F(Replug, WaitAtStartOpensTheDeviceWhenItAppears) {
 
     ASSERT_TRUE(socat_->start("'printf HERE; sleep 30'"));
     ASSERT_TRUE(passes_until([&] { return screen_has("HERE"); }));
+    EXPECT_EQ(status_area(), "Reconnected   ");
+}
+
+// A device that vanishes under a transfer: the Ymodem receive from sb ends
+// failed with "Connection closed"; back in the terminal the program waits
+// for the device and opens it when it comes back.
+TEST_F(Replug, ATransferWhoseDeviceGoesEndsFailedAndTheLineComesBack) {
+    if (!kt::have_program("sb")) GTEST_SKIP() << "lrzsz is not installed";
+    rig::TempDir send_dir, recv_dir;
+    kt::write_file(send_dir.file("data.bin"), kt::random_bytes(4 << 20, 3));
+    ASSERT_TRUE(socat_->start("'cd " + send_dir.path() + " && exec sb -k data.bin'"));
+    com_set_port_spec(1, link_);
+    program_.reopen();
+    ASSERT_TRUE(com_is_open());
+    char cwd[4096];
+    const std::string old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_EQ(chdir(recv_dir.path().c_str()), 0);
+    std::thread unplug([&] {
+        rig::wait_for([] { return com_received() > 100000; }, 20000, 5);
+        socat_->stop();
+    });
+    XferRequest r;
+    r.done_box = false;
+    const XferResult result = xfer_receive(xfer_protocol(XferProtocolId::Ymodem), r);
+    unplug.join();
+    [[maybe_unused]] int back = chdir(old_cwd.c_str());
+    EXPECT_EQ(result, XferResult::Failed);
+    EXPECT_EQ(xfer::context().window_status.end.reason, XferReason::Closed);
+
+    ASSERT_TRUE(passes_until([] { return app::context().line_watch.replug.active(); }));
+    EXPECT_EQ(status_area(), "Disconnected  ");
+    ASSERT_TRUE(socat_->start("'printf BACK; sleep 30'"));
+    ASSERT_TRUE(passes_until([&] { return screen_has("BACK"); }));
     EXPECT_EQ(status_area(), "Reconnected   ");
 }
 

@@ -13,11 +13,11 @@ const char* const kUsage =
     "  --comN=SPEC  COM1..COM4: a device path (/dev/ttyUSB0, a pty),\n"
     "               tcp:HOST:PORT, telnet:HOST:PORT, modem, or exec:COMMAND\n"
     "               (a local program on a pty: --com1='exec:bash -l')\n"
-    "  LINE         BAUD[,DPS], as 115200,8N1, 2400,7E1 or 3000000: the line settings for\n"
-    "               this run (--comN=...@LINE when COMN is the live port)\n"
+    "  LINE         BAUD[,DPS], as 115200,8N1, 2400,7E1 or 3000000: the line settings\n"
+    "               for this run (--comN=...@LINE when COMN is the live port)\n"
     "  --charset=WORD  every port's host character set: auto, cp437, utf-8, latin-1\n"
     "  --emulation=NAME  the emulation for this run: ansi, tty, vt100, vt52, vt102\n"
-    "  --wait       a device path that is missing is waited for (opened when it appears)\n"
+    "  --wait       a missing device path is waited for (opened when it appears)\n"
     "  --list       print the serial devices and the COM ports, and leave";
 
 namespace {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/line_ends.h"
+#include "app/automation.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "app/menu_tree.h"
@@ -25,6 +26,7 @@ public:
     std::unique_ptr<serial::PacedSend> paste; // a paste going out paced
     MenuTree menus;
     wn_window* terminal_window = nullptr;
+    AutoState automation;
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/automation.h"
 #include "app/line_ends.h"
 #include "app/line_keys.h"
 #include "app/paste.h"
@@ -436,6 +437,7 @@ bool pass(bool* input) {
     paste_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
+    automation_pass();  // what mirror clients wrote
     if (mouse_pass()) *input = true;
     alt_pass();
     const bool small = platform::console().too_small();

@@ -7,7 +7,10 @@
 
 const char* const kUsage =
     "usage: korvex [/m] [/t] [/s] [--comN=SPEC[@LINE]] [--line LINE] [--charset=WORD]\n"
-    "              [--emulation=NAME] [--wait] [--list] [--help] [--version]\n"
+    "              [--emulation=NAME] [--script FILE [--exit]] [--headless]\n"
+    "              [--send PROTOCOL FILE... | --receive PROTOCOL [DIR]]\n"
+    "              [--mirror PATH] [--log FILE [--log-sent]] [--wait] [--list]\n"
+    "              [--help] [--version]\n"
     "  /m  start in host mode      /t  start in chat mode\n"
     "  /s  skip the about box\n"
     "  --comN=SPEC  COM1..COM4: a device path (/dev/ttyUSB0, a pty),\n"
@@ -110,6 +113,8 @@ Switches parse_switches(int argc, const char* const* argv) {
             s.wait = true;
         } else if (std::strcmp(a, "--list") == 0) {
             s.list = true;
+        } else if (std::string why; parse_auto_switch(argc, argv, &i, &s.automation, &why)) {
+            if (!why.empty()) fail(why);
         } else if (a[0] == '-') {
             fail(std::string("unknown option ") + a);
         }

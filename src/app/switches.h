@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/auto_switches.h"
 #include "settings/emulation.h"
 
 // A baud rate and character format given on the command line: the live line
@@ -36,6 +37,7 @@ struct Switches {
     bool version = false;     // --version
     bool wait = false;        // --wait: a missing device is waited for, not refused
     bool list = false;        // --list: print the serial devices and leave
+    AutoSwitches automation;  // --script, --exit, --headless, --send, --receive, --mirror, --log
     std::string error;        // the first argument not understood ("" = none)
 };
 

@@ -3,11 +3,15 @@
 // the terminal window).
 #pragma once
 
+#include <memory>
+
+#include "app/line_ends.h"
 #include "app/automation.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "app/menu_tree.h"
 #include "edit/context.h"
+#include "serial/pacer.h"
 #include "ui/wn.h"
 
 namespace app {
@@ -18,6 +22,8 @@ public:
     ~Context() override;
     MainState main;
     LineWatch line_watch;
+    RxLineEnds rx_line_ends;                  // the receive side's line-end map
+    std::unique_ptr<serial::PacedSend> paste; // a paste going out paced
     MenuTree menus;
     wn_window* terminal_window = nullptr;
     AutoState automation;

@@ -1,8 +1,13 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "app/automation.h"
+#include "app/line_ends.h"
+#include "app/line_keys.h"
+#include "app/paste.h"
+#include "settings/conf.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
@@ -19,6 +24,7 @@
 #include "term/char_width.h"
 #include "term/capture.h"
 #include "term/context.h"
+#include "term/line_times.h"
 #include "term/linebuf.h"
 #include "term/ansi.h"
 #include "term/host_charset.h"
@@ -72,6 +78,12 @@ void extended_key(uint8_t scan) {
         line_reconnect();
         return;
     }
+    if (line_key(scan)) return;
+    if (scan == platform::scan::Paste) {
+        const std::string text = platform::console().take_paste();
+        if (!line_refuses_typing()) line_paste(text);
+        return;
+    }
     // F1..F10 are the macro keys in every emulation (the VT keys own none).
     if (macro_key(scan)) return;
     if (vt_keys_active(live_emulation())) {
@@ -95,7 +107,23 @@ bool keyboard_pass() {
         if (!line_refuses_typing()) vt_key(vt);
         return true;
     }
+    if (k == platform::Key{27, platform::scan::Esc} && paste_active()) {
+        paste_stop();
+        return true;
+    }
     if (line_refuses_typing()) return true;
+    // Enter sends what COMn.enter says; its default (CR) goes the typed way.
+    const bool enter = k.ch == kCR && (k.scan == platform::scan::Enter || k.scan == platform::scan::KeypadEnter);
+    if (enter && conf_port_enter(live().com_port) != EnterSends::Cr) {
+        const std::string bytes = enter_bytes();
+        com_write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+        if (live().local_echo)
+            for (char c : bytes) {
+                scr_putc(static_cast<uint8_t>(c));
+                lb_addc(static_cast<uint8_t>(c));
+            }
+        return true;
+    }
     con.mouse_hide();
     if (k.ch == kBS && k.scan == platform::scan::Backspace && backspace_sends_del()) {
         // Sent as DEL, echoed as the BS it is.
@@ -233,6 +261,31 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
     }
 }
 
+void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b);
+
+// One received byte through the line-end map (COMn.rx_lf, COMn.rx_cr): an
+// LF alone is shown as CR LF, a CR alone as CR LF (an LF right after it
+// is then its own and not shown again).
+void receive_mapped(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b,
+                    RxLineEnds& ends) {
+    if (b == kLF) {
+        if (ends.swallow_lf) {
+            ends.swallow_lf = false;
+        } else {
+            if (ends.lf_crlf && ends.prev != kCR) receive_byte(terminal, emulation, charset, kCR);
+            receive_byte(terminal, emulation, charset, kLF);
+        }
+    } else if (b == kCR && ends.cr_crlf) {
+        receive_byte(terminal, emulation, charset, kCR);
+        receive_byte(terminal, emulation, charset, kLF);
+        ends.swallow_lf = true;
+    } else {
+        ends.swallow_lf = false;
+        receive_byte(terminal, emulation, charset, b);
+    }
+    ends.prev = b;
+}
+
 // One received byte, through the host's character set.
 void receive_byte(term::Context& terminal, Emulation emulation, HostCharset charset, uint8_t b) {
     terminal.last_rx = b;
@@ -290,6 +343,10 @@ bool main_receive_pass() {
     term::Context& terminal = term::context();
     const Emulation emulation = live_emulation();  // nothing in the pass changes it
     const HostCharset charset = host_charset_live();
+    RxLineEnds& ends = rx_line_ends();
+    // The lines the pass begins are stamped with its time (one clock read
+    // a pass; the bytes came within the frame before it).
+    line_times().pass_begin();
     // A pass that ended only when the ring is empty would never end while
     // the line brings bytes faster than they are taken (a flood of
     // queries, each answered): it ends after a frame's work, the clock
@@ -318,13 +375,17 @@ bool main_receive_pass() {
                 receive_text_run(terminal, emulation, span.p, span.n, charset == HostCharset::Cp437);
             if (run > 0) {
                 terminal.last_rx = span.p[run - 1];
+                ends.prev = span.p[run - 1];
+                ends.swallow_lf = false;
                 term_rx_take(run);
                 continue;
             }
         }
         if ((next = term_rx_getc()) < 0) break;
-        receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
+        if (ends.any()) receive_mapped(terminal, emulation, charset, static_cast<uint8_t>(next), ends);
+        else receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
+    line_times().pass_end();
     // When the last byte was taken: once a pass (a frame at most), not a
     // clock read per byte.
     terminal.last_rx_ms = platform::millis();
@@ -337,6 +398,44 @@ void main_receive_byte(uint8_t b) {
     term::context().last_rx_ms = platform::millis();
 }
 
+// The interpreters read the rest of a sequence from the program's byte
+// source: for these bytes it is the bytes themselves first (then the line,
+// for a sequence they end inside).
+void main_receive_bytes(const uint8_t* p, size_t n) {
+    if (n == 0) return;
+    term::Context& terminal = term::context();
+    const Emulation emulation = live_emulation();
+    const HostCharset charset = host_charset_live();
+    RxLineEnds& ends = rx_line_ends();
+    TermIo& io = term_program_io();
+    const TermIo saved = io;
+    size_t pos = 0;
+    io.waiting = [&] { return RxSpan{p + pos, static_cast<int>(std::min<size_t>(n - pos, 1 << 20))}; };
+    io.take = [&](int k) { pos = std::min(n, pos + static_cast<size_t>(k > 0 ? k : 0)); };
+    io.next_byte = [&] { return pos < n ? p[pos++] & 0x7F : saved.next_byte(); };
+    platform::console().mouse_hide();
+    line_times().pass_begin();
+    while (pos < n) {
+        if (charset == HostCharset::Cp437 || !terminal.decoder.inside()) {
+            const int run = receive_text_run(terminal, emulation, p + pos, static_cast<int>(std::min<size_t>(n - pos, 1 << 20)),
+                                             charset == HostCharset::Cp437);
+            if (run > 0) {
+                terminal.last_rx = p[pos + static_cast<size_t>(run) - 1];
+                ends.prev = terminal.last_rx;
+                ends.swallow_lf = false;
+                pos += static_cast<size_t>(run);
+                continue;
+            }
+        }
+        const uint8_t b = p[pos++];
+        receive_mapped(terminal, emulation, charset, b, ends);
+    }
+    line_times().pass_end();
+    io = saved;
+    platform::console().mouse_show();
+    terminal.last_rx_ms = platform::millis();
+}
+
 namespace {
 
 // One pass; *input is set when it took a key or a mouse button.
@@ -345,6 +444,8 @@ bool pass(bool* input) {
     if (const int sig = platform::held_end_signal()) shutdown_on_signal(sig);
     MenuLatch& m = menu_latch();
     line_watch_pass();
+    line_keys_pass();
+    paste_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
     automation_pass();  // what mirror clients wrote
@@ -399,7 +500,8 @@ void main_loop() {
             if (!pass(&input)) break;
         }
         frame_ms = received ? platform::next_stream_frame_ms(frame_ms, received, input) : 0;
-        platform::idle_until_batched(platform::kForever,
+        // A paste going out paced wakes the loop for its next step.
+        platform::idle_until_batched(paste_pass(),
                                      frame_ms > 0 ? platform::stream_batch_ms(frame_ms, com_receive_hold_ms()) : 0);
     }
 }

@@ -1,6 +1,7 @@
 // One pass of the main loop and its receive half.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class TermScreen;
@@ -22,3 +23,7 @@ bool main_receive_pass();
 // One received byte as the pass takes a byte outside a run (the rest of a
 // sequence it starts comes from the byte source).
 void main_receive_byte(uint8_t b);
+// Bytes the terminal's receive path took earlier (held while the hex view
+// was open), shown, kept and captured as a receive pass would, through
+// the line-end map.
+void main_receive_bytes(const uint8_t* p, size_t n);

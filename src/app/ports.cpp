@@ -23,9 +23,28 @@ void configure_ports(const Switches& sw, const std::string& help_dir) {
         if (conf().is_set(ConfKey::ComCharset, port))
             com_set_port_charset(port, conf_port_charset(port));
     for (int port = 1; port <= kConfPorts; ++port) com_set_port_modem(port, conf_port_modem(port));
+    for (int port = 1; port <= kConfPorts; ++port)
+        com_set_port_open_lines(port, conf_port_lines_at_open(port) == LinesAtOpen::Keep    ? serial::OpenLines::Keep
+                                      : conf_port_lines_at_open(port) == LinesAtOpen::Lower ? serial::OpenLines::Lower
+                                                                                            : serial::OpenLines::Raise);
     HostCharset cs;
     if (!sw.charset.empty() && host_charset_parse(sw.charset, &cs))
         for (int port = 1; port <= 4; ++port) com_set_port_charset(port, cs);
+}
+
+std::string port_list_text(const serial::DeviceRoots& roots) {
+    std::string t = "Serial devices:\n";
+    for (const serial::SerialDeviceInfo& d : serial::serial_devices(roots))
+        t += "  " + serial::serial_device_text(d) + "\n";
+    t += "  modem  the built-in Hayes modem (AT commands; dials telnet hosts)\n";
+    t += "COM ports:\n";
+    for (int port = 1; port <= 4; ++port) {
+        const std::string spec = com_port_spec(port);
+        t += "  COM" + std::to_string(port) + "  ";
+        t += !spec.empty() && spec[0] == '/' ? serial::serial_device_text(serial::serial_device_info(spec, roots)) : spec;
+        t += "\n";
+    }
+    return t;
 }
 
 int open_live_port() {

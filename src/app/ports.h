@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/switches.h"
+#include "serial/port_list.h"
 
 // COM1..COM4 from --comN=SPEC, else kxports.cfg in the help directory, else
 // /dev/ttyS0..3; LPT1..LPT3 from kxports.cfg, else lptN.prn in the help
@@ -14,6 +15,10 @@ void configure_ports(const Switches& sw, const std::string& help_dir);
 
 // Opens the port with the live line settings; com_open's result.
 int open_live_port();
+
+// What --list prints: the serial devices (path, driver, by-id names, the
+// process holding one), the built-in modem, and what each COM port is.
+std::string port_list_text(const serial::DeviceRoots& roots = {});
 
 // Sends the modem initialisation string and CR in one write, at once.
 // Nothing when the string is empty, and nothing on a line with no modem on

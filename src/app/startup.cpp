@@ -14,6 +14,7 @@
 #include "settings/conf.h"
 #include "settings/dirs.h"
 #include "app/help_dir.h"
+#include "app/line_watch.h"
 #include "app/main_loop.h"
 #include "app/main_state.h"
 #include "ui/menu.h"
@@ -120,6 +121,10 @@ int korvex_main(int argc, char** argv) {
     // korvex.conf before the ports: it holds each port's host character set.
     conf_load();
     configure_ports(sw, d.help_dir);
+    if (sw.list) {
+        std::fputs(port_list_text().c_str(), stdout);
+        return 0;
+    }
     set_backspace_sends_del(conf_backspace_del());
 
     // Console and window kit.
@@ -183,17 +188,17 @@ int korvex_main(int argc, char** argv) {
     com_set_terminal_type(telnet_terminal_type(live_emulation()));
     setup_set_main_screen_up(true);
     bool opened = open_live_port() == 0;
-    if (!opened) {
-        cfg_port_error();
-    } else {
-        send_init_string();
-    }
+    // --wait: a device path that is not there yet is waited for.
+    const bool waiting = !opened && sw.wait && line_wait_for_device();
+    if (opened) send_init_string();
+    else if (!waiting) cfg_port_error();
     scr_set_cursor(2, 0);
     MenuLatch& latch = menu_latch();
     latch.alt_latch = latch.alt_consumed = latch.menu_requested = latch.mouse_menu = false;
     // No line open says so first; a damaged setup file loaded with its bad
     // values put back to their defaults says so in place of the help hint.
-    status_message(!opened                          ? kNoLineOpen
+    status_message(waiting                          ? "Waiting"
+                   : !opened                        ? kNoLineOpen
                    : loaded && setup_was_repaired() ? "Setup repaired"
                                                     : "Alt-H for help");
     help_init();

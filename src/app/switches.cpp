@@ -9,23 +9,27 @@ const char* const kUsage =
     "usage: korvex [/m] [/t] [/s] [--comN=SPEC[@LINE]] [--line LINE] [--charset=WORD]\n"
     "              [--emulation=NAME] [--script FILE [--exit]] [--headless]\n"
     "              [--send PROTOCOL FILE... | --receive PROTOCOL [DIR]]\n"
-    "              [--mirror PATH] [--log FILE [--log-sent]] [--help] [--version]\n"
+    "              [--mirror PATH] [--log FILE [--log-sent]] [--wait] [--list]\n"
+    "              [--help] [--version]\n"
     "  /m  start in host mode      /t  start in chat mode\n"
     "  /s  skip the about box\n"
     "  --comN=SPEC  COM1..COM4: a device path (/dev/ttyUSB0, a pty),\n"
     "               tcp:HOST:PORT, telnet:HOST:PORT, modem, or exec:COMMAND\n"
     "               (a local program on a pty: --com1='exec:bash -l')\n"
-    "  LINE         BAUD[,DPS], as 115200,8N1 or 2400,7E1: the line settings for\n"
-    "               this run (--comN=...@LINE when COMN is the live port)\n"
+    "  LINE         BAUD[,DPS], as 115200,8N1, 2400,7E1 or 3000000: the line settings\n"
+    "               for this run (--comN=...@LINE when COMN is the live port)\n"
     "  --charset=WORD  every port's host character set: auto, cp437, utf-8, latin-1\n"
-    "  --emulation=NAME  the emulation for this run: ansi, tty, vt100, vt52, vt102";
+    "  --emulation=NAME  the emulation for this run: ansi, tty, vt100, vt52, vt102\n"
+    "  --wait       a missing device path is waited for (opened when it appears)\n"
+    "  --list       print the serial devices and the COM ports, and leave";
 
 namespace {
 
 constexpr int kRates[] = {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int kMaxRate = 32767 * 100;
 
 bool parse_int(std::string_view s, int* out) {
-    if (s.empty() || s.size() > 6) return false;
+    if (s.empty() || s.size() > 7) return false;
     int v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
@@ -44,6 +48,9 @@ std::optional<LineArg> parse_line_arg(std::string_view text) {
     if (!parse_int(text.substr(0, comma), &baud)) return std::nullopt;
     bool known = false;
     for (int r : kRates) known = known || r == baud;
+    // Beyond 115200 any rate in hundreds the setup can keep (baud / 100 in
+    // 16 bits), for the driver to take or refuse at open.
+    known = known || (baud > 115200 && baud <= kMaxRate && baud % 100 == 0);
     if (!known) return std::nullopt;
     a.baud_code = baud / 100;
     if (comma == std::string_view::npos) return a;
@@ -102,6 +109,10 @@ Switches parse_switches(int argc, const char* const* argv) {
             s.help = true;
         } else if (std::strcmp(a, "--version") == 0) {
             s.version = true;
+        } else if (std::strcmp(a, "--wait") == 0) {
+            s.wait = true;
+        } else if (std::strcmp(a, "--list") == 0) {
+            s.list = true;
         } else if (std::string why; parse_auto_switch(argc, argv, &i, &s.automation, &why)) {
             if (!why.empty()) fail(why);
         } else if (a[0] == '-') {

@@ -17,7 +17,9 @@ struct LineArg {
     char parity = 'N';
     int stop_bits = 1;
 };
-// "BAUD" or "BAUD,DPS": BAUD one of the Line Settings rates (300 .. 115200),
+// "BAUD" or "BAUD,DPS": BAUD one of the Line Settings rates (300 .. 115200)
+// or beyond 115200 any rate in hundreds up to 3276700 (the driver's own:
+// 230400, 1500000, 3000000),
 // D 7 or 8, P N, E or O (either case), S 1 or 2; 8 data bits take no parity.
 std::optional<LineArg> parse_line_arg(std::string_view text);
 
@@ -33,6 +35,8 @@ struct Switches {
     std::optional<LineArg> line;  // --line LINE (or --line=LINE): for the live port
     bool help = false;        // --help, -h
     bool version = false;     // --version
+    bool wait = false;        // --wait: a missing device is waited for, not refused
+    bool list = false;        // --list: print the serial devices and leave
     AutoSwitches automation;  // --script, --exit, --headless, --send, --receive, --mirror, --log
     std::string error;        // the first argument not understood ("" = none)
 };

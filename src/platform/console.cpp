@@ -69,7 +69,16 @@ Key Console::read_key() {
     }
     Key k = queue_.front().key;
     queue_.pop_front();
+    if (k == Key{0, scan::Paste} && !pastes_.empty()) {
+        paste_read_ = std::move(pastes_.front());
+        pastes_.pop_front();
+    }
     return k;
+}
+
+void Console::push_paste(std::string text) {
+    pastes_.push_back(std::move(text));
+    push_key({0, scan::Paste});
 }
 
 uint8_t Console::shift_flags() {

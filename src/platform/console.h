@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -99,12 +101,20 @@ public:
     void push(const InputEvent& e);
     void push_key(Key k, bool with_alt = false) { push({InputEvent::KeyPress, k, with_alt, 0, 0}); }
     void push_alt_tap() { push({InputEvent::AltTap, {}, true, 0, 0}); }
+    // Bracketed paste: the terminal's pasted text is queued as one key,
+    // (0, scan::Paste), in its place among the keys. Reading that key makes
+    // its text the one take_paste() gives (once; "" after). A paste key a
+    // reader drops (a dialog that does not take it) drops its text with it.
+    void push_paste(std::string text);
+    std::string take_paste() { return std::exchange(paste_read_, std::string()); }
     bool queue_empty() const { return queue_.empty(); }
     int bells() const { return bells_; }
 
 protected:
     void apply_mouse_events();  // moves leading mouse events into the mouse state
     std::deque<InputEvent> queue_;
+    std::deque<std::string> pastes_;  // the texts of the paste keys queued
+    std::string paste_read_;          // the text of the paste key read last
     MouseState mouse_;
     bool alt_tap_seen_ = false;
     bool scroll_lock_ = false;

@@ -40,6 +40,9 @@ namespace {
 constexpr int kEscWaitMs = 50;
 constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
+// Bracketed paste on while the program runs: a paste arrives as one event
+// (InputDecoder), which the program paces to the line.
+constexpr const char* kPasteOn = "\033[?2004h";
 constexpr const char* kPasteOff = "\033[?2004l";
 constexpr const char* kModifyKeysOn = "\033[>4;1m";
 constexpr const char* kModifyKeysOff = "\033[>4m";
@@ -209,12 +212,12 @@ bool CursesConsole::start() {
     fflush(out_);
     const char* term_name = opt_.term ? opt_.term : std::getenv("TERM");
     flags_.modify_other_keys = term_name && std::strncmp(term_name, "xterm", 5) == 0;
-    modes_on_ = kPasteOff;
+    modes_on_ = kPasteOn;
     if (flags_.mouse) modes_on_ += kMouseOn;
     if (flags_.modify_other_keys) modes_on_ += kModifyKeysOn;
     write_all(opt_.out_fd, modes_on_);
 
-    std::string restore;
+    std::string restore = kPasteOff;
     if (flags_.mouse) restore += kMouseOff;
     if (flags_.modify_other_keys) restore += kModifyKeysOff;
     restore += cursor_style_reset_ + cap("rmkx") + cap("sgr0") + cap("cnorm") + cap("rmcup");
@@ -418,6 +421,8 @@ void CursesConsole::deliver(const std::vector<DecodedInput>& ds) {
     for (const DecodedInput& d : ds) {
         if (d.action == DecodedInput::ToggleScrollLock) {
             toggle_scroll_lock();
+        } else if (d.action == DecodedInput::Paste) {
+            push_paste(d.text);
         } else if (d.action == DecodedInput::Event) {
             InputEvent e = d.event;
             if (e.kind == InputEvent::MousePress || e.kind == InputEvent::MouseRelease ||

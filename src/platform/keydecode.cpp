@@ -355,9 +355,54 @@ DecodeStatus decode_input(const uint8_t* in, size_t n, bool complete, DecodedInp
     return DecodeStatus::Accepted;
 }
 
+namespace {
+constexpr char kPasteStart[] = "\x1b[200~";
+constexpr char kPasteEnd[] = "\x1b[201~";
+constexpr size_t kMarker = 6;
+}  // namespace
+
+size_t InputDecoder::paste_from(size_t pos, std::vector<DecodedInput>& out) {
+    const auto from = buf_.begin() + static_cast<std::ptrdiff_t>(pos);
+    const auto end = std::search(from, buf_.end(), kPasteEnd, kPasteEnd + kMarker);
+    size_t upto = static_cast<size_t>(end - buf_.begin());
+    if (end == buf_.end()) {
+        // Keep what may be the start of the end marker.
+        size_t keep = 0;
+        for (size_t k = std::min(kMarker - 1, buf_.size() - pos); k > 0 && keep == 0; --k)
+            if (std::equal(buf_.end() - static_cast<std::ptrdiff_t>(k), buf_.end(), kPasteEnd)) keep = k;
+        upto = buf_.size() - keep;
+    }
+    paste_.append(buf_.begin() + static_cast<std::ptrdiff_t>(pos), buf_.begin() + static_cast<std::ptrdiff_t>(upto));
+    const bool ended = end != buf_.end();
+    if (ended || paste_.size() >= kMaxPaste) {
+        DecodedInput d;
+        d.length = ended ? kMarker : 0;
+        if (!paste_.empty()) {
+            d.action = DecodedInput::Paste;
+            d.text = std::move(paste_);
+        }
+        paste_.clear();
+        if (d.action == DecodedInput::Paste || ended) out.push_back(std::move(d));
+    }
+    if (ended) {
+        in_paste_ = false;
+        return upto + kMarker;
+    }
+    return upto;
+}
+
 void InputDecoder::decode(std::vector<DecodedInput>& out, bool timed_out) {
     size_t pos = 0;
     while (pos < buf_.size()) {
+        if (in_paste_) {
+            const size_t next = paste_from(pos, out);
+            if (next == pos || in_paste_) {
+                pos = next;
+                break;
+            }
+            pos = next;
+            continue;
+        }
         DecodedInput d;
         DecodeStatus st = decode_input(buf_.data() + pos, buf_.size() - pos, timed_out, d, opt_);
         if (st == DecodeStatus::NeedMore) {
@@ -365,6 +410,8 @@ void InputDecoder::decode(std::vector<DecodedInput>& out, bool timed_out) {
             st = decode_input(buf_.data() + pos, buf_.size() - pos, true, d, opt_);
         }
         if (d.length == 0) d.length = 1;  // cannot happen; never loop for ever
+        if (d.length == kMarker && std::equal(kPasteStart, kPasteStart + kMarker, buf_.begin() + static_cast<std::ptrdiff_t>(pos)))
+            in_paste_ = true;
         pos += d.length;
         out.push_back(d);
     }

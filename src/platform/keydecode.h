@@ -32,12 +32,15 @@
 // - xterm mouse reports, SGR (CSI < b;x;y M/m) and the older X10 form: left
 //   button press and release, motion, all in cells from 0. Wheel and other
 //   buttons only move the pointer.
-// - Focus reports and bracketed-paste markers are ignored, and so is any
-//   other well-formed CSI sequence the table does not know.
+// - Focus reports are ignored, and so is any other well-formed CSI sequence
+//   the table does not know. The bracketed-paste markers are ignored by
+//   decode_input; InputDecoder takes what a stream holds between them as
+//   one Paste (below).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -47,9 +50,10 @@ namespace platform {
 enum class DecodeStatus : uint8_t { Accepted, NeedMore, Rejected };
 
 struct DecodedInput {
-    enum Action : uint8_t { Event, ToggleScrollLock, Ignore } action = Ignore;
+    enum Action : uint8_t { Event, ToggleScrollLock, Ignore, Paste } action = Ignore;
     InputEvent event{};
     size_t length = 0;  // bytes the sequence took
+    std::string text;   // Paste: the bytes pasted, as the terminal sent them
 };
 
 struct DecodeOptions {
@@ -82,6 +86,11 @@ inline constexpr unsigned kModShift = 1, kModAlt = 2, kModCtrl = 4, kModMeta = 8
 
 // A stream of terminal bytes: collects what arrives, hands out what is
 // complete, keeps the start of an unfinished sequence for the next feed.
+// Bracketed paste (the terminal sends ESC [ 200 ~, the text, ESC [ 201 ~):
+// the text between the markers is one Paste, whatever it holds (escapes,
+// control characters), handed out at the end marker, or in pieces of
+// kMaxPaste bytes; an empty paste is ignored. The markers themselves are
+// Ignore entries.
 class InputDecoder {
 public:
     explicit InputDecoder(DecodeOptions opt = {}) : opt_(opt) {}
@@ -89,12 +98,22 @@ public:
     // Appends every complete sequence to out. With `timed_out` the wait for
     // the rest of an unfinished sequence is over and it is decoded as it is.
     void decode(std::vector<DecodedInput>& out, bool timed_out);
-    // Bytes of an unfinished sequence wait.
-    bool pending() const { return !buf_.empty(); }
+    // Bytes of an unfinished sequence wait (not inside a paste, which waits
+    // for its end as long as it takes).
+    bool pending() const { return !buf_.empty() && !in_paste_; }
+    bool in_paste() const { return in_paste_; }
+
+    static constexpr size_t kMaxPaste = 1 << 20;
 
 private:
+    // Inside a paste: takes text up to the end marker from buf_[pos..];
+    // the new pos.
+    size_t paste_from(size_t pos, std::vector<DecodedInput>& out);
+
     DecodeOptions opt_;
     std::vector<uint8_t> buf_;
+    bool in_paste_ = false;
+    std::string paste_;
 };
 
 }  // namespace platform

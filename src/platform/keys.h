@@ -42,6 +42,9 @@ inline constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgD
 inline constexpr uint8_t Alt1 = 120;  // Alt-1..Alt-9 = 120..128, Alt-0 = 129
 inline constexpr uint8_t Alt0 = 129, AltMinus = 130, AltEquals = 131;
 inline constexpr uint8_t F11 = 133, F12 = 134;
+// No BIOS code: text the terminal pasted (bracketed paste) arrives as this
+// key with character 0, its text from Console::take_paste().
+inline constexpr uint8_t Paste = 250;
 // Keypad keys that DOS reports with their own codes when Num Lock is off.
 inline constexpr uint8_t KeypadMinus = 74, KeypadPlus = 78, KeypadStar = 55;
 // The enhanced keyboard's further extended codes.

@@ -28,8 +28,12 @@ std::string effective_spec(int port) {
 
 serial::Device* current_device() { return st().slots[static_cast<size_t>(st().port_index)].dev.get(); }
 
+// The setup keeps baud / 100. The UART's rates come from its divisor of
+// 115200; a code above 1152 is a rate beyond it (230400, 1500000,
+// 3000000: the driver's own), baud / 100 as given.
 int baud_from_code(int code) {
     if (code <= 0) return 0;
+    if (code > 1152) return code * 100;
     if (code == 3) return 300;  // divisor 384
     int divisor = 1152 / code;
     return 115200 / (divisor > 0 ? divisor : 1);
@@ -88,6 +92,7 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
         s.open_error = "no baud rate for code " + std::to_string(baud_code);
         return 2;
     }
+    p.lines = serial::context().open_lines[static_cast<size_t>(port - 1)];
 
     auto& slot = s.slots[static_cast<size_t>(port - 1)];
     std::string spec = effective_spec(port);
@@ -95,6 +100,7 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
         slot.dev.reset();
         slot.dev = serial::make_device(spec, port);
         slot.device_spec = spec;
+        slot.held_dtr = slot.held_rts = -1;
     }
     serial::Device* dev = slot.dev.get();
     int r = dev->open(p);
@@ -105,6 +111,9 @@ int com_open(int port, char parity, int stop_bits, int data_bits, int baud_code,
     }
 
     s.port_index = port - 1;
+    if (slot.held_dtr >= 0) dev->set_dtr(slot.held_dtr != 0);
+    if (slot.held_rts >= 0) dev->set_rts(slot.held_rts != 0);
+    slot.node = !spec.empty() && spec[0] == '/' ? serial::node_at(spec) : serial::NodeId{};
     s.irq = irq;
     s.lost = false;
     s.carrier_seen = dev->carrier();
@@ -129,6 +138,9 @@ void serial::ComState::close() {
         turn.stop();
     }
     dev->set_receiver(nullptr);
+    // A line that went away stays lost once closed (a transfer's reopen
+    // that finds it gone): the program shows it and may wait for it.
+    if (line.gone()) lost = true;
     line.detach();
     dev->close();
     port_open = false;
@@ -173,6 +185,11 @@ int com_reopen(const LineView& l, int xon_xoff, int tx_timeout) {
 }
 
 bool com_is_open() { return st().port_open; }
+
+serial::NodeId com_port_node(int port) {
+    if (port < 1 || port > 4) return {};
+    return st().slots[static_cast<size_t>(port - 1)].node;
+}
 
 std::string com_open_error() { return st().open_error; }
 
@@ -219,6 +236,7 @@ void com_add_tap(LineTap* tap) { st().taps.push_back(tap); }
 void com_remove_tap(LineTap* tap) { std::erase(st().taps, tap); }
 
 int com_rx_count() { return st().line.rx_count(); }
+uint64_t com_received() { return st().port_open ? st().line.received() : 0; }
 int com_getc() {
     if (st().taps.empty() || st().line.rx_count() <= 0) return st().line.getc();
     const uint8_t b = static_cast<uint8_t>(st().line.getc());
@@ -293,6 +311,7 @@ namespace {
 void modem_control(void (serial::Line::*op)(bool), void (serial::Device::*dev_op)(bool), bool on) {
     serial::Device* dev = current_device();
     if (!dev) return;
+
     if (st().port_open) (st().line.*op)(on);
     else (dev->*dev_op)(on);
 }
@@ -303,6 +322,37 @@ void com_dtr_off() { modem_control(&serial::Line::set_dtr, &serial::Device::set_
 void com_dtr_on() { modem_control(&serial::Line::set_dtr, &serial::Device::set_dtr, true); }
 void com_rts_off() { modem_control(&serial::Line::set_rts, &serial::Device::set_rts, false); }
 void com_rts_on() { modem_control(&serial::Line::set_rts, &serial::Device::set_rts, true); }
+
+int com_modem_lines() {
+    serial::Device* dev = current_device();
+    return st().port_open && dev ? dev->modem_lines() : -1;
+}
+
+void com_set_port_open_lines(int port, serial::OpenLines lines) {
+    if (port >= 1 && port <= 4) serial::context().open_lines[static_cast<size_t>(port - 1)] = lines;
+}
+
+void com_hold_dtr(bool on) {
+    if (!current_device()) return;
+    st().slots[static_cast<size_t>(st().port_index)].held_dtr = on ? 1 : 0;
+    on ? com_dtr_on() : com_dtr_off();
+}
+
+void com_hold_rts(bool on) {
+    if (!current_device()) return;
+    st().slots[static_cast<size_t>(st().port_index)].held_rts = on ? 1 : 0;
+    on ? com_rts_on() : com_rts_off();
+}
+
+void com_pulse_dtr(int ms) {
+    if (!current_device()) return;
+    com_dtr_off();
+    uint64_t until = platform::millis() + static_cast<uint64_t>(ms);
+    while (platform::millis() < until) platform::idle_until(until);
+    com_dtr_on();
+    auto& held = st().slots[static_cast<size_t>(st().port_index)].held_dtr;
+    if (held >= 0) held = 1;
+}
 
 void com_send_break() {
     if (!current_device()) return;

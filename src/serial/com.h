@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serial/device.h"
+#include "serial/replug_watch.h"
 
 // Receive ring and transmit.
 int com_rx_count();                           // bytes waiting, 0..4095
@@ -14,6 +15,7 @@ int com_rx_count();                           // bytes waiting, 0..4095
 // 2 KiB take at its speed (UINT64_MAX while no port is open).
 uint64_t com_receive_hold_ms();
 int com_getc();                               // next byte 0..255, 0 when none
+uint64_t com_received();  // bytes received since the port opened (stored or dropped)
 int com_read(uint8_t* buf, int max);          // bytes copied
 void com_flush_rx();
 // A send waits for flow control and the transmitter for at most the
@@ -54,6 +56,9 @@ int com_set_params(char parity, int stop_bits, int data_bits, int baud_code, int
 struct LineView;
 int com_reopen(const LineView& line, int xon_xoff, int tx_timeout);
 bool com_is_open();
+// What port's device path (a spec that is a path) led to when it last
+// opened; nothing present when it never did or is no path.
+serial::NodeId com_port_node(int port);
 // What the open line is doing, as the main loop shows it: Closed when the
 // connection or the pty's far end has gone (a read met the end, a write
 // failed for good), and stays so when reopening it failed; NoCarrier when
@@ -86,6 +91,21 @@ void com_dtr_on();
 void com_rts_off();
 void com_rts_on();
 void com_send_break();
+// The modem lines of the open line (serial::kLine* bits: DTR and RTS as
+// the program holds them, CTS, DSR, DCD and RI as last seen); -1 when no
+// port is open or its line has none (a pty, a network line).
+int com_modem_lines();
+// The user's DTR and RTS: set now, and set so again at every open of the
+// same device (a reconnection keeps them), whatever COMn.lines_at_open
+// says. The other DTR and RTS changes (a hang-up, flow control) are not
+// held.
+void com_hold_dtr(bool on);
+void com_hold_rts(bool on);
+// DTR off for ms, then on (a board that resets on DTR is reset); a held
+// DTR is on after it.
+void com_pulse_dtr(int ms);
+// What opening port n (1..4) does to DTR and RTS (COMn.lines_at_open).
+void com_set_port_open_lines(int port, serial::OpenLines lines);
 
 // Watchers of the line's traffic (a log, a mirror socket, a headless run's
 // standard output): received gets every byte taken from the receive ring

@@ -11,6 +11,7 @@
 #include "serial/device.h"
 #include "serial/line.h"
 #include "serial/read_turn.h"
+#include "serial/replug_watch.h"
 
 namespace serial {
 
@@ -18,6 +19,10 @@ struct PortSlot {
     std::string spec;                     // as set; "" = default
     std::string device_spec;              // what dev was made from
     std::unique_ptr<serial::Device> dev;  // kept across close and open
+    NodeId node;                          // what a path led to at the last open
+    // DTR and RTS as the user last set them (com_hold_dtr, -1: not since
+    // the device was made): an open (a reconnection) sets them so again.
+    int held_dtr = -1, held_rts = -1;
 };
 
 struct ComState {

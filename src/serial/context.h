@@ -26,6 +26,8 @@ public:
     std::array<HostCharset, 4> charsets{};
     // The ports the user marked as having a modem (COM1..COM4).
     std::array<bool, 4> modem_marked{};
+    // What opening each port does to DTR and RTS (COM1..COM4).
+    std::array<OpenLines, 4> open_lines{};
     // Whether the default device of a COM port is there (a test puts its
     // own answer here); unset: serial_device_present().
     std::function<bool(const std::string& path)> device_present;

@@ -20,12 +20,23 @@ constexpr bool line_kind_has_modem(LineKind k) {
     return k != LineKind::tcp && k != LineKind::telnet;
 }
 
+// What an open does to DTR and RTS: raise both (a modem goes ready), keep
+// them as the device has them (a board that resets on DTR stays as it is),
+// or lower both.
+enum class OpenLines : uint8_t { Raise, Keep, Lower };
+
 struct LineParams {
     char parity = 'N';  // 'N', 'O' or 'E'
     int stop_bits = 1;
     int data_bits = 8;
     int baud = 9600;
+    OpenLines lines = OpenLines::Raise;  // at open only
 };
+
+// The modem lines, as bits of modem_lines(): the two the program drives and
+// the four the far end does.
+inline constexpr int kLineDtr = 1, kLineRts = 2, kLineCts = 4, kLineDsr = 8, kLineDcd = 16,
+                     kLineRi = 32;
 
 // Called with received bytes by a device that delivers them itself (the
 // in-memory line runs it on the thread of whoever sends).
@@ -103,6 +114,9 @@ public:
     // Carrier as the device last saw it, for a look on every main-loop pass:
     // a device that watches carrier itself answers without asking the line.
     virtual bool carrier() { return dcd(); }
+    // The modem lines as the device last saw them (kLine* bits), without
+    // asking the line; -1 when it has none (a pty, a network line).
+    virtual int modem_lines() { return -1; }
 };
 
 }  // namespace serial

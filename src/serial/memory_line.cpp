@@ -20,7 +20,7 @@ public:
         if (far_.open_result_ != 0) return far_.open_result_;
         far_.params_ = p;
         far_.open_ = true;
-        far_.dtr_ = far_.rts_ = true;
+        if (p.lines != OpenLines::Keep) far_.dtr_ = far_.rts_ = p.lines == OpenLines::Raise;
         return 0;
     }
     int reconfigure(const LineParams& p) override {
@@ -63,6 +63,10 @@ public:
     bool gone() override { return far_.gone_; }
     bool dcd() override { return far_.dcd_; }
     bool cts() override { return far_.cts_; }
+    int modem_lines() override {
+        return (far_.dtr_ ? kLineDtr : 0) | (far_.rts_ ? kLineRts : 0) | (far_.cts_ ? kLineCts : 0) |
+               (far_.dsr_ ? kLineDsr : 0) | (far_.dcd_ ? kLineDcd : 0) | (far_.ri_ ? kLineRi : 0);
+    }
 
 private:
     MemoryFar& far_;
@@ -113,7 +117,8 @@ void MemoryFar::reset() {
     sent_.clear();
     on_byte_ = nullptr;
     actions_.clear();
-    cts_ = dcd_ = true;
+    cts_ = dcd_ = dsr_ = true;
+    ri_ = false;
     break_ = false;
     breaks_ = 0;
     dtr_drops_ = 0;

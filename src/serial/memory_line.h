@@ -50,6 +50,8 @@ public:
     // Status lines the far end drives (both on after reset).
     void set_cts(bool on) { cts_ = on; }
     void set_dcd(bool on) { dcd_ = on; }
+    void set_dsr(bool on) { dsr_ = on; }
+    void set_ri(bool on) { ri_ = on; }
     // Modem control as the program left it.
     bool dtr() const { return dtr_; }
     // Times the program dropped DTR since reset.
@@ -87,7 +89,7 @@ private:
     Receiver receiver_;
     LineParams params_;
     bool open_ = false;
-    bool cts_ = true, dcd_ = true;
+    bool cts_ = true, dcd_ = true, dsr_ = true, ri_ = false;
     bool dtr_ = false, rts_ = false, break_ = false;
     int breaks_ = 0;
     int dtr_drops_ = 0;

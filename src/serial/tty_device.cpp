@@ -38,10 +38,12 @@ speed_t rate_code(int baud) {
     return 0;
 }
 
+}  // namespace
+
 // The process holding a flock on the file at path, from /proc/locks (lines
 // "1: FLOCK  ADVISORY  WRITE 1234 00:05:567 0 EOF": pid, then the device
 // of the file's file system in hex and its inode); 0 when none is known.
-long lock_holder(const std::string& path) {
+long tty_lock_holder(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return 0;
     std::ifstream in("/proc/locks");
@@ -59,8 +61,10 @@ long lock_holder(const std::string& path) {
     return 0;
 }
 
+namespace {
+
 std::string in_use_text(const std::string& path) {
-    long pid = lock_holder(path);
+    long pid = tty_lock_holder(path);
     if (pid > 0) return path + ": in use by process " + std::to_string(pid);
     return path + ": in use by another program";
 }
@@ -99,17 +103,26 @@ public:
             ioctl(fd, TIOCEXCL);
             pty_ = is_pty(fd);
         }
+        open_lines_ = p.lines;
+        rate_error_.clear();
         if (!configure(fd, p)) {
-            error_ = path_ + ": " + std::strerror(errno);
+            error_ = path_ + ": " + (rate_error_.empty() ? std::string(std::strerror(errno)) : rate_error_);
             if (fd != fd_) ::close(fd);
             return 2;
         }
         int bits = 0;
         modem_lines_ = ioctl(fd, TIOCMGET, &bits) == 0;
         if (modem_lines_) {
-            int on = TIOCM_DTR | TIOCM_RTS;
-            ioctl(fd, TIOCMBIS, &on);
+            // The kernel raises both itself when a closed port opens (at a
+            // speed other than 0); keep leaves them as they are then, and a
+            // board on DTR sees no edge when they were left up (the close
+            // leaves them: HUPCL is off).
+            int both = TIOCM_DTR | TIOCM_RTS;
+            if (p.lines == OpenLines::Raise) ioctl(fd, TIOCMBIS, &both);
+            else if (p.lines == OpenLines::Lower) ioctl(fd, TIOCMBIC, &both);
+            ioctl(fd, TIOCMGET, &bits);
             carrier_ = (bits & TIOCM_CAR) != 0;
+            lines_ = lines_of(bits);
         }
         tcflush(fd, TCIFLUSH);  // what came while closed is lost, as on a UART
         begin(fd);
@@ -120,13 +133,16 @@ public:
     // received, and the reader thread goes on.
     int reconfigure(const LineParams& p) override {
         if (fd_ < 0 || hung_up()) return -1;
-        return configure(fd_, p) ? 0 : 2;
+        rate_error_.clear();
+        if (configure(fd_, p)) return 0;
+        error_ = path_ + ": " + (rate_error_.empty() ? std::string(std::strerror(errno)) : rate_error_);
+        return 2;
     }
     std::string open_error() const override { return error_; }
     LineKind kind() const override { return pty_ ? LineKind::pty : LineKind::serial; }
 
     void close() override {
-        if (fd_ >= 0 && modem_lines_) {
+        if (fd_ >= 0 && modem_lines_ && open_lines_ != OpenLines::Keep) {
             int rts = TIOCM_RTS;
             ioctl(fd_, TIOCMBIC, &rts);
         }
@@ -137,6 +153,7 @@ public:
             if (modem_lines_) {
                 int bit = TIOCM_DTR;
                 ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+                note_output(kLineDtr, on);
                 return;
             }
             // A pty has no modem lines: output speed 0 is the POSIX hang-up,
@@ -157,6 +174,7 @@ public:
         if (fd_ < 0 || !modem_lines_) return;
         int bit = TIOCM_RTS;
         ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+        note_output(kLineRts, on);
     }
 
     void set_break(bool on) override {
@@ -164,6 +182,7 @@ public:
     }
 
     bool dcd() override { return status_bit(TIOCM_CAR); }
+    int modem_lines() override { return fd_ >= 0 && modem_lines_ && !hung_up() ? lines_.load() : -1; }
     bool cts() override { return status_bit(TIOCM_CTS); }
     // The reader looks at carrier every kCarrierPollMs and wakes the
     // program when it changes; a pty has no carrier to look at.
@@ -181,11 +200,24 @@ protected:
         int bits = 0;
         if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0) return;
         bool on = (bits & TIOCM_CAR) != 0;
-        if (carrier_.exchange(on) != on) platform::wake();
+        const int lines = lines_of(bits);
+        const bool changed = lines_.exchange(lines) != lines;
+        if (carrier_.exchange(on) != on || changed) platform::wake();
     }
 
 private:
     static constexpr int kCarrierPollMs = 250;
+
+    static int lines_of(int bits) {
+        return ((bits & TIOCM_DTR) ? kLineDtr : 0) | ((bits & TIOCM_RTS) ? kLineRts : 0) |
+               ((bits & TIOCM_CTS) ? kLineCts : 0) | ((bits & TIOCM_DSR) ? kLineDsr : 0) |
+               ((bits & TIOCM_CAR) ? kLineDcd : 0) | ((bits & TIOCM_RNG) ? kLineRi : 0);
+    }
+    void note_output(int bit, bool on) {
+        int v = lines_.load();
+        while (!lines_.compare_exchange_weak(v, on ? (v | bit) : (v & ~bit))) {
+        }
+    }
 
     // Unix98 pty slaves have the majors 136 to 143.
     static bool is_pty(int fd) {
@@ -220,7 +252,20 @@ private:
             t.c_cflag |= CS8;
             if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
         }
-        if (code == 0) tty_set_custom_rate(fd, p.baud);  // a pty has no rate to refuse
+        // A rate without a constant: the driver's own. A pty takes any rate
+        // (it has none); a serial driver may refuse it or round it.
+        if (code == 0 && !is_pty(fd)) {
+            const int got = tty_set_custom_rate(fd, p.baud);
+            if (!rate_close_enough(p.baud, got)) {
+                rate_error_ = std::to_string(p.baud) + " baud: " +
+                              (got <= 0 ? std::string("the driver refuses this rate")
+                                        : "the driver can only set " + std::to_string(got) + " baud");
+                errno = EINVAL;
+                return false;
+            }
+        } else if (code == 0) {
+            tty_set_custom_rate(fd, p.baud);
+        }
         return true;
     }
 
@@ -254,10 +299,13 @@ private:
 
     std::string path_;
     std::string error_;
+    std::string rate_error_;  // why configure refused the rate ("" none)
     bool pty_ = false;
     bool modem_lines_ = true;
     speed_t saved_speed_ = B9600;
     std::atomic<bool> carrier_{false};  // as the reader last saw it
+    std::atomic<int> lines_{0};
+    OpenLines open_lines_ = OpenLines::Raise;         // kLine* bits as last seen or set
 };
 
 }  // namespace

@@ -12,9 +12,21 @@ namespace serial {
 
 std::unique_ptr<Device> make_tty_device(const std::string& path);
 
-// Sets a rate that termios has no constant for (termios2 BOTHER); false
-// when the driver refuses. In its own file: its header clashes with
+// Sets a rate that termios has no constant for (termios2 BOTHER). The rate
+// the driver then has (it may round to what its clock divides to), 0 when
+// it refuses the call. In its own file: its header clashes with
 // <termios.h>.
-bool tty_set_custom_rate(int fd, int baud);
+int tty_set_custom_rate(int fd, int baud);
+// The output rate the device has now (termios2), 0 when it cannot tell.
+int tty_rate(int fd);
+// Whether a rate the driver has is the one asked for, within what a UART
+// tolerates (2%).
+constexpr bool rate_close_enough(int asked, int got) {
+    return got > 0 && (got > asked ? got - asked : asked - got) * 50 <= asked;
+}
+
+// The process holding the lock an open of the device at path takes (the
+// flock, as /proc/locks tells), without opening it; 0 when none is known.
+long tty_lock_holder(const std::string& path);
 
 }  // namespace serial

@@ -45,6 +45,15 @@ enum class ConfKey : uint8_t {
     ComEmulation,  // COMn.emulation: the emulation port n starts in
     BackspaceDel,  // backspace_sends_del: Backspace sends DEL (127), not BS
     AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
+    ComReconnect,  // COMn.reconnect: reopen port n's device when it comes back
+    ComLinesAtOpen,  // COMn.lines_at_open: DTR and RTS when port n opens
+    ComCharDelay,  // COMn.char_delay: ms after each character of a paced send
+    ComLineDelay,  // COMn.line_delay: ms after each line of a paced send
+    ComEchoWait,   // COMn.echo_wait: ms at most to wait for each line's echo
+    ComEnter,      // COMn.enter: what Enter sends (cr, lf, crlf)
+    ComRxLf,       // COMn.rx_lf: a received LF alone is shown as is or as CR LF
+    ComRxCr,       // COMn.rx_cr: a received CR alone is shown as is or as CR LF
+    CaptureTime,   // capture_time: each captured line begins with its time
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -171,3 +180,25 @@ bool conf_backspace_del();
 // ascii_send_ctrl_z: an ASCII send ends with Ctrl-Z (default yes; a Linux
 // host's cat would take it for the suspend key).
 bool conf_ascii_ctrl_z();
+// COMn.reconnect: a device path of port n that goes away (a USB adapter
+// unplugged) is opened again when it comes back (default yes).
+bool conf_port_reconnect(int port);
+// COMn.lines_at_open: what opening port n does to DTR and RTS: raise them
+// (default), keep them as the device has them, or lower them.
+enum class LinesAtOpen { Raise, Keep, Lower };
+LinesAtOpen conf_port_lines_at_open(int port);
+// COMn.enter: what the Enter key sends on port n: CR (default; Terminal
+// Options' CR to CR/LF and the VT newline mode add LF as before), LF, or
+// CR LF.
+enum class EnterSends { Cr, Lf, CrLf };
+EnterSends conf_port_enter(int port);
+// COMn.rx_lf = crlf: a received LF without a CR before it is shown as CR
+// LF; COMn.rx_cr = crlf: a received CR without an LF after it is shown as
+// CR LF (both default no: as received).
+bool conf_port_rx_lf_crlf(int port);
+bool conf_port_rx_cr_crlf(int port);
+// capture_time: each line a capture writes begins with the time it came:
+// none (default), the date and time of day ("2027-01-04 12:00:01.234 "), or
+// the time since the capture began ("0:00:01.234 ").
+enum class CaptureTime { None, Clock, Elapsed };
+CaptureTime conf_capture_time();

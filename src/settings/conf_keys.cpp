@@ -18,6 +18,25 @@ constexpr ChoiceWord kPortEmulationWords[] = {
     {"xterm", stored_emulation(Emulation::Xterm)},
 };
 
+constexpr ChoiceWord kLinesAtOpenWords[] = {
+    {"raise", static_cast<int>(LinesAtOpen::Raise)},
+    {"keep", static_cast<int>(LinesAtOpen::Keep)},
+    {"lower", static_cast<int>(LinesAtOpen::Lower)},
+};
+
+constexpr ChoiceWord kEnterWords[] = {
+    {"cr", static_cast<int>(EnterSends::Cr)},
+    {"lf", static_cast<int>(EnterSends::Lf)},
+    {"crlf", static_cast<int>(EnterSends::CrLf)},
+};
+constexpr ChoiceWord kRxLfWords[] = {{"lf", 0}, {"crlf", 1}};
+constexpr ChoiceWord kRxCrWords[] = {{"cr", 0}, {"crlf", 1}};
+constexpr ChoiceWord kCaptureTimeWords[] = {
+    {"none", static_cast<int>(CaptureTime::None)},
+    {"clock", static_cast<int>(CaptureTime::Clock)},
+    {"elapsed", static_cast<int>(CaptureTime::Elapsed)},
+};
+
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
@@ -26,6 +45,15 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kPortEmulationWords},
     {ConfKey::BackspaceDel, "backspace_sends_del", ConfType::Bool,   false,   "no"},
     {ConfKey::AsciiCtrlZ,   "ascii_send_ctrl_z",   ConfType::Bool,   false,   "yes"},
+    {ConfKey::ComReconnect, "reconnect",           ConfType::Bool,   true,    "yes"},
+    {ConfKey::ComLinesAtOpen, "lines_at_open",     ConfType::Choice, true,    "raise", 0,  0,  kLinesAtOpenWords},
+    {ConfKey::ComCharDelay, "char_delay",          ConfType::Int,    true,    "0",     0,  10000},
+    {ConfKey::ComLineDelay, "line_delay",          ConfType::Int,    true,    "0",     0,  60000},
+    {ConfKey::ComEchoWait,  "echo_wait",           ConfType::Int,    true,    "0",     0,  60000},
+    {ConfKey::ComEnter,     "enter",               ConfType::Choice, true,    "cr",    0,  0,  kEnterWords},
+    {ConfKey::ComRxLf,      "rx_lf",               ConfType::Choice, true,    "lf",    0,  0,  kRxLfWords},
+    {ConfKey::ComRxCr,      "rx_cr",               ConfType::Choice, true,    "cr",    0,  0,  kRxCrWords},
+    {ConfKey::CaptureTime,  "capture_time",        ConfType::Choice, false,   "none",  0,  0,  kCaptureTimeWords},
 };
 // clang-format on
 
@@ -58,3 +86,17 @@ bool conf_port_emulation(int port, Emulation* out) {
 bool conf_backspace_del() { return conf().number(ConfKey::BackspaceDel) != 0; }
 
 bool conf_ascii_ctrl_z() { return conf().number(ConfKey::AsciiCtrlZ) != 0; }
+
+bool conf_port_reconnect(int port) { return conf().number(ConfKey::ComReconnect, port) != 0; }
+
+LinesAtOpen conf_port_lines_at_open(int port) {
+    return static_cast<LinesAtOpen>(conf().number(ConfKey::ComLinesAtOpen, port));
+}
+
+EnterSends conf_port_enter(int port) { return static_cast<EnterSends>(conf().number(ConfKey::ComEnter, port)); }
+
+bool conf_port_rx_lf_crlf(int port) { return conf().number(ConfKey::ComRxLf, port) != 0; }
+
+bool conf_port_rx_cr_crlf(int port) { return conf().number(ConfKey::ComRxCr, port) != 0; }
+
+CaptureTime conf_capture_time() { return static_cast<CaptureTime>(conf().number(ConfKey::CaptureTime)); }

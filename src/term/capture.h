@@ -3,7 +3,8 @@
 // every 80 collected characters. The file is a DOS text file: each newline is
 // written as CR LF. Characters are written as UTF-8: a CP437 cell through
 // the table the console shows it with, a character a UTF-8 host sent as the
-// host's own bytes (cap_put_raw); none is dropped.
+// host's own bytes (cap_put_raw); none is dropped. With capture_time in
+// korvex.conf each line begins with the time its first character came.
 #pragma once
 
 #include <cstdint>
@@ -40,4 +41,9 @@ struct Capture {
     int count = 0;      // characters collected
     int bytes = 0;      // their bytes
     CapStopped stopped = nullptr;
+    // capture_time: each line begins with its time (0 none, 1 the clock,
+    // 2 since the capture began), taken at open.
+    int stamp = 0;
+    bool line_start = true;  // the next character begins a line
+    uint64_t start_ms = 0;   // when the capture began (millis)
 };

@@ -11,6 +11,8 @@
 #include "term/host_charset.h"
 #include "term/linebuf.h"
 #include "term/printer_echo.h"
+#include "term/line_times.h"
+#include "term/rx_record.h"
 #include "term/term_io.h"
 #include "term/term_screen.h"
 #include "term/vt.h"
@@ -22,6 +24,8 @@ public:
     TermScreen term_screen{screen};
     TermIo io = make_program_io();
     RxBlock rx;
+    RxRecord rx_record;  // the received bytes for the hex view
+    LineTimes line_times;  // when each line buffer line arrived
     AnsiInterp ansi{term_screen, io};
     VtInterp vt{term_screen, io};
     LineBuffer linebuf;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "term/context.h"
+#include "term/line_times.h"
 #include "term/printer_echo.h"
 
 namespace {
@@ -13,6 +14,7 @@ void new_line(LineBuffer& b) {
     b.current = (b.current + 1) % lb_capacity;
     b.lines[b.current].length = 0;
     b.lines[b.current].text[0] = 0;
+    lt_begin_line(b.current);
     if (b.used < lb_capacity) ++b.used;
     prn_echo_char('\r');
     prn_echo_char('\n');
@@ -29,6 +31,7 @@ void lb_init() {
     }
     b.current = 0;
     b.used = lb_capacity;
+    lt_reset();
 }
 
 void lb_addc(uint8_t c) {
@@ -40,6 +43,7 @@ void lb_addc(uint8_t c) {
     } else if (c == 8) {
         if (line.length > 0) --line.length;
     } else if (c >= 32) {
+        if (line.length == 0) lt_stamp(line_times(), b.current);
         line.text[line.length] = static_cast<char>(c);
         ++line.length;
         prn_echo_char(c);
@@ -56,9 +60,11 @@ void lb_add_text(const uint8_t* p, int n) {
     }
     lb_line* line = &b.lines[b.current];
     int length = line->length;  // kept in a local: the text stores may alias it
+    LineTimes& times = line_times();
     for (int i = 0; i < n; ++i) {
         const uint8_t c = p[i];
         if (c < 32) continue;
+        if (length == 0) lt_stamp(times, b.current);
         line->text[length++] = static_cast<char>(c);
         if (length >= kLbWidth) {
             line->length = static_cast<int16_t>(length);

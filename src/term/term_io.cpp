@@ -24,6 +24,7 @@ int term_rx_getc() {
         b.pos = 0;
         b.n = std::max(com_read(b.buf, RxBlock::kSize), 0);
         if (b.n == 0) return -1;
+        rx_record().add(b.buf, static_cast<size_t>(b.n));
     }
     return b.buf[b.pos++];
 }
@@ -33,6 +34,7 @@ RxSpan term_rx_span() {
     if (b.pos >= b.n) {
         b.pos = 0;
         b.n = std::max(com_read(b.buf, RxBlock::kSize), 0);
+        if (b.n > 0) rx_record().add(b.buf, static_cast<size_t>(b.n));
     }
     return {b.buf + b.pos, b.n - b.pos};
 }

@@ -1,6 +1,7 @@
 // The about box and its quick help panel.
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "serial/port_list.h"
 #include "serial/port_map.h"
 #include "settings/views.h"
 #include "ui/dlg_internal.h"
@@ -119,7 +121,14 @@ void about_box() {
         centre(9, "ANSI, VT100, VT52, VT102; Xmodem to B+", attr_normal());
         // What each COM port is (a device, a connection, the built-in modem).
         for (int port = 1; port <= 4; ++port) {
-            std::string text = "COM" + std::to_string(port) + ": " + com_port_spec(port);
+            const std::string spec = com_port_spec(port);
+            std::string text = "COM" + std::to_string(port) + ": " + spec;
+            // A device: its driver, and a process other than this one that holds it.
+            if (!spec.empty() && spec[0] == '/') {
+                const serial::SerialDeviceInfo info = serial::serial_device_info(spec);
+                if (!info.driver.empty()) text += " (" + info.driver + ")";
+                if (info.holder > 0 && info.holder != getpid()) text += " in use by " + std::to_string(info.holder);
+            }
             if (text.size() > kPortTextMax) text = text.substr(0, kPortTextMax - 3) + "...";
             wn_putsa(w, 10 + port, 4, text.c_str(), attr_normal());
         }

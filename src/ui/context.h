@@ -14,6 +14,7 @@ namespace ui {
 class Context : public term::Context {
 public:
     int lb_top = kLbTopMax;  // the line buffer viewer's first row
+    bool lb_times = false;   // the viewer shows each line's time (T)
     MenuLatch menu_latch;
     MenuSystem menus;
     DisplayAttrs attrs;

@@ -1,10 +1,14 @@
 // The Line Buffer viewer: the 200 lines in a borderless window over terminal
-// rows 1..19, with a polled button bar below.
+// rows 1..19, with a polled button bar below. T shows or hides a column
+// with the time each line arrived.
 #include "ui/linebuf_view.h"
+
+#include <string>
 
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
+#include "term/line_times.h"
 #include "term/linebuf.h"
 #include "term/scr.h"
 #include "ui/attrs.h"
@@ -28,10 +32,17 @@ void draw(wn_window* text) {
     platform::Console& con = platform::console();
     con.mouse_hide();
     wn_clr(text);
+    const bool times = ui::context().lb_times;
     for (int r = 0; r < kLbViewRows; ++r) {
         int n = 0;
         const char* line = lb_line_text(lb_top() + r, &n);
-        wn_puts(text, r, 0, line);
+        if (!times) {
+            wn_puts(text, r, 0, line);
+            continue;
+        }
+        // The time column, and as much of the line as fits beside it.
+        const std::string t = line_time_text(lb_line_time(lb_top() + r)) + " " + std::string(line, static_cast<size_t>(n));
+        wn_puts(text, r, 0, t.substr(0, kLbWidth).c_str());
     }
     con.mouse_show();
 }
@@ -138,7 +149,13 @@ void lb_view() {
             continue;
         }
         if (r == kDlgKey) {
-            int a = key_action(dlg_last_key());
+            const platform::Key k = dlg_last_key();
+            if (k.ch == 't' || k.ch == 'T') {
+                ui::context().lb_times = !ui::context().lb_times;
+                draw(text);
+                continue;
+            }
+            int a = key_action(k);
             if (a >= 0) step(text, a);
             continue;
         }

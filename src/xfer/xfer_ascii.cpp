@@ -1,15 +1,32 @@
 // Plain ASCII transfers: the file's bytes as stored, ended by Ctrl-Z
-// (unless korvex.conf's ascii_send_ctrl_z says no).
+// (unless korvex.conf's ascii_send_ctrl_z says no), paced as the live
+// port's COMn.char_delay, COMn.line_delay and COMn.echo_wait say.
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "serial/com.h"
+#include "serial/pacer.h"
+#include "settings/setup.h"
 #include "settings/conf.h"
 #include "xfer/xfer_front.h"
 
 namespace {
 constexpr uint8_t kCtrlZ = 26;
 constexpr int kChunk = 128;
+
+// Sends a chunk paced, waiting between its steps; -2 when the line gave
+// up, -1 when the transfer was cancelled.
+int send_paced(serial::PacedSend& ps) {
+    while (!ps.done()) {
+        const int64_t due = ps.step(platform::millis());
+        if (due < 0) return -2;
+        if (ps.done()) break;
+        if (xfer_cancel_requested()) return -1;
+        platform::idle_until(static_cast<uint64_t>(due));
+    }
+    return 0;
+}
+
 }  // namespace
 
 XferResult xfer_ascii_send(const XferProtocol& p, const XferRequest& r) {
@@ -27,12 +44,21 @@ XferResult xfer_ascii_send(const XferProtocol& p, const XferRequest& r) {
     XferResult result = XferResult::Cancelled;
     long total = 0;
     uint8_t buf[kChunk];
+    const serial::Pacing pacing = serial::port_pacing(live().com_port);
+    serial::PacedSend paced({}, pacing);
     while (!xfer_cancel_requested()) {
         long n = file->read(buf, kChunk);
         if (n < 0) n = 0;
         total += n;
         xfer_show_bytes(total);
-        int w = n > 0 ? com_write(buf, static_cast<int>(n)) : 0;
+        int w = 0;
+        if (n > 0 && pacing.any()) {
+            paced.append(std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(n)));
+            w = send_paced(paced);
+            if (w == -1) break;  // cancelled
+        } else if (n > 0) {
+            w = com_write(buf, static_cast<int>(n));
+        }
         if (w == -1 || w == -2) {
             result = XferResult::Failed;
             break;

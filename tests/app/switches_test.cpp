@@ -64,6 +64,11 @@ TEST(Switches, LineSettingsTable) {
         {"9600,8N", false, 0, 0, 0, 0},     {"9600,8N1x", false, 0, 0, 0, 0},
         {"9600,", false, 0, 0, 0, 0},       {"fast", false, 0, 0, 0, 0},
         {"-9600", false, 0, 0, 0, 0},       {"99999999999", false, 0, 0, 0, 0},
+        // Beyond 115200: any rate in hundreds the setup can keep.
+        {"1500000", true, 15000, 8, 'N', 1}, {"3000000,8N1", true, 30000, 8, 'N', 1},
+        {"250000", true, 2500, 8, 'N', 1},   {"3276700", true, 32767, 8, 'N', 1},
+        {"3276800", false, 0, 0, 0, 0},      {"1500050", false, 0, 0, 0, 0},
+        {"100000", false, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         std::optional<LineArg> a = parse_line_arg(c.text);
@@ -99,6 +104,16 @@ TEST(Switches, OptionsTable) {
         EXPECT_EQ(s.help, c.help) << c.args[0];
         EXPECT_EQ(s.version, c.version) << c.args[0];
     }
+}
+
+TEST(Switches, WaitAndList) {
+    Switches none = parse({"/s"});
+    EXPECT_FALSE(none.wait);
+    EXPECT_FALSE(none.list);
+    Switches both = parse({"--wait", "--list"});
+    EXPECT_EQ(both.error, "");
+    EXPECT_TRUE(both.wait);
+    EXPECT_TRUE(both.list);
 }
 
 TEST(Switches, LineSettingsOnTheCommandLine) {

@@ -16,6 +16,7 @@
 #include "rig/rig.h"
 #include "serial/com.h"
 #include "serial/port_map.h"
+#include "serial/tty_device.h"
 
 namespace {
 
@@ -86,6 +87,25 @@ TEST_F(PtyMaster, ParametersAndARateWithoutAConstant) {
     EXPECT_FALSE(t.c_cflag & HUPCL) << "DTR stays on across a close";
     EXPECT_EQ(com_puts("ok"), 2);
     EXPECT_EQ(drain_master(), "ok");
+}
+
+// Rates beyond 115200 (the setup's baud / 100 above 1152) reach the
+// device through termios2 as given; the pty carries them.
+TEST_F(PtyMaster, RatesBeyondTheUartsThroughTermios2) {
+    for (const int code : {15000, 30000, 2304}) {
+        ASSERT_EQ(com_open(1, 'N', 1, 8, code, 0, 0, 3, 0), 0) << code;
+        EXPECT_EQ(serial::tty_rate(pty_->slave_keep), code * 100);
+        EXPECT_EQ(com_puts("ok"), 2);
+        EXPECT_EQ(drain_master(), "ok");
+        com_close();
+    }
+}
+
+TEST(CustomRate, CloseEnoughIsWithinTwoPercent) {
+    EXPECT_TRUE(serial::rate_close_enough(3000000, 3000000));
+    EXPECT_TRUE(serial::rate_close_enough(1500000, 1500000 + 29000));
+    EXPECT_FALSE(serial::rate_close_enough(3000000, 2000000));
+    EXPECT_FALSE(serial::rate_close_enough(3000000, 0));
 }
 
 TEST_F(PtyMaster, MasterClosedWhileOpenThenReopened) {

@@ -315,3 +315,57 @@ TEST(KeyDecode, KeypadPairsMapToTheVtKeypad) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a stream decodes to, a paste shown as paste(its text).
+std::string decode_pastes(platform::InputDecoder& dec, const std::string& bytes) {
+    std::vector<DecodedInput> out;
+    dec.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    dec.decode(out, false);
+    std::string s;
+    for (const auto& d : out) {
+        if (d.action == DecodedInput::Ignore) continue;
+        s += (s.empty() ? "" : " ") +
+             (d.action == DecodedInput::Paste ? "paste(" + d.text + ")" : describe(d));
+    }
+    return s;
+}
+
+}  // namespace
+
+// Bracketed paste: everything between the markers is one paste (escapes
+// and controls in it are text, not keys), however the stream is cut; the
+// keys around it stay keys.
+TEST(KeyDecode, BracketedPasteIsOnePasteHoweverItArrives) {
+    const std::string stream = "a\x1b[200~ls -l\r\x1b[Aecho \xc3\xa9\x1b[201~b";
+    const std::string want = "97:30 paste(ls -l\r\x1b[Aecho \xc3\xa9) 98:48";
+    platform::InputDecoder whole;
+    EXPECT_EQ(decode_pastes(whole, stream), want);
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        platform::InputDecoder dec;
+        std::string got = decode_pastes(dec, stream.substr(0, cut));
+        const std::string rest = decode_pastes(dec, stream.substr(cut));
+        got += (got.empty() || rest.empty() ? "" : " ") + rest;
+        ASSERT_EQ(got, want) << "cut at " << cut;
+        EXPECT_FALSE(dec.in_paste());
+    }
+    // Inside a paste nothing is waited for as an unfinished key.
+    platform::InputDecoder open;
+    decode_pastes(open, "\x1b[200~abc\x1b[20");
+    EXPECT_TRUE(open.in_paste());
+    EXPECT_FALSE(open.pending());
+}
+
+TEST(KeyDecode, PasteKeysGiveTheirTextsInOrder) {
+    auto con = platform::make_headless_console();
+    con->push_paste("one");
+    con->push_key({'x', 45});
+    con->push_paste("two");
+    EXPECT_EQ(con->read_key(), (platform::Key{0, platform::scan::Paste}));
+    EXPECT_EQ(con->take_paste(), "one");
+    EXPECT_EQ(con->take_paste(), "");
+    EXPECT_EQ(con->read_key(), (platform::Key{'x', 45}));
+    EXPECT_EQ(con->read_key(), (platform::Key{0, platform::scan::Paste}));
+    EXPECT_EQ(con->take_paste(), "two");
+}

@@ -5,6 +5,9 @@
 #include "settings/conf.h"
 
 #include <string>
+#include <vector>
+
+#include "platform/clock.h"
 
 #include "settings/setup.h"
 #include "rig/rig.h"
@@ -129,6 +132,23 @@ TEST_F(Front, AsciiSendWithoutCtrlZWhenTheSettingSaysNo) {
     EXPECT_EQ(xfer_send(row(XferProtocolId::Ascii), XferRequest::file(dir.file("text.txt"))),
               XferResult::Complete);
     EXPECT_EQ(far().take_sent(), "line\n");
+}
+
+// COMn.char_delay and COMn.line_delay pace an ASCII send: each byte's
+// time on the virtual clock.
+TEST_F(Front, AsciiSendIsPacedByThePortsDelays) {
+    dir.write("text.txt", "ab\ncd\n");
+    ASSERT_EQ(conf().set(ConfKey::AsciiCtrlZ, 0, "no"), "");
+    ASSERT_EQ(conf().set(ConfKey::ComCharDelay, live().com_port, "20"), "");
+    ASSERT_EQ(conf().set(ConfKey::ComLineDelay, live().com_port, "500"), "");
+    std::vector<uint64_t> at;
+    far().on_byte([&](uint8_t) { at.push_back(platform::millis()); });
+    EXPECT_EQ(xfer_send(row(XferProtocolId::Ascii), XferRequest::file(dir.file("text.txt")).quiet()),
+              XferResult::Complete);
+    EXPECT_EQ(far().take_sent(), "ab\ncd\n");
+    ASSERT_EQ(at.size(), 6u);
+    const std::vector<uint64_t> gaps = {at[1] - at[0], at[2] - at[1], at[3] - at[2], at[4] - at[3], at[5] - at[4]};
+    EXPECT_EQ(gaps, (std::vector<uint64_t>{20, 20, 500, 20, 20}));
 }
 
 TEST_F(Front, AsciiReceiveEndsOnCtrlZStillWaiting) {

@@ -9,6 +9,7 @@
 #include "platform/idle.h"
 #include "settings/setup.h"
 #include "term/host_charset.h"
+#include "term/vt.h"
 #include "ui/msg.h"
 
 namespace {
@@ -39,7 +40,16 @@ char32_t utf8_at(const std::string& s, size_t i, size_t* len) {
 
 }  // namespace
 
-std::string paste_bytes(const std::string& text) {
+std::string paste_bytes(const std::string& pasted) {
+    // A host that asked for bracketed paste (ESC [ ? 2004 h, xterm) gets the
+    // text between its markers, with any end marker inside the text taken
+    // out so that pasted text cannot end the paste early and be typed.
+    const bool bracketed = is_vt1xx(live_emulation()) && vt_bracketed_paste();
+    std::string text = pasted;
+    if (bracketed) {
+        static const std::string kEnd = "\x1b[201~";
+        for (size_t at; (at = text.find(kEnd)) != std::string::npos;) text.erase(at, kEnd.size());
+    }
     const HostCharset cs = host_charset_live();
     const std::string enter = enter_bytes();
     std::string out;
@@ -64,6 +74,7 @@ std::string paste_bytes(const std::string& text) {
         }
         i += len;
     }
+    if (bracketed && !out.empty()) out = "\x1b[200~" + out + "\x1b[201~";
     return out;
 }
 

@@ -16,6 +16,9 @@
 // (enter_bytes), every character in the host's character set, sent paced
 // by the live port's COMn.char_delay, COMn.line_delay and COMn.echo_wait
 // (at once without them). A paste while one is going out is added to it.
+// When the host has asked for bracketed paste (xterm's ESC [ ? 2004 h) the
+// text goes between ESC [ 200 ~ and ESC [ 201 ~, with any ESC [ 201 ~ of
+// its own taken out.
 void line_paste(const std::string& text);
 // The same text as it goes on the line (for tests and the lead's wrapping).
 std::string paste_bytes(const std::string& text);

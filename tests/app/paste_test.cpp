@@ -14,6 +14,9 @@
 #include "platform/idle.h"
 #include "rig/program.h"
 #include "settings/conf.h"
+#include "settings/emulation.h"
+#include "settings/setup.h"
+#include "term/vt.h"
 
 namespace {
 
@@ -120,6 +123,27 @@ TEST(Paste, TypedKeysGoAtOnceAndEscStopsIt) {
     platform::idle_for(5000);
     p.run();
     EXPECT_EQ(p.sent(), "") << "Esc stopped it and was not sent";
+}
+
+TEST(Paste, AHostThatAskedGetsItBracketedAndCannotBeEndedFromInside) {
+    const struct {
+        Emulation emulation;
+        const char* host;
+        std::string want;
+    } kCases[] = {
+        {Emulation::Xterm, "\x1b[?2004h", "\x1b[200~ls\rrm x\x1b[201~"},
+        {Emulation::Xterm, "\x1b[?2004h\x1b[?2004l", "ls\x1b[201~\rrm x"},
+        {Emulation::Xterm, "", "ls\x1b[201~\rrm x"},
+        {Emulation::Vt102, "\x1b[?2004h", "ls\x1b[201~\rrm x"},
+    };
+    for (const auto& c : kCases) {
+        Program p;
+        live().emulation = stored_emulation(c.emulation);
+        vt_reset_live();
+        p.host_sends(c.host);
+        paste(p, "ls\x1b[201~\rrm x");
+        EXPECT_EQ(p.sent(), c.want) << c.host;
+    }
 }
 
 TEST(LineEnds, EnterSendsWhatThePortSays) {

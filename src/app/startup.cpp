@@ -9,6 +9,8 @@
 #include "app/context.h"
 #include "config/cfg.h"
 #include "dial/dial.h"
+#include "host/chat.h"
+#include "host/host.h"
 #include "settings/conf.h"
 #include "settings/dirs.h"
 #include "app/help_dir.h"
@@ -194,6 +196,9 @@ int korvex_main(int argc, char** argv) {
     // once, before the greeting.
     msg_notice(" Notice ", conf_notice());
     if (m.show_about) about_box();
+    // "/m" starts host mode, "/t" chat mode.
+    if (m.start_host) host_run();
+    if (m.start_chat) chat_toggle();
     main_loop();
 }
 

@@ -187,7 +187,7 @@ int host_read_line(bool echo_crlf, bool masked) {
             }
             continue;
         }
-        if (c < 32) continue;  // line feed, NUL and the other controls
+        if (c < 32 || c > 126) continue;  // line feed, NUL, the other controls, 8-bit bytes
         if (h.input.size() >= limit) {
             if (caller) {
                 const char bel = kBEL;

@@ -135,7 +135,7 @@ protected:
                 seen_boxes.push_back(t);
                 rig::press(enter());
             }
-        if (platform::millis() - start_ms > 3600 * 1000ull) {
+        if (platform::millis() - start_ms > limit_ms) {
             ADD_FAILURE() << "host mode ran for an hour of virtual time; sent:\n" << dialogue;
             std::abort();
         }
@@ -170,6 +170,7 @@ protected:
     // Texts that, once on screen, get Enter (a box to close).
     std::vector<std::string> close_boxes, seen_boxes;
     uint64_t start_ms = 0;
+    uint64_t limit_ms = 3600 * 1000ull;  // the virtual time a run may take
 };
 
 }  // namespace hosttest

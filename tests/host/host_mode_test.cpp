@@ -1,6 +1,8 @@
 // Host mode through the rig: a call answered, the log-on with its
 // passwords and levels, the menu's commands with good and bad names, the
 // time-outs on the virtual clock, the jail of the host path.
+#include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -341,6 +343,77 @@ TEST_F(HostTest, AltMWithACallerOnLineAsksAndTheCallerStays) {
     run_host();
     EXPECT_EQ(seen_boxes.size(), 1u);
     EXPECT_FALSE(host_mode_on());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace hosttest;
+
+std::string garbage(size_t n, unsigned seed) {
+    std::string s(1, '\xfe');
+    while (s.size() < n) {
+        seed = seed * 1103515245u + 12345u;
+        const char c = static_cast<char>(seed >> 16);
+        if (c != 13 && c != 27) s.push_back(c);
+    }
+    return s;
+}
+
+TEST_F(HostTest, LongLinesGarbageAndADropAtThePromptLeaveHostModeServing) {
+    steps = {says(kPassword, std::string(10000, 'x') + "\r"), says(kPassword, garbage(3000, 1) + "\r"),
+             says(kPassword, "secret\r"), says(kMenu, garbage(5000, 2) + "\r"), says(kMenu, "D\r"),
+             drops("Filename: ")};
+    ring();
+    far().after(100000, [this] {
+        steps.push_back(says(kPassword, "secret\r"));
+        steps.push_back(says(kMenu, "G\r"));
+        steps.push_back(says(kBye, "Y\r"));
+    });
+    ring(120000);
+    run_host();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(said("Invalid selection."));
+    EXPECT_TRUE(said("Goodbye!"));
+    // The overlong lines were cut at 80 characters, each byte past it refused with BEL.
+    EXPECT_TRUE(said(std::string(80, '*') + "\a"));
+}
+
+int open_descriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST_F(HostTest, AThousandCallsLeaveMemoryAndDescriptorsAsTheyWere) {
+    constexpr int kCalls = 1000;
+    limit_ms = kCalls * 60000ull;
+    for (int i = 0; i < kCalls; ++i) {
+        steps.push_back(says(kPassword, i % 2 ? "secret\r" : "\x1b"));
+        steps.push_back(drops(i % 2 ? kMenu : kPassword));
+        ring(1000 + i * 30000ull);
+    }
+    // The first calls' state settles (the log-on's strings, the listing's
+    // buffers) before the count is taken.
+    int before = -1;
+    size_t heap_before = 0;
+    far().after(200000, [&] {
+        before = open_descriptors();
+        heap_before = mallinfo2().uordblks;
+    });
+    run_host();
+    EXPECT_EQ(calls, kCalls);
+    EXPECT_EQ(count(kMenu), static_cast<size_t>(kCalls / 2));  // every other caller got on
+    EXPECT_GE(far().dtr_drops(), kCalls);                      // each hung up
+    EXPECT_EQ(open_descriptors(), before);
+    // What the program and the test's own records hold: the dialogue the
+    // far end kept grows, the program's part stays put.
+    const size_t kept = all.capacity() + dialogue.capacity() + pending.capacity();
+    EXPECT_LT(mallinfo2().uordblks, heap_before + kept + (256u << 10));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/idle.h"
 #include "serial/com.h"
 #include "settings/dirs.h"
 #include "settings/setup.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int kStatusCol = 9;
 constexpr const char* kStatusText = "Host Mode  Alt-M to exit";
+constexpr uint64_t kLogOnWaitMs = 50ull * 1000 * 10000 / 182065;  // 50 ticks: 2746 ms
 constexpr int kBaudCodes[] = {3, 12, 24, 48, 96, 192, 384, 576, 1152};
 
 HostState& hs() { return host::context().host; }
@@ -107,7 +109,10 @@ bool wait_for_call() {
 // The password prompts: the caller's access level.
 int log_on() {
     HostState& h = hs();
-    delay_ticks(50);
+    // 50 ticks from the connect, to the millisecond (a tick count would
+    // wait up to a tick more).
+    const uint64_t until = platform::millis() + kLogOnWaitMs;
+    while (platform::millis() < until) platform::idle_until(until);
     term_rx_flush();
     const setup_block& l = live();
     if (!l.host_use_passwords) return 2;

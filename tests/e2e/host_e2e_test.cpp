@@ -85,8 +85,11 @@ protected:
     }
     void TearDown() override {
         if (!tm) return;
-        tm->keys("M-m");
-        tm->wait_gone("Host Mode  Alt-M to exit");
+        // Alt-M leaves host mode (and would start it again once it is off).
+        if (tm->screen().find("Host Mode  Alt-M to exit") != std::string::npos) {
+            tm->keys("M-m");
+            tm->wait_gone("Host Mode  Alt-M to exit");
+        }
         tm->quit();
         tm->wait_exit(3000);
     }

@@ -135,6 +135,11 @@ protected:
                 seen_boxes.push_back(t);
                 rig::press(enter());
             }
+        for (const std::string& t : no_boxes)
+            if (rig::find_row(t) >= 0) {
+                seen_boxes.push_back(t);
+                rig::press(rig::ch('n'));
+            }
         if (platform::millis() - start_ms > limit_ms) {
             ADD_FAILURE() << "host mode ran for an hour of virtual time; sent:\n" << dialogue;
             std::abort();
@@ -167,8 +172,9 @@ protected:
     bool on_line = false, left = false, modem_answers = true;
     std::vector<int> baud_at_step;  // the live speed as each step fired
     int modem_commands = 0, drops_seen = 0, calls = 0;
-    // Texts that, once on screen, get Enter (a box to close).
-    std::vector<std::string> close_boxes, seen_boxes;
+    // Texts that, once on screen, get Enter (a box to close), or N (the
+    // hang-up question answered No).
+    std::vector<std::string> close_boxes, no_boxes, seen_boxes;
     uint64_t start_ms = 0;
     uint64_t limit_ms = 3600 * 1000ull;  // the virtual time a run may take
 };

@@ -417,3 +417,59 @@ TEST_F(HostTest, AThousandCallsLeaveMemoryAndDescriptorsAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace hosttest;
+
+TEST_F(HostTest, ACallerAlreadyOnLineIsLoggedOnWhenTheOperatorKeepsTheLine) {
+    far().set_dcd(true);
+    on_line = true;
+    no_boxes = {"Entering Host Mode"};
+    steps = {says(kPassword, "secret\r"), says(kMenu, "G\r"), says(kBye, "Y\r")};
+    run_host();
+    EXPECT_EQ(seen_boxes, std::vector<std::string>{"Entering Host Mode"});
+    EXPECT_EQ(count_in_all("ATS0=1"), 1u);  // set up only after that call, for the next
+    EXPECT_TRUE(said("Goodbye!"));
+}
+
+TEST_F(HostTest, LeavingWithACallerKeptOnLineKeepsEightNOne) {
+    live().parity = 'E';
+    live().data_bits = 7;
+    program.reopen();
+    steps = {says(kPassword, "secret\r"), presses(kMenu, rig::alt('m'))};
+    no_boxes = {"Leaving Host Mode"};
+    ring();
+    run_host();
+    EXPECT_EQ(seen_boxes, std::vector<std::string>{"Leaving Host Mode"});
+    EXPECT_TRUE(far().params().data_bits == 8 && far().params().parity == 'N');
+    EXPECT_EQ(far().dtr_drops(), 0);  // the caller is still on line
+    EXPECT_FALSE(host_mode_on());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace hosttest;
+
+TEST_F(HostTest, AltTAtAPromptChatsThenSendsThePromptAndTheLineAgain) {
+    steps = {says(kPassword, "secret\r"),
+             says(kMenu, "L"),
+             presses("L", rig::alt('t')),
+             says("Press Esc to terminate.\r\n", "hi\r"),
+             says("hi\r\n", "\x1b"),
+             says(std::string("Leaving Chat mode.\r\n") + "\r\nC)hat D)ownload G)oodbye H)elp L)ist M)ove U)pload\r\n" +
+                      kMenu + "L",
+                  "\r"),
+             says("->", "\r"),
+             says(kMenu, "G\r"),
+             says(kBye, "Y\r")};
+    ring();
+    run_host();
+    EXPECT_TRUE(said("Please enter file search")) << dialogue;
+    EXPECT_TRUE(said("Goodbye!"));
+    EXPECT_FALSE(chat_mode_active());
+}
+
+}  // namespace

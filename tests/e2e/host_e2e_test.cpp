@@ -195,9 +195,10 @@ TEST_F(HostE2E, DownloadsToRxAndKermitUploadFromSzAndADropMidDownload) {
         ASSERT_TRUE(c->wait_for("Filename: ")) << c->all();
         c->send("big.bin\r");
         ASSERT_TRUE(c->wait_for("or Esc to cancel: ")) << c->all();
-        c->send("3\r");
+        c->send("2\r");
+        ASSERT_TRUE(c->wait_for("Begin your Xmodem receive now.")) << c->all();
         ASSERT_TRUE(c->wait_for("Press Ctrl-X several times to cancel.\r\n")) << c->all();
-        EXPECT_EQ(c->run_on_terminal({"rx", "-q", "-c", "xm.bin"}, theirs.path()), 0);
+        EXPECT_EQ(c->run_on_terminal({"rx", "-q", "xm.bin"}, theirs.path()), 0);
         ASSERT_TRUE(c->wait_for("Xmodem transfer completed.")) << c->all();
         // Xmodem pads the last block.
         const std::string got = theirs.read("xm.bin");
@@ -239,6 +240,20 @@ TEST_F(HostE2E, DownloadsToRxAndKermitUploadFromSzAndADropMidDownload) {
         c->kill();
     }
     ASSERT_TRUE(tm->wait_for("Waiting for ca", 60000)) << tm->screen();
+    auto next = log_on("letmein");
+    ASSERT_TRUE(next->wait_for(kMenu)) << next->all();
+    goodbye(*next);
+}
+
+TEST_F(HostE2E, ACallerWhoNeverAnswersIsHungUpAndTheNextIsServed) {
+    {
+        e2e::TelnetCaller c(port);
+        ASSERT_TRUE(c.wait_for("Enter Password: ", 15000)) << c.all();
+        // Nothing typed: after 120 seconds the prompt gives up.
+        ASSERT_TRUE(c.wait_for("Access denied.", 135000)) << c.all();
+        EXPECT_TRUE(c.exited(10000)) << "hung up";
+    }
+    ASSERT_TRUE(tm->wait_for("Waiting for ca", 15000)) << tm->screen();
     auto next = log_on("letmein");
     ASSERT_TRUE(next->wait_for(kMenu)) << next->all();
     goodbye(*next);

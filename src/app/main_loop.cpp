@@ -19,10 +19,12 @@
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/keys.h"
+#include "host/chat.h"
 #include "script/script.h"
 #include "serial/com.h"
 #include "term/char_width.h"
 #include "term/capture.h"
+#include "term/chat_flag.h"
 #include "term/context.h"
 #include "term/line_times.h"
 #include "term/linebuf.h"
@@ -86,6 +88,8 @@ void extended_key(uint8_t scan) {
     }
     // F1..F10 are the macro keys in every emulation (the VT keys own none).
     if (macro_key(scan)) return;
+    // Chat mode takes the other extended keys (its cursor and edit keys).
+    if (chat_special_key(scan)) return;
     if (vt_keys_active(live_emulation())) {
         if (!line_refuses_typing()) vt_key(scan);
     } else if (scan == platform::scan::Del && !line_refuses_typing()) {
@@ -100,6 +104,11 @@ bool keyboard_pass() {
     platform::Key k = con.read_key();
     if (k.ch == 0) {
         extended_key(k.scan);
+        return true;
+    }
+    // Chat mode composes the typed characters into its message.
+    if (chat_mode_active()) {
+        chat_key(k.ch);
         return true;
     }
     // The keypad of the PC keyboard plays the DEC keypad in VT100 and VT102.

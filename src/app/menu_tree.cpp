@@ -16,6 +16,8 @@
 #include "dial/dial.h"
 #include "dial/phone_list.h"
 #include "edit/print.h"
+#include "host/chat.h"
+#include "host/host.h"
 #include "platform/keys.h"
 #include "script/script.h"
 #include "serial/com.h"
@@ -37,12 +39,11 @@ void ed_old_file() { not_yet("Editor: Old File"); }
 void ed_new_file() { not_yet("Editor: New File"); }
 void ed_line_buffer() { not_yet("Editor: Line Buffer"); }
 void line_buffer_view() { lb_view(); }
-void host_setup() { not_yet("Host Mode Setup"); }
+void host_setup() { host_setup_dialog(); }
 void macro_keys_set1() { cfg_macro_keys(1); }
 void macro_keys_set2() { cfg_macro_keys(2); }
 void phone_list_dialog() { pl_dialog(); }
-void chat_toggle() { not_yet("Chat Mode"); }
-void host_mode() { not_yet("Host Mode"); }
+void host_mode() { host_run(); }
 // The log-on commands report how their script ended; the menu has no use for it.
 void compuserve() { svc_compuserve(); }
 void dow_jones() { svc_dowjones(); }

@@ -11,6 +11,8 @@
 #include "app/headless.h"
 #include "config/cfg.h"
 #include "dial/dial.h"
+#include "host/chat.h"
+#include "host/host.h"
 #include "settings/conf.h"
 #include "settings/dirs.h"
 #include "app/help_dir.h"
@@ -207,6 +209,9 @@ int korvex_main(int argc, char** argv) {
     msg_notice(" Notice ", conf_notice());
     if (m.show_about) about_box();
     automation_after_startup(sw.automation, opened);
+    // "/m" starts host mode, "/t" chat mode.
+    if (m.start_host) host_run();
+    if (m.start_chat) chat_toggle();
     main_loop();
 }
 

@@ -16,6 +16,8 @@
 #include "config/cfg.h"
 #include "dial/dial.h"
 #include "edit/print.h"
+#include "host/chat.h"
+#include "term/chat_flag.h"
 #include "script/script.h"
 #include "settings/setup.h"
 #include "term/capture.h"
@@ -61,4 +63,9 @@ void wire_program() {
     // main loop shows it, and CLS clears as Edit's Clear Screen does (app).
     script_hooks().show_received = main_receive_byte;
     script_hooks().clear_screen = terminal_clear_screen;
+    // The dialer (dial) ends chat mode (host) before it selects a VT
+    // emulation, and chat mode going on or off sets the Connect menu's
+    // check mark (app).
+    set_chat_end_hook(chat_off);
+    chat_set_changed_hook([](bool on) { menu_tree_check(Cmd::ChatMode, on); });
 }

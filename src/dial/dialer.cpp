@@ -250,7 +250,7 @@ int dial_smart(const DialView& v, const char* number) {
 int dial_number(const char* number) {
     if (!number) number = "";
     // Chat mode cannot run beside a VT100 or VT102 host.
-    if (chat_mode_active() && is_vt1xx(line_view().emulation)) set_chat_mode_active(false);
+    if (chat_mode_active() && is_vt1xx(line_view().emulation)) chat_mode_end();
     // A lost line is opened again first; one that cannot be opened, or a
     // line with no modem behind it (a host reached directly), cannot dial.
     if (!com_is_open() || com_line_state() == LineState::Closed) {

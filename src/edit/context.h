@@ -1,7 +1,7 @@
 // The editor and printing layer's part of the program context.
 #pragma once
 
-#include "script/context.h"
+#include "host/context.h"
 #include "ui/ui_state.h"
 
 struct PrintState {
@@ -10,7 +10,7 @@ struct PrintState {
 
 namespace edit {
 
-class Context : public script::Context {
+class Context : public host::Context {
 public:
     PrintState print;
 };

@@ -5,6 +5,11 @@
 
 bool chat_mode_active();
 void set_chat_mode_active(bool on);
+// Ends chat mode as chat mode itself does (its window closed, the terminal
+// given back its rows); the program installs chat's end procedure, and
+// without one only the flag is cleared.
+void chat_mode_end();
+void set_chat_end_hook(void (*end)());
 
 inline constexpr const char* kChatVtRefusal =
     "Chat Mode not compatible with vt100 or vt102 emulations.";

@@ -35,6 +35,7 @@ public:
     uint64_t last_rx_ms = 0;  // when the pass took it
     Utf8Decoder decoder;  // the receive pass's, for a UTF-8 host
     bool chat_mode = false;  // chat mode is on (chat_flag.h)
+    void (*chat_end)() = nullptr;  // chat mode's own end (chat_flag.h)
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -20,8 +20,6 @@ struct Case {
 
 const Case kCases[] = {
     {Cmd::EditorOldFile, "Editor: Old File is not available yet"},
-    {Cmd::HostModeSetup, "Host Mode Setup is not available yet"},
-    {Cmd::HostMode, "Host Mode is not available yet"},
 };
 
 TEST(MenuPlaceholders, SayNotAvailableYet) {

@@ -45,6 +45,10 @@ enum class ConfKey : uint8_t {
     ComEmulation,  // COMn.emulation: the emulation port n starts in
     BackspaceDel,  // backspace_sends_del: Backspace sends DEL (127), not BS
     AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
+    KermitPacketLength,  // kermit_packet_length: the longest Kermit packet taken and sent
+    KermitWindow,        // kermit_window: the Kermit sliding window offered
+    KermitStreaming,     // kermit_streaming: auto, on or off
+    KermitPrefixing,     // kermit_prefixing: cautious or full
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -171,3 +175,14 @@ bool conf_backspace_del();
 // ascii_send_ctrl_z: an ASCII send ends with Ctrl-Z (default yes; a Linux
 // host's cat would take it for the suspend key).
 bool conf_ascii_ctrl_z();
+// kermit_packet_length: the longest Kermit packet taken and sent, 10 to
+// 9024 (default 4096; above 94 long packets are offered).
+int conf_kermit_packet_length();
+// kermit_window: the sliding window offered, 1 (none) to 31 (default).
+int conf_kermit_window();
+// kermit_streaming: data with no ACK per packet: 0 off, 1 auto (on a line
+// reliable end to end, the default), 2 on.
+int conf_kermit_streaming();
+// kermit_prefixing: cautious (default) leaves unprefixed the control
+// characters an 8-bit line carries; full prefixes them all.
+bool conf_kermit_cautious();

@@ -17,6 +17,9 @@ constexpr ChoiceWord kPortEmulationWords[] = {
     {"vt102", stored_emulation(Emulation::Vt102)},
 };
 
+constexpr ChoiceWord kKermitStreamingWords[] = {{"off", 0}, {"auto", 1}, {"on", 2}};
+constexpr ChoiceWord kKermitPrefixingWords[] = {{"cautious", 1}, {"full", 0}};
+
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
@@ -25,6 +28,10 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kPortEmulationWords},
     {ConfKey::BackspaceDel, "backspace_sends_del", ConfType::Bool,   false,   "no"},
     {ConfKey::AsciiCtrlZ,   "ascii_send_ctrl_z",   ConfType::Bool,   false,   "yes"},
+    {ConfKey::KermitPacketLength, "kermit_packet_length", ConfType::Int, false, "4096", 10, 9024},
+    {ConfKey::KermitWindow, "kermit_window",       ConfType::Int,    false,   "31",    1,  31},
+    {ConfKey::KermitStreaming, "kermit_streaming", ConfType::Choice, false,   "auto",  0,  0,  kKermitStreamingWords},
+    {ConfKey::KermitPrefixing, "kermit_prefixing", ConfType::Choice, false,   "cautious", 0, 0, kKermitPrefixingWords},
 };
 // clang-format on
 
@@ -57,3 +64,11 @@ bool conf_port_emulation(int port, Emulation* out) {
 bool conf_backspace_del() { return conf().number(ConfKey::BackspaceDel) != 0; }
 
 bool conf_ascii_ctrl_z() { return conf().number(ConfKey::AsciiCtrlZ) != 0; }
+
+int conf_kermit_packet_length() { return conf().number(ConfKey::KermitPacketLength); }
+
+int conf_kermit_window() { return conf().number(ConfKey::KermitWindow); }
+
+int conf_kermit_streaming() { return conf().number(ConfKey::KermitStreaming); }
+
+bool conf_kermit_cautious() { return conf().number(ConfKey::KermitPrefixing) != 0; }

@@ -25,6 +25,15 @@ int outstanding(const Kermit& k) { return seq_distance(k.win_low, seq_next(k.win
 
 int line_baud(const Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
 
+// Sender: the characters of one data packet on the line, at its current length.
+int send_chars(const Kermit& k) {
+    return std::max(k.cur_len, k.params.spsiz) + 2 * k.params.npad + 2 + (k.cur_len > kMaxLen ? kLongHeader : 0);
+}
+
+// Receiver: the characters of the longest data packet received in this
+// transaction (at least a normal one of the longest I take).
+int recv_chars(const Kermit& k) { return std::max(kMyMaxl + 6, k.rx_longest); }
+
 // Notes a sending of the slot's packet handed to the line just now.
 void note_handover(Kermit& k, WindowSlot& s) {
     s.sent_ms = k.line.now_ms();
@@ -58,7 +67,7 @@ void note_loss(Kermit& k) { k.ack_repeats = 2 * std::max(k.params.window, 1); }
 // A packet asked for again then goes out almost at once instead of behind
 // a whole window of packets already handed to the line.
 int tx_keep(Kermit& k) {
-    int packet = k.params.spsiz + 2 * k.params.npad + 2;
+    int packet = send_chars(k);
     return std::max(2 * packet, line_baud(k) / 10 / 50);
 }
 
@@ -128,7 +137,7 @@ void write_slot(Kermit& k, int seq) {
 // again: a whole window of the sender's packets may be queued ahead of
 // the one sent again.
 uint64_t renak_ms(Kermit& k) {
-    uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * (kMyMaxl + 6);
+    uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * static_cast<uint64_t>(recv_chars(k));
     return window_chars * 10000 / static_cast<uint64_t>(line_baud(k)) + 100;
 }
 
@@ -228,7 +237,7 @@ uint64_t chars_ms(const Kermit& k, int n) {
 // resend that proved needless, doubles it.
 uint64_t ack_allowance_ms(const Kermit& k, const WindowSlot& s) {
     uint64_t ceiling = static_cast<uint64_t>(std::max(k.params.timeout, 1)) * 1000;
-    uint64_t floor = 2 * chars_ms(k, k.params.spsiz + 2 * k.params.npad + 2) + 50;
+    uint64_t floor = 2 * chars_ms(k, send_chars(k)) + 50;
     uint64_t t = k.rtt.timeout_ms(floor, ceiling, ceiling);
     return std::min(ceiling, t << std::min(s.overdue + k.backoff, 6));
 }
@@ -334,7 +343,7 @@ namespace {
 // for again, so a short silence already means the request or its answer
 // was lost.
 uint64_t gap_quiet_ms(Kermit& k) {
-    uint64_t packets = static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(line_baud(k));
+    uint64_t packets = static_cast<uint64_t>(2 * recv_chars(k)) * 10000 / static_cast<uint64_t>(line_baud(k));
     uint64_t base = (k.slots[k.win_high].done ? 20 : 300) + packets;
     return base << std::min(k.quiet_rounds, 6);  // doubled each time nothing came of it
 }
@@ -382,6 +391,7 @@ void window_ack(Kermit& k, int seq) {
     if (seq_distance(k.win_low, seq) < outstanding(k) && !k.slots[seq].done) {
         WindowSlot& s = k.slots[seq];
         s.done = true;
+        if (!s.resent) length_clean(k);
         note_ack(k, s, k.line.now_ms());
     }
     while (outstanding(k) > 0 && k.slots[k.win_low].done) {
@@ -403,6 +413,7 @@ bool window_nak(Kermit& k, int seq) {
     }
     if (slot >= 0 && !k.slots[slot].queued) {
         if (++k.slots[slot].retries > kMaxRetries) return false;
+        length_error(k);
         queue_resend(k, slot, false);
     }
     window_fill(k);
@@ -417,6 +428,7 @@ bool window_nak(Kermit& k, int seq) {
 // the window.
 bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
     int ws = k.params.window;
+    k.rx_longest = std::max(k.rx_longest, len + kLongHeader + 4);
     if (seq_in_window(seq, k.win_low, k.win_high)) {
         WindowSlot& s = k.slots[seq];
         int n = std::min(len, static_cast<int>(sizeof s.text));

@@ -588,6 +588,7 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
     char par = static_cast<char>(std::toupper(static_cast<unsigned char>(parity)));
     if (par != 'N' && par != 'E' && par != 'O') return KermitResult::BadParity;
     params.parity_line = par != 'N';
+    params.line_reliable = line.reliable();
     auto k = std::make_unique<Kermit>(line, status, files, params);
     k->parity = par;
     k->start = direction == XferDirection::Send ? 's' : 'v';

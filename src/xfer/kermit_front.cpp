@@ -41,7 +41,7 @@ public:
 // What this side offers, from korvex.conf, and what the line is: Xon/Xoff
 // as the user set it (the characters stay prefixed even though the row
 // turns the port's flow control off: a modem or a host on the way may
-// still act on them) and whether it is reliable end to end.
+// still act on them). Whether the line is reliable the engine asks it.
 void offer_from_settings(kermit::KermitParams& p) {
     p.my_maxlx = conf_kermit_packet_length();
     p.my_window = conf_kermit_window();
@@ -51,7 +51,6 @@ void offer_from_settings(kermit::KermitParams& p) {
                              : kermit::KermitStreaming::Off;
     p.cautious = conf_kermit_cautious();
     p.xon_xoff = line_view().xon_xoff != 0;
-    p.line_reliable = xfer_line().reliable();
 }
 
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);

@@ -183,7 +183,8 @@ bool packet_waiting(Kermit& k) {
 char read_packet(Kermit& k, KermitPacket& pk) {
     // A long packet's line when long packets were offered, else a normal one.
     static thread_local uint8_t line[kMaxLongLine + 1];
-    const int max_long = kermit_long_accept(k.params);
+    const int offered = kermit_long_accept(k.params);
+    const int max_long = offered > 0 ? std::min(kMaxLongLen, offered + kLongSlack) : 0;
     const int line_max = max_long > 0 ? kMaxLongLine : kMaxLine;
     int n = 0;
     bool eol = false;
@@ -249,7 +250,11 @@ char read_packet(Kermit& k, KermitPacket& pk) {
     bool window_opening = k.params.windows && !k.sending && k.state == State::RecvAttr;
     bool streaming = k.params.streaming && ((!k.sending && (k.state == State::RecvAttr || k.state == State::RecvData)) ||
                                             (k.sending && k.state == State::SendData));
-    if (t != 'Q' && !k.win_active && !window_opening && !streaming) discard_input(k);
+    // A receiver's packet again (its sender resent it before our ACK came)
+    // is most often followed at once by the next packet, sent on that ACK:
+    // it stays.
+    bool again = !k.sending && t != 'Q' && pk.seq == seq_prev(k.pktnum);
+    if (t != 'Q' && !k.win_active && !window_opening && !streaming && !again) discard_input(k);
     return t;
 }
 

@@ -48,6 +48,10 @@ inline constexpr int kMaxLongLine = kMaxLongLen + kLongHeader + 1 + 64;
 // The shortest long-packet length worth agreeing (a peer that offers
 // less gets normal packets), and the length a peer that names none takes.
 inline constexpr int kLongDefault = 500;
+// A long packet is taken up to this much longer than the length offered:
+// C-Kermit counts one character more than it is offered, as it sends LEN
+// 95 in a normal packet of 90 characters.
+inline constexpr int kLongSlack = 8;
 // Padding asked for by the other side is clamped to this, so a packet on
 // the wire never exceeds kMaxWire.
 inline constexpr int kMaxPad = 94;
@@ -70,7 +74,7 @@ struct KermitParams {
     int my_maxlx = kMyMaxl;  // the longest packet I take: above 94, long packets are offered
     int my_window = kMyWindow;  // 1: no sliding windows offered
     KermitStreaming stream_mode = KermitStreaming::Off;
-    bool line_reliable = false;  // the line is reliable end to end (set per transfer)
+    bool line_reliable = false;  // the line is reliable end to end (kermit_run asks the line)
     bool cautious = false;   // control characters the line carries go unprefixed
     bool xon_xoff = false;   // the line uses Xon/Xoff: those stay prefixed
     bool parity_line = false;  // the line has parity (set per transfer): full prefixing

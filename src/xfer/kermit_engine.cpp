@@ -119,6 +119,14 @@ char kermit_input(Kermit& k) {
         if (t == 'E' && k.out.error) return 'E';  // the line closed
         if (t != 'T' && t != 'Q' && t == k.last_type) continue;  // our own packet echoed
         if (t == 'E') return 'E';
+        // A streaming sender learns of a lost data packet only now, its
+        // "Z" already sent: the NAK of anything but the "Z" (or of the
+        // packet after it, which stands for its ACK) ends the transfer.
+        if (k.sending && k.params.streaming && k.state == State::SendEof && t == 'N' && k.pk.seq != k.pktnum &&
+            k.pk.seq != seq_next(k.pktnum)) {
+            error_packet(k, kStreamError);
+            return 'E';
+        }
         if (streaming_in(k)) {
             if (t == 'T') {
                 if (++k.retries > kMaxRetries) return give_up(k);

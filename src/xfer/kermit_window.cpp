@@ -137,7 +137,10 @@ void write_slot(Kermit& k, int seq) {
 // again: a whole window of the sender's packets may be queued ahead of
 // the one sent again.
 uint64_t renak_ms(Kermit& k) {
-    uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * static_cast<uint64_t>(recv_chars(k));
+    // With long packets, a few of them: a sender keeps only so much queued
+    // ahead of a resend.
+    uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * (kMyMaxl + 6);
+    window_chars = std::max<uint64_t>(window_chars, 4 * static_cast<uint64_t>(recv_chars(k)));
     return window_chars * 10000 / static_cast<uint64_t>(line_baud(k)) + 100;
 }
 
@@ -350,12 +353,28 @@ uint64_t gap_quiet_ms(Kermit& k) {
 
 bool receiver_waits(const Kermit& k) { return k.win_active && !k.sending && k.state == State::RecvWindow && !k.done; }
 
+// Receiver: the quiet line is worth a NAK: a gap before a packet received,
+// or, with long packets, low itself.
+bool idle_asks(const Kermit& k) { return last_received(k) >= 0 || k.rx_longest > kMyMaxl + 6; }
+
 }  // namespace
 
 void window_recv_idle(Kermit& k) {
-    if (!receiver_waits(k) || last_received(k) < 0 || input_waiting(k)) return;
+    if (!receiver_waits(k) || !idle_asks(k) || input_waiting(k)) return;
     if (k.line.now_ms() < k.last_rx_ms + gap_quiet_ms(k)) return;
     int last = last_received(k);
+    if (last < 0) {
+        // Long packets, nothing after low: low itself was lost whole (its
+        // MARK or end of line damaged), and a sender of long packets may
+        // have no other on the way. Asking for it (for a packet not yet
+        // sent this stands for the ACK of the one before) saves the
+        // sender's time-out.
+        note_loss(k);
+        nak_seq(k, k.win_low);
+        k.last_rx_ms = k.line.now_ms();
+        ++k.quiet_rounds;
+        return;
+    }
     int n = k.win_low;
     for (int i = 0; i < last; ++i, n = seq_next(n))
         if (!k.slots[n].done) {  // not a retry: the time-out still ends a dead transfer
@@ -368,7 +387,7 @@ void window_recv_idle(Kermit& k) {
 }
 
 uint64_t window_wake(Kermit& k, uint64_t deadline) {
-    if (receiver_waits(k) && last_received(k) >= 0)
+    if (receiver_waits(k) && idle_asks(k))
         return std::min(deadline, std::max(k.last_rx_ms + gap_quiet_ms(k), k.line.now_ms() + 1));
     if (!k.win_active || !k.sending) return deadline;
     int late = overdue_slot(k);

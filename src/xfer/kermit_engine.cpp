@@ -106,6 +106,7 @@ void error_packet(Kermit& k, const char* text);
 bool streaming_in(const Kermit& k) { return k.params.streaming && !k.sending && k.state == State::RecvData; }
 
 char kermit_input(Kermit& k) {
+    if (k.user_abort) return 'c';  // pressed while the data streamed
     if (k.start) {
         char c = k.start;
         k.start = 0;

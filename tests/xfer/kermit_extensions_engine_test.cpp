@@ -176,6 +176,22 @@ TEST_F(KermitExtensions, AStreamingSenderEndsCleanlyOnANak) {
     EXPECT_EQ(out_.files_done, 0);
 }
 
+TEST_F(KermitExtensions, CancelWhileStreamingStopsAtOnceWithAnErrorPacket) {
+    files_.files["big.bin"] = pattern(400000);
+    PeerLine line;
+    line.is_reliable = true;
+    line.paced = true;  // the data takes its time on the line
+    Receiver r;
+    r.init = init_ext(8 | 2, 0, 4096, 32 | 8);
+    r.ack_data_packets = false;
+    r.attach(line);
+    status_.cancel_fn = [&line] { return line.count('D') >= 5 ? KermitStatus::kCancelAll : KermitStatus::kNone; };
+    ASSERT_EQ(send(line, "big.bin"), KermitResult::Cancelled);
+    EXPECT_LT(line.count('D'), 20);
+    EXPECT_EQ(line.packets.back().type, 'E');
+    EXPECT_EQ(line.packets.back().data, kermit::kUserCancelled);
+}
+
 // A streaming sender: S, F, then every data packet once F is acknowledged,
 // then Z, then B; damage replaces one data packet's check.
 struct StreamingSender {

@@ -171,7 +171,11 @@ def row_ours(korvex, tool, line, window, data, receive):
             if receive:
                 tm.wait_for("Finished", 10)
                 time.sleep(0.5)
-            got_path = os.path.join(work, "DATA.BIN") if receive else os.path.join(far, "data.bin")
+            got_path = os.path.join(far, "data.bin")
+            if receive:  # a name its sender capitalised is stored in small letters
+                got_path = os.path.join(work, "data.bin")
+                if not os.path.exists(got_path):
+                    got_path = os.path.join(work, "DATA.BIN")
             if d is not None:
                 d["intact"] = d.get("rc") == 0 and os.path.exists(got_path) and open(got_path, "rb").read() == data
             tm.keys("Enter")

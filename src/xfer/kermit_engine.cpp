@@ -598,6 +598,7 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
     if (par != 'N' && par != 'E' && par != 'O') return KermitResult::BadParity;
     params.parity_line = par != 'N';
     params.line_reliable = line.reliable();
+    params.line_cps = line.baud_code() * 10;
     auto k = std::make_unique<Kermit>(line, status, files, params);
     k->parity = par;
     k->start = direction == XferDirection::Send ? 's' : 'v';

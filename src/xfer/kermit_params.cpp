@@ -28,6 +28,24 @@ long long parse_num(const std::string& s, size_t from, size_t to) {
 namespace {
 
 bool offers_long(const KermitParams& p) { return kermit_long_accept(p) > 0; }
+// On a slow line the long packets offered take about three quarters of a
+// second each (never under 500 characters), and the window offered holds
+// no more of them than the line carries in five seconds. A sender that
+// hands a whole window to a line's buffers at once and times its ACKs from
+// there (C-Kermit, whose time-out follows the round trips it sees, about
+// 4 s at 9600 baud) would otherwise time out on packets never lost, only
+// still queued behind 4000-character ones, and send them all again.
+int long_offer(const KermitParams& p) {
+    const int accept = kermit_long_accept(p);
+    if (accept == 0 || p.line_cps <= 0) return accept;
+    return std::min(accept, std::max(p.line_cps * 3 / 4, kLongDefault));
+}
+int window_offer(const KermitParams& p) {
+    const int window = std::clamp(p.my_window, 1, kMyWindow);
+    if (long_offer(p) == 0 || p.line_cps <= 0 || window <= 2) return window;
+    const long fit = 5L * p.line_cps / (long_offer(p) + kLongHeader + 4);
+    return static_cast<int>(std::clamp<long>(fit, 2, window));
+}
 bool offers_windows(const KermitParams& p) { return p.my_window > 1; }
 bool offers_streaming(const KermitParams& p) {
     return p.stream_mode == KermitStreaming::On || (p.stream_mode == KermitStreaming::Auto && p.line_reliable);
@@ -37,7 +55,7 @@ bool offers_streaming(const KermitParams& p) {
 
 int kermit_send_init_data(const KermitParams& p, char parity, bool in_ack, uint8_t* out) {
     bool ebq = parity_on(parity) || (p.ebq_on && p.ebq != 'N');
-    const int window = std::clamp(p.my_window, 1, kMyWindow);
+    const int window = window_offer(p);
     out[0] = tochar(std::clamp(p.my_maxlx, 10, kMyMaxl));
     out[1] = tochar(kMyTime);
     out[2] = tochar(0);
@@ -54,7 +72,7 @@ int kermit_send_init_data(const KermitParams& p, char parity, bool in_ack, uint8
     // In the ACK, streaming is offered only when it was agreed.
     const bool stream = in_ack ? p.streaming : offers_streaming(p);
     if (!offers_long(p) && !stream) return 11;
-    const int maxlx = offers_long(p) ? kermit_long_accept(p) : 0;
+    const int maxlx = offers_long(p) ? long_offer(p) : 0;
     out[11] = tochar(maxlx / 95);
     out[12] = tochar(maxlx % 95);
     out[13] = '0';  // no checkpointing
@@ -101,7 +119,7 @@ void kermit_adopt_init(KermitParams& p, char parity, bool as_sender, const uint8
     int common = std::max(capas, 0) & mine;
     p.attr = common & kCapAttr;
     int win = len > i ? unchar(d[i]) : 0;
-    p.window = std::min({win, kMyWindow, std::clamp(p.my_window, 1, kMyWindow)});
+    p.window = std::min({win, kMyWindow, window_offer(p)});
     p.windows = (common & kCapWindows) && p.window >= 1;
     if (!p.windows) p.window = 0;
     // Long packets: the length they take (none named: 500), never more

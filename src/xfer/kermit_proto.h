@@ -78,6 +78,7 @@ struct KermitParams {
     bool cautious = false;   // control characters the line carries go unprefixed
     bool xon_xoff = false;   // the line uses Xon/Xoff: those stay prefixed
     bool parity_line = false;  // the line has parity (set per transfer): full prefixing
+    int line_cps = 0;          // the line's characters a second (set per transfer; 0 unknown)
 
     int spsiz = kMyMaxl;    // length of the normal packets I send (their MAXL)
     int long_len = 0;       // length of the long packets I may send (0: none agreed)

@@ -155,7 +155,9 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
         }
     }
     EXPECT_EQ(params.chk_req, c.check);
-    if (c.extensions) EXPECT_EQ(params.streaming, c.reliable);
+    if (c.extensions) {
+        EXPECT_EQ(params.streaming, c.reliable);
+    }
 }
 
 TEST_P(KermitInterop, WeSendBatchToPeer) {

@@ -210,3 +210,30 @@ TEST(KermitInitExt, AdoptingLongPacketsAndStreaming) {
     kermit_adopt_init(plain, 'N', true, u8(ck), static_cast<int>(ck.size()));
     EXPECT_TRUE(plain.streaming);
 }
+
+TEST(KermitInitExt, ASlowLineIsOfferedShorterLongPacketsAndASmallerWindow) {
+    struct Case {
+        int cps, maxlx, window;
+    } cases[] = {
+        {0, 4096, 31},     // speed unknown: the settings as they are
+        {960, 720, 6},     // 9600 baud: 3/4 s packets, 5 s of them
+        {240, 500, 2},     // 2400 baud: never under 500, at least 2
+        {11520, 4096, 14}, // 115200 baud
+    };
+    for (const Case& c : cases) {
+        KermitParams p;
+        p.my_maxlx = 4096;
+        p.line_cps = c.cps;
+        uint8_t d[kInitMax];
+        ASSERT_EQ(kermit_send_init_data(p, 'N', false, d), 18);
+        EXPECT_EQ(unchar(d[11]) * 95 + unchar(d[12]), c.maxlx) << c.cps;
+        EXPECT_EQ(unchar(d[10]), c.window) << c.cps;
+        EXPECT_EQ(kermit_long_accept(p), 4096) << c.cps;  // what is taken stays
+    }
+    // Without long packets offered the window is the plain protocol's.
+    KermitParams plain;
+    plain.line_cps = 960;
+    uint8_t d[kInitMax];
+    ASSERT_EQ(kermit_send_init_data(plain, 'N', false, d), 11);
+    EXPECT_EQ(unchar(d[10]), 31);
+}

@@ -24,6 +24,7 @@
 #include "term/term_screen.h"
 #include "term/vt.h"
 #include "support/term_streams.h"
+#include "support/xterm_sessions.h"
 
 #ifdef KX_HAVE_VTERM
 #include <vterm.h>
@@ -33,13 +34,16 @@ namespace {
 
 constexpr size_t kStreamSize = 1 << 20;
 
+// The three streams, and 3: the recorded xterm-256color sessions.
 const std::string& stream(int which) {
-    static const std::string streams[3] = {bench::plain_text(kStreamSize), bench::ansi_art(kStreamSize),
-                                           bench::vt102_editor(kStreamSize)};
+    static const std::string streams[4] = {bench::plain_text(kStreamSize), bench::ansi_art(kStreamSize),
+                                           bench::vt102_editor(kStreamSize),
+                                           bench::xterm_sessions(kStreamSize, KX_RECORDINGS_DIR)};
     return streams[which];
 }
 
-const char* const* kNames = bench::kTermStreamNames;
+const char* const kNames[4] = {bench::kTermStreamNames[0], bench::kTermStreamNames[1],
+                               bench::kTermStreamNames[2], "xterm_sessions"};
 
 // A cell screen of the benchmark's own and a terminal screen on it: colour,
 // terminal area 1..24, cursor at row 1 column 0.
@@ -89,9 +93,11 @@ void BM_Ansi(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
 
+// Arguments: the stream, then 1 for the Xterm emulation (0 VT102).
 void BM_Vt(benchmark::State& state) {
     const std::string& s = stream(static_cast<int>(state.range(0)));
-    state.SetLabel(kNames[state.range(0)]);
+    const bool xterm = state.range(1) != 0;
+    state.SetLabel(std::string(kNames[state.range(0)]) + (xterm ? " Xterm" : " VT102"));
     Screens screens;
     size_t pos = 0;
     TermIo io;
@@ -101,6 +107,7 @@ void BM_Vt(benchmark::State& state) {
     io.reply = [](const char*) {};
     VtInterp vt(screens.term, io);
     VtSettings settings;
+    vt.set_xterm(xterm);
     vt.reset(0, 1, settings, "");
     for (auto _ : state) {
         pos = 0;
@@ -112,7 +119,7 @@ void BM_Vt(benchmark::State& state) {
 
 BENCHMARK(BM_Tty);
 BENCHMARK(BM_Ansi)->Arg(0)->Arg(1);
-BENCHMARK(BM_Vt)->Arg(0)->Arg(2);
+BENCHMARK(BM_Vt)->Args({0, 0})->Args({2, 0})->Args({2, 1})->Args({3, 0})->Args({3, 1});
 
 // The stream cut into pieces that fit below the ring's high-water mark,
 // each ending before an ESC (or anywhere in text without one), so that no
@@ -138,11 +145,12 @@ std::vector<std::string_view> ring_pieces(const std::string& s) {
 // the program; a copy, kept in the time) and main_receive_pass drains it into
 // the line buffer and the cells, the interpreters pulling the rest of each
 // sequence through the program's byte source with its transmit timer.
-// Arguments: the stream, then the emulation (0 ANSI, 4 VT102).
+// Arguments: the stream, then the emulation (0 ANSI, 4 VT102, 6 Xterm).
 void BM_ReceivePass(benchmark::State& state) {
     const std::string& s = stream(static_cast<int>(state.range(0)));
     const auto emulation = static_cast<int16_t>(state.range(1));
-    state.SetLabel(std::string(kNames[state.range(0)]) + (emulation == 0 ? " ANSI" : " VT102"));
+    state.SetLabel(std::string(kNames[state.range(0)]) +
+                   (emulation == 0 ? " ANSI" : emulation == 6 ? " Xterm" : " VT102"));
     platform::set_console(platform::make_headless_console());
     setup_defaults();
     live().emulation = emulation;
@@ -166,7 +174,14 @@ void BM_ReceivePass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
     com_close();
 }
-BENCHMARK(BM_ReceivePass)->Args({0, 0})->Args({1, 0})->Args({2, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePass)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 4})
+    ->Args({2, 6})
+    ->Args({3, 4})
+    ->Args({3, 6})
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef KX_HAVE_VTERM
 // libvterm with its screen layer (cells), 8-bit input so CP437 bytes are
@@ -185,7 +200,7 @@ void BM_Libvterm(benchmark::State& state) {
     vterm_free(vt);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
-BENCHMARK(BM_Libvterm)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Libvterm)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 #endif
 
 }  // namespace

@@ -2,7 +2,9 @@
 """Receive speed of the real program on a pty line, beside tmux alone.
 
 For each stream (text, ANSI art, VT102 editor traffic; bench/support/
-term_streams.h makes them) and each korvex binary given, the program runs in
+term_streams.h makes them; and the recorded xterm-256color sessions of
+tests/term/recordings one after another, in VT102 and in Xterm) and each
+korvex binary given (a binary without the Xterm emulation skips its rows), the program runs in
 a tmux pane of 80x25 with a pty as its COM1; the stream is written into the
 line as fast as the program takes it, followed by an end mark, and the time
 runs until the mark is on the pane. tmux alone gets the same bytes through
@@ -22,7 +24,21 @@ import argparse, fcntl, os, pty, shutil, subprocess, sys, tempfile, threading, t
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MARK = b"KXENDMARK"
-STREAMS = [("plain", 0), ("ansi_art", 0), ("vt102_editor", 4)]  # stream, emulation
+STREAMS = [("plain", 0), ("ansi_art", 0), ("vt102_editor", 4), ("vt102_editor", 6),
+           ("xterm_sessions", 4), ("xterm_sessions", 6)]  # stream, emulation
+EMULATION_NAMES = {0: "ANSI", 4: "VT102", 6: "Xterm"}
+RECORDINGS = ["vim.rec", "less.rec", "man.rec", "top.rec", "ls_color.rec", "git_log_graph.rec",
+              "status.rec", "vim_quit.rec"]
+
+
+def xterm_sessions(size):
+    one = b"".join(open(os.path.join(root, "tests", "term", "recordings", n), "rb").read() for n in RECORDINGS)
+    return (one * (size // len(one) + 1))[:size]
+
+
+def has_xterm(binary):
+    with open(binary, "rb") as f:
+        return b"xterm-256color" in f.read()
 EMULATION_OFFSET, VT102_OFFSET = 286, 318  # in kxsetup.dat
 
 
@@ -156,6 +172,10 @@ def prepare(binary, emulation):
     tmux(sock, "send-keys", "-t", sock, "Enter")
     ok = ok and wait_text(sock, "Please Specify the modem COM port:", 10)
     tmux(sock, "send-keys", "-t", sock, "Enter")
+    # What is on the line: plain text, which leaves the emulation to the
+    # setup file written below (the other answers name it in korvex.conf).
+    ok = ok and wait_text(sock, "What Is on the Line?", 10)
+    tmux(sock, "send-keys", "-t", sock, "Down", "Down", "Enter")
     ok = ok and wait_text(sock, "Invalid COM port", 10)
     tmux(sock, "send-keys", "-t", sock, "Enter")
     tmux(sock, "send-keys", "-t", sock, "M-q")
@@ -268,7 +288,8 @@ def main():
     args = ap.parse_args()
     binaries = [[l, os.path.abspath(b)] for l, b in (k.split("=", 1) for k in args.korvex)] or [["korvex", os.path.join(root, "build", "korvex")]]
     size = int(args.mib * (1 << 20))
-    streams = {name: subprocess.run([args.streams, name, str(size)], capture_output=True, check=True).stdout
+    streams = {name: xterm_sessions(size) if name == "xterm_sessions" else
+               subprocess.run([args.streams, name, str(size)], capture_output=True, check=True).stdout
                for name, _ in STREAMS}
 
     print(f"## Through the real program on a pty, {args.mib:g} MiB per stream (MB/s = 1e6 bytes/s)\n")
@@ -280,8 +301,11 @@ def main():
         data = streams[name]
         t_secs, _ = run_tmux_alone(data)
         t_rate = len(data) / t_secs / 1e6
-        row = f"| {name} | {t_rate:.1f} |"
+        row = f"| {name} {EMULATION_NAMES[emulation]} | {t_rate:.1f} |"
         for label, binary in binaries:
+            if emulation == 6 and not has_xterm(binary):
+                row += " - | - | - |"
+                continue
             work = works.setdefault((label, emulation), prepare(binary, emulation))
             secs, cpu, _ = run_korvex(binary, work, data)
             if secs is None:

@@ -1,6 +1,8 @@
 // The VT interpreter on hostile input. The first two bytes choose the
-// settings; the rest is what the host sends, fed as the receive pass does
-// (the interpreter pulls a sequence's bytes from the same stream). Checks:
+// settings (and the emulation: VT100, VT52, VT102 or Xterm); the rest is
+// what the host sends, fed as the receive pass does (the interpreter pulls
+// a sequence's bytes from the same stream; in Xterm bytes from 0x80 up come
+// as the cells a UTF-8 host's characters become). Checks:
 // nothing written outside the terminal area's rows (row 0 kept), the
 // cursor always inside the terminal area, and no reply but the listed ones.
 #include <cstdint>
@@ -50,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TermIo io;
     io.next_byte = [&]() -> int { return pos < size ? data[pos++] : -1; };
     io.reply = [&](const char* r) {
-        static const char* listed[] = {"\033[0n", "\033[?6c", "\033[?1;0c", "\033[?10n",
-                                       "\033[?11n", "\033/Z"};
+        static const char* listed[] = {"\033[0n",  "\033[?6c",  "\033[?1;0c", "\033[?10n",
+                                       "\033[?11n", "\033/Z",    "\033[?1;2c", "\033[>0;100;0c"};
         for (const char* l : listed)
             if (std::strcmp(r, l) == 0) return;
         if (std::strcmp(r, answerback) == 0 || is_cursor_report(r)) return;
@@ -74,11 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     st.tab_stops[1] = data[1] & 0x7F;
     st.tab_stops[2] = 70;
     VtInterp vt(screen, io);
+    const bool xterm = (data[0] & 0x20) != 0;
+    vt.set_xterm(xterm);
     vt.reset(0, data[0] & 2, st, answerback);
 
     while (pos < size) {
         const uint8_t b = data[pos++];
-        const int result = vt.put(b);
+        const int result = xterm && b >= 0x80 ? vt.put_cell(b) : vt.put(b);
         if (result < 0 || result > 2) fail("result out of range");
         const CursorPos p = screen.cursor();
         const RowSpan area = screen.area();
@@ -93,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!(cell == platform::Cell{})) fail("a row below the screen was written");
     // A key sends its sequence through the same sink: no check there.
     io.reply = [](const char*) {};
-    vt.key(data[1]);
+    vt.key(data[1], data[0]);
+    vt.mouse(data[1] % 4, static_cast<VtInterp::MouseAction>(data[0] % 3), data[1] % 30, data[0] % 90);
     return 0;
 }

@@ -3,6 +3,7 @@
 // the terminal window).
 #pragma once
 
+#include "app/automation.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "app/menu_tree.h"
@@ -19,6 +20,7 @@ public:
     LineWatch line_watch;
     MenuTree menus;
     wn_window* terminal_window = nullptr;
+    AutoState automation;
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/automation.h"
 #include "app/line_watch.h"
 #include "app/main_state.h"
 #include "settings/emulation.h"
@@ -15,6 +16,7 @@
 #include "platform/keys.h"
 #include "script/script.h"
 #include "serial/com.h"
+#include "term/char_width.h"
 #include "term/capture.h"
 #include "term/context.h"
 #include "term/linebuf.h"
@@ -125,6 +127,7 @@ bool small_terminal_keys() {
 bool mouse_pass() {
     platform::Console& con = platform::console();
     if (!con.mouse().present) return false;
+    if (vt_mouse_pass()) return true;  // the host asked for the mouse
     int x, y;
     const int releases = con.mouse_releases(&x, &y);
     const int presses = con.mouse_presses(&x, &y);
@@ -187,7 +190,9 @@ namespace {
 // character set decoded (which never means a control or a sequence).
 // raw: the host's own bytes of a decoded character, kept in a capture
 // ("" for a byte as received, or a cell to write through the table).
-void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std::string_view raw = {}) {
+// width: the columns the host counts for a decoded character (Xterm).
+void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std::string_view raw = {},
+                  int width = 1) {
     TermScreen& screen = terminal.term_screen;
     const uint8_t b = u.value;
     if (b == kBS && !u.cell && screen.cursor().col == 0) return;
@@ -195,7 +200,8 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
     // capture hold what the screen shows.
     const bool tab = b == kTAB && !u.cell;
     const CursorPos before = screen.cursor();
-    if (!tab) lb_addc(b);
+    // A string the host sent (a title) is not text the line buffer keeps.
+    if (!tab && width != 0 && !(is_vt(emulation) && terminal.vt.in_string())) lb_addc(b);
     bool text;
     switch (emulation) {
         case Emulation::Ansi:
@@ -205,6 +211,9 @@ void receive_unit(term::Context& terminal, Emulation emulation, HostUnit u, std:
         case Emulation::Vt52:
         case Emulation::Vt102:
             text = term_is_text(u.cell ? terminal.vt.put_cell(b) : terminal.vt.put(b));
+            break;
+        case Emulation::Xterm:
+            text = term_is_text(u.cell ? terminal.vt.put_cell(b, width) : terminal.vt.put(b));
             break;
         default:  // TTY, FAX and anything unknown
             tty_receive(screen, b);
@@ -236,7 +245,9 @@ void receive_byte(term::Context& terminal, Emulation emulation, HostCharset char
     // is the one the decoder's raw bytes stand for).
     for (int i = 0; i < d.count; ++i) {
         const bool own = charset == HostCharset::Utf8 && d.unit[i].cell && i == d.count - 1;
-        receive_unit(terminal, emulation, d.unit[i], own ? terminal.decoder.raw() : std::string_view{});
+        const char32_t c = own ? terminal.decoder.completed() : 0;
+        const int width = c != 0 && emulation == Emulation::Xterm ? char_width(c) : 1;
+        receive_unit(terminal, emulation, d.unit[i], own ? terminal.decoder.raw() : std::string_view{}, width);
     }
 }
 
@@ -254,6 +265,7 @@ int receive_text_run(term::Context& terminal, Emulation emulation, const uint8_t
         case Emulation::Vt100:
         case Emulation::Vt52:
         case Emulation::Vt102:
+        case Emulation::Xterm:
             run = terminal.vt.text_run(p, n, high_bytes);
             break;
         default:  // TTY and FAX show every byte from 14 up
@@ -335,6 +347,7 @@ bool pass(bool* input) {
     line_watch_pass();
     // Terminal replies the transmitter could not take yet.
     com_drain_replies();
+    automation_pass();  // what mirror clients wrote
     if (mouse_pass()) *input = true;
     alt_pass();
     const bool small = platform::console().too_small();

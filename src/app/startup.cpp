@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "app/automation.h"
 #include "app/context.h"
+#include "app/headless.h"
 #include "config/cfg.h"
 #include "dial/dial.h"
 #include "settings/conf.h"
@@ -37,8 +39,6 @@
 #include "ui/help.h"
 #include "ui/msg.h"
 #include "ui/wn.h"
-
-namespace {
 
 // Line settings from the command line replace the live ones for this run.
 void apply_line_arg(const Switches& sw) {
@@ -73,8 +73,6 @@ void apply_emulation_choice(const Switches& sw) {
     }
 }
 
-}  // namespace
-
 int korvex_main(int argc, char** argv) {
     // The program's state, for the whole run (shutdown ends the process
     // from inside the main loop).
@@ -89,11 +87,19 @@ int korvex_main(int argc, char** argv) {
     }
     if (sw.help) {
         std::puts(kUsage);
+        std::puts(kAutoUsage);
         return 0;
     }
     if (sw.version) {
         std::printf("korvex %s\n", kVersion);
         return 0;
+    }
+
+    // What an unattended run names (a script, a transfer, a log, a mirror
+    // socket) is looked at before anything starts.
+    if (const std::string why = automation_begin(sw.automation); !why.empty()) {
+        std::fprintf(stderr, "korvex: %s\n", why.c_str());
+        return 2;
     }
 
     // The directories: where the user started, where the help files are.
@@ -118,6 +124,7 @@ int korvex_main(int argc, char** argv) {
 
     // Console and window kit.
     platform::install_terminal_restore();
+    if (sw.automation.headless) return headless_main(sw);
     platform::set_console(platform::make_curses_console());
     if (!platform::console().start()) {
         std::fputs("korvex: cannot use this terminal\n", stderr);
@@ -194,6 +201,7 @@ int korvex_main(int argc, char** argv) {
     // once, before the greeting.
     msg_notice(" Notice ", conf_notice());
     if (m.show_about) about_box();
+    automation_after_startup(sw.automation, opened);
     main_loop();
 }
 
@@ -220,6 +228,7 @@ namespace {
 
 // The line, capture and printers closed, the screen given back.
 void close_all() {
+    automation_close();
     com_close();
     cap_close();
     platform::printer_close_all();
@@ -237,9 +246,12 @@ void shutdown_on_signal(int sig) {
     platform::end_by_signal(sig);
 }
 
-void shutdown() {
+void shutdown() { shutdown_with_status(0, ""); }
+
+void shutdown_with_status(int status, const std::string& message) {
     shutdown_line();
     close_all();
+    if (!message.empty()) std::fprintf(stderr, "korvex: %s\n", message.c_str());
     platform::change_dir(dirs().help_dir);
-    std::exit(0);
+    std::exit(status);
 }

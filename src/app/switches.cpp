@@ -7,7 +7,9 @@
 
 const char* const kUsage =
     "usage: korvex [/m] [/t] [/s] [--comN=SPEC[@LINE]] [--line LINE] [--charset=WORD]\n"
-    "              [--emulation=NAME] [--help] [--version]\n"
+    "              [--emulation=NAME] [--script FILE [--exit]] [--headless]\n"
+    "              [--send PROTOCOL FILE... | --receive PROTOCOL [DIR]]\n"
+    "              [--mirror PATH] [--log FILE [--log-sent]] [--help] [--version]\n"
     "  /m  start in host mode      /t  start in chat mode\n"
     "  /s  skip the about box\n"
     "  --comN=SPEC  COM1..COM4: a device path (/dev/ttyUSB0, a pty),\n"
@@ -100,6 +102,8 @@ Switches parse_switches(int argc, const char* const* argv) {
             s.help = true;
         } else if (std::strcmp(a, "--version") == 0) {
             s.version = true;
+        } else if (std::string why; parse_auto_switch(argc, argv, &i, &s.automation, &why)) {
+            if (!why.empty()) fail(why);
         } else if (a[0] == '-') {
             fail(std::string("unknown option ") + a);
         }

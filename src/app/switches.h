@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/auto_switches.h"
 #include "settings/emulation.h"
 
 // A baud rate and character format given on the command line: the live line
@@ -32,6 +33,7 @@ struct Switches {
     std::optional<LineArg> line;  // --line LINE (or --line=LINE): for the live port
     bool help = false;        // --help, -h
     bool version = false;     // --version
+    AutoSwitches automation;  // --script, --exit, --headless, --send, --receive, --mirror, --log
     std::string error;        // the first argument not understood ("" = none)
 };
 

@@ -40,15 +40,15 @@ void cfg_apply_line_use(LineUse kind) {
     const int port = l.com_port;
     switch (kind) {
         case LineUse::LinuxHost:
-            // A Linux host reads vt102 in UTF-8 with automatic margins and
-            // takes DEL for erase.
+            // A Linux host reads xterm-256color in UTF-8 with automatic
+            // margins and takes DEL for erase.
             for (setup_block* s : {&l, &rec}) {
-                set_emulation(*s, Emulation::Vt102);
+                set_emulation(*s, Emulation::Xterm);
                 s->line_wrap = 1;
                 s->vt_wraparound = 1;
             }
-            // The port's character set stays auto: UTF-8 in VT102.
-            set_conf(ConfKey::ComEmulation, port, "vt102");
+            // The port's character set stays auto: UTF-8 in Xterm.
+            set_conf(ConfKey::ComEmulation, port, "xterm");
             set_backspace_sends_del(true);
             set_conf(ConfKey::BackspaceDel, 0, "yes");
             // A Ctrl-Z after an ASCII send would suspend the cat that takes it.

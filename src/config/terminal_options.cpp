@@ -46,7 +46,7 @@ constexpr Box kBoxes[kTermSwitchCount] = {
 void draw_emulation_line(wn_window* w, int row, int col, int line, int state) {
     if (line < 0 || line >= kEmulationChoices) return;
     char text[kListWidth + 1];
-    std::snprintf(text, sizeof text, "%-*s", kListWidth, terminal_name(emulation_of(line)));
+    std::snprintf(text, sizeof text, "%-*s", kListWidth, terminal_name(emulation_at_line(line)));
     wn_putsa(w, row, col, text, state == 1 ? attr_focus() : attr_normal());
 }
 
@@ -86,7 +86,7 @@ void choose_emulation(wn_window* w, dlg_dialog* d) {
     const dlg_list* list = d->controls[kList].list();
     const int line = list ? list->current_line() : -1;
     if (line < 0 || line >= kEmulationChoices) return;
-    const Emulation c = emulation_of(line);
+    const Emulation c = emulation_at_line(line);
     // A refusal changes nothing: a live VT102 keeps its variant, so what
     // row 0 names is what runs.
     if (is_vt1xx(c) && chat_mode_active()) {

@@ -19,7 +19,7 @@ constexpr int kName = 0, kNumber = 1, kBaud = 2, kTerminal = 6, kUseScript = 7, 
 void draw_terminal_line(wn_window* w, int row, int col, int line, int state) {
     if (line < 0 || line >= kPlTerminals) return;
     char text[24];
-    std::snprintf(text, sizeof text, "  %-12s  ", terminal_name(emulation_of(line)));
+    std::snprintf(text, sizeof text, "  %-12s  ", terminal_name(emulation_at_line(line)));
     wn_putsa(w, row, col, text, state == 1 ? attr_focus() : attr_normal());
 }
 
@@ -104,7 +104,9 @@ int pl_entry_dialog(phone_entry* e) {
     auto cancel = [](wn_window*, int) { return DlgNext::Close; };
     s.actions = {{kTerminal,
                   [&work, d](wn_window* w, int) {
-                      work.emulation = static_cast<int16_t>(d->controls[kTerminal].list()->current_line());
+                      const int line = d->controls[kTerminal].list()->current_line();
+                      if (line >= 0 && line < kPlTerminals)
+                          work.emulation = stored_emulation(emulation_at_line(line));
                       show_terminal(w, emulation_of(work.emulation));
                       return DlgNext::Stay;
                   }},

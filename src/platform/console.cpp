@@ -60,6 +60,7 @@ bool Console::take_key(Key k) {
 }
 
 Key Console::read_key() {
+    if (no_keys() && !key_waiting()) return {27, scan::Esc};
     while (!key_waiting()) idle_until(kForever);
     // A lone-Alt gesture in front of the key is dropped by a plain read.
     while (queue_.front().kind != InputEvent::KeyPress) {

@@ -60,6 +60,10 @@ public:
     // bright), whatever colours the terminal has.
     virtual void set_monochrome(bool on) { monochrome_ = on; }
     bool monochrome() const { return monochrome_; }
+    // A console that never has keys (a run without a terminal): a read of
+    // a key answers Esc at once instead of waiting for ever, so a box that
+    // waits for Ok closes and a PAUSE goes on.
+    virtual bool no_keys() const { return false; }
     // Tests: a console that shows no colour.
     void set_shows_color(bool on) { color_ = on; }
 

@@ -247,6 +247,21 @@ bool cmd_end(ScriptEngine& e, std::string_view) {
     return true;
 }
 
+// EXIT [n]: END with the program's exit status n (0..255, 0 when left
+// out) for a run from the command line.
+bool cmd_exit(ScriptEngine& e, std::string_view rest) {
+    const std::string_view word = script_next_word(rest);
+    long n = 0;
+    if (!word.empty()) {
+        for (char c : word)
+            if (!script_digit(c)) return e.fail(E::ExitFormat);
+        n = word.size() > 3 ? 256 : script_number(word);
+        if (n > 255) return e.fail(E::ExitFormat);
+    }
+    e.exit_with(static_cast<int>(n));
+    return true;
+}
+
 bool cmd_goto(ScriptEngine& e, std::string_view rest) { return e.go_to(script_next_word(rest)); }
 
 bool cmd_cls(ScriptEngine& e, std::string_view) {
@@ -367,7 +382,7 @@ bool transfer(ScriptEngine& e, std::string_view rest, ScriptXfer dir) {
 bool cmd_send(ScriptEngine& e, std::string_view rest) { return transfer(e, rest, ScriptXfer::Send); }
 bool cmd_receive(ScriptEngine& e, std::string_view rest) { return transfer(e, rest, ScriptXfer::Receive); }
 
-constexpr std::array<ScriptCommand, 21> kCommands{{
+constexpr std::array<ScriptCommand, 22> kCommands{{
     {"ECHO", "\"text\"", cmd_echo},
     {"OUT", "\"text\" | item", cmd_out},
     {"WAIT", "seconds", cmd_wait},
@@ -389,6 +404,7 @@ constexpr std::array<ScriptCommand, 21> kCommands{{
     {"LOCALECHO", "ON | OFF", cmd_localecho},
     {"SEND", "\"protocol\" \"file\"", cmd_send},
     {"RECEIVE", "\"protocol\" [\"file or directory\"]", cmd_receive},
+    {"EXIT", "[status]", cmd_exit},
 }};
 
 }  // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "dial/context.h"
 #include "script/engine.h"
@@ -14,6 +16,11 @@
 struct ScriptHooks {
     void (*show_received)(uint8_t b) = nullptr;  // the main loop's receive of one byte
     void (*clear_screen)() = nullptr;            // the Edit menu's Clear Screen
+    // A run without the screen (headless): what the script shows (ECHO,
+    // local echo) and its error lines go here instead of the terminal
+    // window and the error box.
+    void (*show_text)(std::string_view text) = nullptr;
+    void (*error_text)(const std::string& text) = nullptr;
 };
 
 namespace script {
@@ -22,6 +29,11 @@ class Context : public dial::Context {
 public:
     ScriptInString instring;
     ScriptHooks hooks;
+    // Where a relative name of SEND and RECEIVE is taken from ("": the
+    // program's directory, as for a script run from a menu). A script
+    // from the command line takes its names from where the program was
+    // started, as the shell does.
+    std::string files_dir;
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -18,6 +18,7 @@ bool ScriptEngine::load(const std::string& name) {
     }
     if (!ok) {
         env_.error(script_error_text(ScriptError::CannotFind));
+        error_ = ScriptError::UnableToOpen;
         report(ScriptError::UnableToOpen);
         result_ = 0;
         return false;
@@ -75,6 +76,7 @@ bool ScriptEngine::step() {
             ok = fail(ScriptError::Unrecognizable);
         }
         result_ = ok ? 1 : 0;
+        if (!ok) failed_line_ = index_ + 1;
     }
     ++index_;
     if (!ok || ended_) return false;
@@ -100,20 +102,31 @@ void ScriptEngine::finish() {
 
 void ScriptEngine::report(ScriptError e) {
     const char* text = script_error_text(e);
-    if (index_ < 0) {
-        env_.error(text);
-        return;
-    }
-    env_.error("Error line " + std::to_string(index_ + 1) + "  " + text);
+    error_text_ = index_ < 0 ? std::string(text) : "Error line " + std::to_string(index_ + 1) + "  " + text;
+    env_.error(error_text_);
 }
 
 bool ScriptEngine::fail(ScriptError e) {
+    error_ = e;
     report(e);
     return false;
 }
 
+int ScriptEngine::exit_status() const {
+    if (exit_) return *exit_;
+    if (esc_stop_) return 4;
+    if (result_ == 1) return 0;
+    switch (error_.value_or(ScriptError::Unrecognizable)) {
+        case ScriptError::InTimedOut: return 2;
+        case ScriptError::BadComport: return 3;
+        case ScriptError::Terminated: return 4;
+        default: return 1;
+    }
+}
+
 bool ScriptEngine::warn(ScriptError e) {
     report(e);
+    error_text_.clear();  // the script goes on: not how it ended
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,20 @@ public:
     void finish();
 
     int result() const { return result_; }
+    // How the run ended, as a command-line run's exit status: EXIT's
+    // number; else 0 ran to its end (or END); 2 IN timed out; 3 the port
+    // did not open again; 4 stopped by Esc; 1 any other error or failed
+    // command.
+    int exit_status() const;
+    // The last error reported ("Error line N  <text>"), "" when none; for a
+    // command that failed without a report, the line it stopped at.
+    const std::string& error_text() const { return error_text_; }
+    int failed_line() const { return failed_line_; }
+    // EXIT: the script ends as END ends it, with its exit status chosen.
+    void exit_with(int status) {
+        exit_ = status;
+        ended_ = true;
+    }
     int line_count() const { return count_; }
     int line_index() const { return index_; }
     bool stopped_by_esc() const { return esc_stop_; }
@@ -90,4 +105,8 @@ private:
     int result_ = 1;
     bool ended_ = false;
     bool esc_stop_ = false;
+    std::optional<ScriptError> error_;  // the last one fail() reported
+    std::optional<int> exit_;           // EXIT's number
+    std::string error_text_;
+    int failed_line_ = 0;  // 1-based; 0 none
 };

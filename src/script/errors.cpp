@@ -6,7 +6,7 @@
 namespace {
 
 // The misspelt "unrecoginzable" is the text users of the language know.
-constexpr std::array<std::pair<ScriptError, const char*>, 27> kTexts{{
+constexpr std::array<std::pair<ScriptError, const char*>, 28> kTexts{{
     {ScriptError::CannotFind, "Cannot find script file"},
     {ScriptError::UnableToOpen, "Unable to open script file"},
     {ScriptError::Unrecognizable, "<Script error - Unrecognizable command>"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<ScriptError, const char*>, 27> kTexts{{
     {ScriptError::UnknownProtocol, "<Script error - Unknown transfer protocol>"},
     {ScriptError::NoSendFile, "<Script error SEND - Cannot find file>"},
     {ScriptError::TransferFailed, "<Script error - Transfer failed>"},
+    {ScriptError::ExitFormat, "<Script error EXIT - invalid format>"},
 }};
 
 }  // namespace

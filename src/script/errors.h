@@ -29,6 +29,7 @@ enum class ScriptError {
     UnknownProtocol,
     NoSendFile,
     TransferFailed,
+    ExitFormat,
 };
 
 const char* script_error_text(ScriptError e);

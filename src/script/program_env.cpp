@@ -86,7 +86,17 @@ std::string ProgramScriptEnv::fallback_file(const std::string& name, int place) 
     return "";
 }
 
-bool ProgramScriptEnv::file_exists(const std::string& name) { return is_regular(name); }
+namespace {
+
+std::string from_files_dir(const std::string& name) {
+    const std::string& dir = script::context().files_dir;
+    if (dir.empty() || name.empty() || name[0] == '/') return name;
+    return path_join(dir, name);
+}
+
+}  // namespace
+
+bool ProgramScriptEnv::file_exists(const std::string& name) { return is_regular(from_files_dir(name)); }
 
 int ProgramScriptEnv::rx_getc() { return term_rx_getc(); }
 
@@ -133,6 +143,10 @@ ScriptKey ProgramScriptEnv::between_lines() {
 }
 
 void ProgramScriptEnv::show(std::string_view text) {
+    if (void (*hook)(std::string_view) = script::context().hooks.show_text) {
+        hook(text);
+        return;
+    }
     platform::Console& con = platform::console();
     con.mouse_hide();
     for (char c : text) scr_putc(static_cast<uint8_t>(c));
@@ -155,7 +169,13 @@ void ProgramScriptEnv::clear_screen() {
 }
 
 void ProgramScriptEnv::status(const char* text) { status_message(text); }
-void ProgramScriptEnv::error(const std::string& text) { msg_error(text.c_str()); }
+void ProgramScriptEnv::error(const std::string& text) {
+    if (void (*hook)(const std::string&) = script::context().hooks.error_text) {
+        hook(text);
+        return;
+    }
+    msg_error(text.c_str());
+}
 
 bool ProgramScriptEnv::local_echo() { return term_switch(TermSwitch::LocalEcho); }
 void ProgramScriptEnv::set_local_echo(bool on) { set_term_switch(TermSwitch::LocalEcho, on); }
@@ -187,7 +207,8 @@ std::string ProgramScriptEnv::account(AccountItem item) { return live_account(it
 
 int ProgramScriptEnv::dial(const std::string& number) { return dial_number(number.c_str()); }
 
-int ProgramScriptEnv::transfer(ScriptXfer direction, XferProtocolId protocol, const std::string& file) {
+int ProgramScriptEnv::transfer(ScriptXfer direction, XferProtocolId protocol, const std::string& given) {
+    const std::string file = from_files_dir(given);
     const XferProtocol& p = xfer_protocol(protocol);
     const bool send = direction == ScriptXfer::Send;
     // A single file either way, a file to send in a batch, a directory to

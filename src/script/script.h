@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "script/context.h"
 
@@ -20,6 +21,15 @@
 // stopped on an error or a failed command. Run inside a menu command, it
 // leaves the cursor where the script's output ended (menu_leave_cursor).
 int script_run(const char* name);
+// A script run from the command line (--script): its exit status
+// (ScriptEngine::exit_status) and what it reported when it did not end
+// well: "Error line N  <text>", or "Error line N" for a command that
+// failed without a text ("" when it ended well).
+struct ScriptOutcome {
+    int status = 0;
+    std::string error;
+};
+ScriptOutcome script_run_outcome(const char* name);
 // Asks for an existing file (" Run Script ", help topic "Run Script") and
 // runs it.
 void script_menu_run();

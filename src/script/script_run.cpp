@@ -24,6 +24,25 @@ int script_run(const char* name) {
     return r;
 }
 
+ScriptOutcome script_run_outcome(const char* name) {
+    ProgramScriptEnv env;
+    ScriptEngine engine(env, script::context().instring);
+    ScriptOutcome out;
+    if (engine.load(name ? name : "")) {
+        engine.run();
+        menu_leave_cursor();
+    } else {
+        engine.finish();
+    }
+    out.status = engine.exit_status();
+    if (out.status != 0 && engine.result() == 0) {
+        out.error = engine.error_text();
+        if (out.error.empty() && engine.failed_line() > 0)
+            out.error = "Error line " + std::to_string(engine.failed_line());
+    }
+    return out;
+}
+
 void script_menu_run() {
     // The file dialog moves the cursor to its field: the script's output
     // goes where the terminal's went.

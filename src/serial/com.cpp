@@ -3,6 +3,7 @@
 #include "serial/com.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include "platform/idle.h"
@@ -200,14 +201,53 @@ bool com_port_marked_modem(int port) {
 
 uint64_t com_receive_hold_ms() { return st().port_open ? st().hold_ms : UINT64_MAX; }
 
+namespace {
+
+void tap_received(const uint8_t* p, int n) {
+    if (n > 0)
+        for (LineTap* t : st().taps) t->received(p, n);
+}
+void tap_sent(const uint8_t* p, int n) {
+    if (n > 0)
+        for (LineTap* t : st().taps) t->sent(p, n);
+}
+void tap_sent(const char* text) { tap_sent(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text))); }
+
+}  // namespace
+
+void com_add_tap(LineTap* tap) { st().taps.push_back(tap); }
+void com_remove_tap(LineTap* tap) { std::erase(st().taps, tap); }
+
 int com_rx_count() { return st().line.rx_count(); }
-int com_getc() { return st().line.getc(); }
-int com_read(uint8_t* buf, int max) { return st().line.read(buf, max); }
+int com_getc() {
+    if (st().taps.empty() || st().line.rx_count() <= 0) return st().line.getc();
+    const uint8_t b = static_cast<uint8_t>(st().line.getc());
+    tap_received(&b, 1);
+    return b;
+}
+int com_read(uint8_t* buf, int max) {
+    const int n = st().line.read(buf, max);
+    tap_received(buf, n);
+    return n;
+}
 void com_flush_rx() { st().line.flush_rx(); }
-int com_putc(uint8_t b) { return st().line.putc(b); }
-int com_puts(const char* text) { return st().line.puts(text); }
-int com_write(const uint8_t* buf, int len) { return st().line.write(buf, len); }
-int com_reply(const char* text) { return st().line.reply(text) ? 1 : 0; }
+int com_putc(uint8_t b) {
+    tap_sent(&b, 1);
+    return st().line.putc(b);
+}
+int com_puts(const char* text) {
+    tap_sent(text);
+    return st().line.puts(text);
+}
+int com_write(const uint8_t* buf, int len) {
+    tap_sent(buf, len);
+    return st().line.write(buf, len);
+}
+int com_reply(const char* text) {
+    const bool queued = st().line.reply(text);
+    if (queued) tap_sent(text);
+    return queued ? 1 : 0;
+}
 void com_drain_replies() { st().line.drain_replies(); }
 bool com_line_gone() { return st().port_open && st().line.gone(); }
 int com_xoff_held() { return st().line.xoff_held() ? 1 : 0; }

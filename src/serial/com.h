@@ -87,6 +87,20 @@ void com_rts_off();
 void com_rts_on();
 void com_send_break();
 
+// Watchers of the line's traffic (a log, a mirror socket, a headless run's
+// standard output): received gets every byte taken from the receive ring
+// (by the terminal, a script, a transfer, the dialer), sent every byte
+// handed to the transmitter (typed, a script's, a transfer's, a terminal
+// reply), each as it passes, on the main thread. A tap must not read from
+// or write to the line itself.
+struct LineTap {
+    virtual ~LineTap() = default;
+    virtual void received(const uint8_t*, int) {}
+    virtual void sent(const uint8_t*, int) {}
+};
+void com_add_tap(LineTap* tap);
+void com_remove_tap(LineTap* tap);
+
 // Clock waits (through platform::idle_until).
 void delay_ticks(int n);
 void delay_seconds(int n);

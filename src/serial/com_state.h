@@ -5,7 +5,9 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "serial/com.h"
 #include "serial/device.h"
 #include "serial/line.h"
 #include "serial/read_turn.h"
@@ -29,6 +31,7 @@ struct ComState {
     std::string open_error;  // why the last com_open failed
     uint64_t hold_ms = 1;    // the open line's hold bound (hold_bound_ms)
     std::array<PortSlot, 4> slots;
+    std::vector<LineTap*> taps;  // com_add_tap
     ReadTurn turn;  // the reader thread; after slots, so it stops first
 
     ComState() = default;

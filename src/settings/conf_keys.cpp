@@ -15,6 +15,7 @@ constexpr ChoiceWord kPortEmulationWords[] = {
     {"vt100", stored_emulation(Emulation::Vt100)},
     {"vt52", stored_emulation(Emulation::Vt52)},
     {"vt102", stored_emulation(Emulation::Vt102)},
+    {"xterm", stored_emulation(Emulation::Xterm)},
 };
 
 constexpr ChoiceWord kKermitStreamingWords[] = {{"off", 0}, {"auto", 1}, {"on", 2}};

@@ -3,12 +3,13 @@
 #include <cstdio>
 
 const char* terminal_name(Emulation emulation) {
-    static const char* const kNames[] = {"ANSI", "TTY", "VT100", "VT52", "VT102", "FAX"};
+    static const char* const kNames[] = {"ANSI", "TTY", "VT100", "VT52", "VT102", "FAX", "Xterm"};
     const int n = stored_emulation(emulation);
     return emulation_known(n) ? kNames[n] : "";
 }
 
 const char* telnet_terminal_type(Emulation emulation) {
+    if (emulation == Emulation::Xterm) return "xterm-256color";
     return emulation == Emulation::Ansi || is_vt(emulation) ? terminal_name(emulation) : "DUMB";
 }
 

@@ -84,7 +84,7 @@ int setup_repair(setup_block& r) {
     f.text(r.dial_prefix);
     f.text(r.hangup_string);
     f.text(r.answer_string);
-    f.range(r.emulation, stored_emulation(Emulation::Ansi), stored_emulation(Emulation::Fax),
+    f.range(r.emulation, stored_emulation(Emulation::Ansi), stored_emulation(Emulation::Xterm),
             stored_emulation(Emulation::Tty));
     f.one_of(r.vt_mode, {1, 2}, 1);
     f.one_of(r.vt_newline, {1, 2}, 2);

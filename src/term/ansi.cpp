@@ -140,6 +140,13 @@ void AnsiInterp::act(uint8_t final) {
 void AnsiInterp::sgr() {
     for (int i = 0; i < count_; ++i) {
         const int v = params_[i];
+        // 38 and 48 take the colour after them ("5;n" or "2;r;g;b"): read
+        // whole and dropped, none of it an attribute of its own.
+        if (v == 38 || v == 48) {
+            const int form = i + 1 < count_ ? params_[i + 1] : 0;
+            i += form == 5 ? 2 : form == 2 ? 4 : count_;
+            continue;
+        }
         switch (v) {
             case 0:
                 bold_ = false;

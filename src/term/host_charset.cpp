@@ -44,6 +44,7 @@ Decoded Utf8Decoder::lead(uint8_t b) {
 }
 
 Decoded Utf8Decoder::feed(uint8_t b) {
+    completed_ = 0;
     if (need_ == 0 || b < lo_ || b > hi_) raw_n_ = 0;
     if (raw_n_ < sizeof raw_) raw_[raw_n_++] = b;
     if (need_ == 0) return lead(b);
@@ -60,6 +61,7 @@ Decoded Utf8Decoder::feed(uint8_t b) {
     lo_ = 0x80;
     hi_ = 0xBF;
     if (--need_ > 0) return {};
+    completed_ = cp_;
     return one(cell_of(cp_), true);
 }
 

@@ -36,6 +36,9 @@ class Utf8Decoder {
 public:
     Decoded feed(uint8_t b);
     bool inside() const { return need_ > 0; }
+    // The character the last feed completed (its last unit), or 0 when it
+    // completed none (a byte below 0x80, a replacement, a byte inside one).
+    char32_t completed() const { return completed_; }
     void reset() { need_ = 0; }
     // The bytes as received of the character the last unit of the last
     // feed stands for (a whole sequence once it completes), so that a
@@ -45,6 +48,7 @@ public:
 private:
     Decoded lead(uint8_t b);
     char32_t cp_ = 0;
+    char32_t completed_ = 0;
     int need_ = 0;              // continuation bytes still to come
     uint8_t lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
     uint8_t raw_[4] = {};

@@ -135,33 +135,31 @@ void TermScreen::cursor_to(int row, int col, int origin) {
     set_cursor(std::clamp(r, first_row_, last_row_), std::clamp(col - 1, 0, kLastCol));
 }
 
-void TermScreen::erase_eol() {
+void TermScreen::erase_eol_in(uint8_t fill) {
     const CursorPos p = write_pos();
-    blank(p.row, p.col, kLastCol, default_attr_);
+    blank(p.row, p.col, kLastCol, fill);
 }
 
-void TermScreen::erase_bol() {
+void TermScreen::erase_bol_in(uint8_t fill) {
     const CursorPos p = write_pos();
-    blank(p.row, 0, p.col, default_attr_);
+    blank(p.row, 0, p.col, fill);
 }
 
-void TermScreen::erase_line() {
+void TermScreen::erase_line_in(uint8_t fill) {
     const CursorPos p = write_pos();
-    blank(p.row, 0, kLastCol, default_attr_);
+    blank(p.row, 0, kLastCol, fill);
 }
 
-void TermScreen::erase_eos() {
+void TermScreen::erase_eos_in(uint8_t fill) {
     const CursorPos p = write_pos();
-    const uint8_t a = default_attr_;
-    blank(p.row, p.col, kLastCol, a);
-    for (int row = p.row + 1; row <= last_row_; ++row) blank(row, 0, kLastCol, a);
+    blank(p.row, p.col, kLastCol, fill);
+    for (int row = p.row + 1; row <= last_row_; ++row) blank(row, 0, kLastCol, fill);
 }
 
-void TermScreen::erase_bos() {
+void TermScreen::erase_bos_in(uint8_t fill) {
     const CursorPos p = write_pos();
-    const uint8_t a = default_attr_;
-    for (int row = first_row_; row < p.row; ++row) blank(row, 0, kLastCol, a);
-    blank(p.row, 0, p.col, a);
+    for (int row = first_row_; row < p.row; ++row) blank(row, 0, kLastCol, fill);
+    blank(p.row, 0, p.col, fill);
 }
 
 void TermScreen::reverse() {
@@ -202,6 +200,32 @@ void TermScreen::delete_chars(int n) {
     cells_.row_dirty[p.row] = true;
 }
 
-void TermScreen::erase_area() {
-    for (int r = first_row_; r <= last_row_; ++r) blank(r, 0, kLastCol, default_attr_);
+void TermScreen::erase_area_in(uint8_t fill) {
+    for (int r = first_row_; r <= last_row_; ++r) blank(r, 0, kLastCol, fill);
+}
+
+void TermScreen::erase_chars(int n, uint8_t fill) {
+    const CursorPos p = write_pos();
+    n = std::clamp(n, 1, kCols);
+    blank(p.row, p.col, std::min(p.col + n - 1, kLastCol), fill);
+}
+
+void TermScreen::insert_blanks(int n, uint8_t fill) {
+    const CursorPos p = write_pos();
+    wrap_row_ = -1;
+    n = std::clamp(n, 1, kCols - p.col);
+    auto& row = cells_.cells[p.row];
+    std::memmove(&row[p.col + n], &row[p.col], static_cast<size_t>(kCols - p.col - n) * sizeof(Cell));
+    std::fill(row.begin() + p.col, row.begin() + p.col + n, Cell{' ', fill});
+    cells_.row_dirty[p.row] = true;
+}
+
+void TermScreen::delete_cells(int n, uint8_t fill) {
+    const CursorPos p = write_pos();
+    wrap_row_ = -1;
+    n = std::clamp(n, 1, kCols - p.col);
+    auto& row = cells_.cells[p.row];
+    std::memmove(&row[p.col], &row[p.col + n], static_cast<size_t>(kCols - p.col - n) * sizeof(Cell));
+    std::fill(row.end() - n, row.end(), Cell{' ', fill});
+    cells_.row_dirty[p.row] = true;
 }

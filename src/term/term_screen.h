@@ -148,11 +148,17 @@ public:
     // 0 from the area's first row. The result is clamped into the area.
     void cursor_to(int row, int col, int origin);
 
-    void erase_eol();
-    void erase_bol();
-    void erase_line();
-    void erase_eos();
-    void erase_bos();
+    // The erases blank in the default attribute (_in: in the fill given).
+    void erase_eol() { erase_eol_in(default_attr_); }
+    void erase_bol() { erase_bol_in(default_attr_); }
+    void erase_line() { erase_line_in(default_attr_); }
+    void erase_eos() { erase_eos_in(default_attr_); }
+    void erase_bos() { erase_bos_in(default_attr_); }
+    void erase_eol_in(uint8_t fill);
+    void erase_bol_in(uint8_t fill);
+    void erase_line_in(uint8_t fill);
+    void erase_eos_in(uint8_t fill);
+    void erase_bos_in(uint8_t fill);
 
     void attr_normal() { attr_ = default_attr_; }
     void bold_on() { attr_ |= 0x08; }
@@ -172,7 +178,15 @@ public:
     // Operations the VT102 extensions and print screen are built from.
     void shift_right();        // cursor..78 move right one cell; column 79 is lost
     void delete_chars(int n);  // characters only move left n; the last n blanked
-    void erase_area();         // rows first..last blanked in the default attribute
+    void erase_area() { erase_area_in(default_attr_); }  // rows first..last blanked
+    void erase_area_in(uint8_t fill);
+    // Xterm's editing: n cells (at least 1) from the cursor blanked in fill;
+    // n blanks inserted at the cursor (the cells past column 79 are lost);
+    // n cells deleted at the cursor, the rest of the row moving left and
+    // blanks coming in at its end. The cursor stays.
+    void erase_chars(int n, uint8_t fill);
+    void insert_blanks(int n, uint8_t fill);
+    void delete_cells(int n, uint8_t fill);
     uint8_t char_at(int row, int col) const {
         return cells_.in_bounds(row, col) ? cells_.at(row, col).ch : ' ';
     }

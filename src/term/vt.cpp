@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/bell.h"
+#include "platform/console.h"
 #include "settings/setup.h"
 #include "serial/com.h"
 #include "term/context.h"
@@ -86,18 +87,48 @@ void VtInterp::reset(int printer_port, int vt102, const VtSettings& s, const cha
     stop_count_ = initial_count_;
     std::memset(answerback_, 0, sizeof answerback_);
     if (answerback) std::strncpy(answerback_, answerback, kAnswerbackSize - 1);
+    string_left_ = 0;
+    if (xterm_) {
+        vt102_ = true;
+        xterm_reset(false);
+    } else {
+        // Leaving Xterm: its screen and the reports its host asked for go.
+        if (alt_) switch_screen(false, false);
+        paste_ = mouse_sgr_ = false;
+        mouse_mode_ = 0;
+    }
     saved_.attr = screen_.attr();
+}
+
+// A string's bytes go nowhere; BEL ends an OSC, CAN and SUB end any, and ESC
+// ends it and starts the next sequence (ESC \\ is the string terminator).
+bool VtInterp::swallow(uint8_t b) {
+    if (string_csi_ && b < 0x20 && b != kEsc && b != 24 && b != 26) {
+        control(b);  // controls inside a sequence act
+        return true;
+    }
+    if ((b == 7 && string_osc_) || b == 24 || b == 26 || (string_csi_ && b >= 0x40)) {
+        string_left_ = 0;
+        return true;
+    }
+    if (b == kEsc) {
+        string_left_ = 0;
+        return false;
+    }
+    --string_left_;
+    return true;
 }
 
 int VtInterp::put(uint8_t b) {
     b &= 0x7F;
+    if (string_left_ > 0 && swallow(b)) return kTermNotText;
     if (b == kEsc) {
         SeqEnd end;
         waiting_.begin(io_);
         sequence_left_ = kMaxSequenceBytes;
         do {
             if (ansi_) {
-                end = vt_read_escape(source_, *this);
+                end = vt_read_escape(source_, *this, xterm_ ? kXtermLimits : kDecLimits);
             } else {
                 vt52_begin();
                 end = vt52_read_escape(source_, *this);
@@ -123,12 +154,13 @@ int VtInterp::put(uint8_t b) {
         put_glyph(g);
         return kTermNotText;
     }
-    return put_cell(b);
+    return show_cell(b);
 }
 
 int VtInterp::text_run(const uint8_t* p, int n, bool high_bytes) {
-    // Printing and insert mode take each byte through put().
+    // Printing, insert mode and strings take each byte through put().
     if (vt102_ && (print_ctrl_ || auto_print_ || insert_)) return 0;
+    if (string_left_ > 0) return 0;
     const uint8_t top = ansi_ && graphics_in_use() ? 95 : 127;  // the first byte not plain
     int i = 0;
     while (i < n) {
@@ -137,11 +169,37 @@ int VtInterp::text_run(const uint8_t* p, int n, bool high_bytes) {
         if (b < 32 || b >= top) break;
         ++i;
     }
-    if (i > 0) screen_.put_deferred_run(p, i, wrap_ || !ansi_, 0x7F);
+    if (i > 0) {
+        screen_.put_deferred_run(p, i, wrap_ || !ansi_, 0x7F);
+        last_glyph_ = p[i - 1] & 0x7F;
+    }
     return i;
 }
 
 int VtInterp::put_cell(uint8_t cell) {
+    if (string_left_ > 0) {
+        --string_left_;
+        return kTermNotText;
+    }
+    return show_cell(cell);
+}
+
+int VtInterp::put_cell(uint8_t cell, int width) {
+    if (string_left_ > 0 || width == 1) return put_cell(cell);
+    if (width <= 0) return kTermText;  // its bytes still go to capture
+    if (screen_.cursor().col == kLastCol && !screen_.wrap_pending()) {
+        if (!wrap_) return show_cell(cell);  // no room for two: the last column holds it
+        show_cell(' ');
+    }
+    const int r = show_cell(cell);
+    if (r != kTermText) return r;  // printed, not shown
+    show_cell(' ');
+    last_glyph_ = cell;
+    last_wide_ = true;
+    return r;
+}
+
+int VtInterp::show_cell(uint8_t cell) {
     if (vt102_) {
         if (print_ctrl_) {
             print(cell);
@@ -158,6 +216,8 @@ int VtInterp::put_cell(uint8_t cell) {
 // is taken first so the new row is the one shifted.
 void VtInterp::put_glyph(uint8_t g) {
     const bool autowrap = wrap_ || !ansi_;
+    last_glyph_ = g;
+    last_wide_ = false;
     if (vt102_ && insert_) {
         if (autowrap) screen_.resolve_wrap();
         screen_.shift_right();
@@ -166,8 +226,9 @@ void VtInterp::put_glyph(uint8_t g) {
 }
 
 // Lines scrolled in by LF, IND, NEL, RI, IL and DL take normal rendition,
-// not the current attribute, as on a DEC terminal.
-uint8_t VtInterp::normal() const { return screen_.default_attr(); }
+// not the current attribute, as on a DEC terminal; xterm's take the current
+// background colour.
+uint8_t VtInterp::normal() const { return xterm_ ? blank_attr() : screen_.default_attr(); }
 
 void VtInterp::line_feed() {
     screen_.index(normal());
@@ -234,6 +295,7 @@ void VtInterp::save_cursor() {
     saved_.attr = screen_.attr();
     saved_.charset = charset_;
     saved_.designation = charset_ == 2 ? g1_ : g0_;
+    saved_.pen = pen_;
 }
 
 void VtInterp::restore_cursor() {
@@ -243,6 +305,10 @@ void VtInterp::restore_cursor() {
     screen_.set_attr(saved_.attr);
     charset_ = saved_.charset;
     (charset_ == 2 ? g1_ : g0_) = saved_.designation;
+    if (xterm_) {
+        pen_ = saved_.pen;
+        apply_pen();
+    }
 }
 
 void VtInterp::terminal_reset() {
@@ -260,6 +326,7 @@ void VtInterp::terminal_reset() {
     saved_.row = area.first;
     saved_.col = 0;
     screen_.set_cursor(area.first, 0);
+    if (xterm_) xterm_reset(true);
 }
 
 void VtInterp::esc(uint8_t final) {
@@ -278,6 +345,15 @@ void VtInterp::esc(uint8_t final) {
         case '=': keypad_app_ = true; break;  // DECKPAM
         case '>': keypad_app_ = false; break; // DECKPNM
         case 'c': terminal_reset(); break;   // RIS
+        case ']':                            // OSC: a title, a link, a colour...
+        case 'P':                            // DCS
+        case 'X':                            // SOS
+        case '^':                            // PM
+        case '_':                            // APC
+            string_left_ = kMaxString;
+            string_osc_ = final == ']';
+            string_csi_ = false;
+            break;
         default: break;
     }
 }
@@ -299,10 +375,16 @@ void VtInterp::reverse_index() {
 void VtInterp::set_mode(const CsiParams& p, bool on) {
     screen_.clear_wrap();  // any mode change ends a pending wrap
     for (int i = 0; i < p.count; ++i) {
-        switch (p.value[i]) {
+        if (xterm_ && p.private_flag && xterm_mode(p.value[i], on)) continue;
+        set_one_mode(p.value[i], p.private_flag, on);
+    }
+}
+
+void VtInterp::set_one_mode(int mode, bool priv, bool on) {
+        switch (mode) {
             case 1: cursor_keys_ = on; break;                 // DECCKM
             case 4:                                           // IRM
-                if (!p.private_flag) insert_ = on;
+                if (!priv) insert_ = on;
                 break;
             case 6:                                           // DECOM
                 origin_ = on;
@@ -324,7 +406,6 @@ void VtInterp::set_mode(const CsiParams& p, bool on) {
                 break;
             default: break;
         }
-    }
 }
 
 void VtInterp::set_region(int top, int bottom) {
@@ -382,7 +463,31 @@ void VtInterp::insert_lines(int n) { scroll_from_cursor(n, false); }
 
 void VtInterp::delete_lines(int n) { scroll_from_cursor(n, true); }
 
+// SGR: 0 normal, 1 bold, 4 underline, 5 blink, 7 reverse; the colours of
+// 38 and 48 (and 58's) are read whole and dropped, as are sub-parameters.
+void VtInterp::dec_sgr(const CsiParams& p) {
+    for (int i = 0; i < p.count;) {
+        const int v = p.value[i];
+        if (v == 38 || v == 48 || v == 58) {
+            sgr_colour_at(p, i, &i);
+            continue;
+        }
+        switch (v) {
+            case 0: screen_.attr_normal(); break;
+            case 1: screen_.bold_on(); break;
+            case 4: screen_.underline_on(); break;
+            case 5: screen_.blink_on(); break;
+            case 7: screen_.reverse(); break;
+            default: break;
+        }
+        i = sgr_skip_subs(p, i);
+    }
+}
+
 void VtInterp::csi(const CsiParams& p, uint8_t final) {
+    if (xterm_ && xterm_csi(p, final)) return;
+    // Sub-parameters belong to SGR alone.
+    if (p.sub != 0 && final != 'm') return;
     const int n = p[0], m = p[1];
     switch (final) {
         case 'A': screen_.cursor_up(n); break;     // CUU
@@ -401,18 +506,7 @@ void VtInterp::csi(const CsiParams& p, uint8_t final) {
             else if (n == 1) screen_.erase_bol();
             else if (n == 2) screen_.erase_line();
             break;
-        case 'm':                              // SGR
-            for (int i = 0; i < p.count; ++i) {
-                switch (p.value[i]) {
-                    case 0: screen_.attr_normal(); break;
-                    case 1: screen_.bold_on(); break;
-                    case 4: screen_.underline_on(); break;
-                    case 5: screen_.blink_on(); break;
-                    case 7: screen_.reverse(); break;
-                    default: break;
-                }
-            }
-            break;
+        case 'm': dec_sgr(p); break;           // SGR
         case 'h': set_mode(p, true); break;    // SM, DECSET
         case 'l': set_mode(p, false); break;   // RM, DECRST
         case 'r': set_region(n, m); break;     // DECSTBM
@@ -458,15 +552,46 @@ void VtInterp::vt52(uint8_t final) {
     }
 }
 
+// Past the reader's bound the rest of the sequence is read here, byte by
+// byte as it comes, to its final byte (within kMaxString).
+void VtInterp::csi_cut() {
+    string_left_ = kMaxString;
+    string_osc_ = false;
+    string_csi_ = true;
+}
+
 void VtInterp::vt52_cup(uint8_t row, uint8_t col) { screen_.cursor_to(row - 31, col - 31, 0); }
 
 VtInterp& vt_program() { return term::context().vt; }
 
 int vt_put(uint8_t b) { return vt_program().put(b); }
 int vt_next_byte() { return vt_program().next_byte(); }
-int vt_key(uint8_t scan) { return vt_program().key(scan); }
+int vt_key(uint8_t scan) { return vt_program().key(scan, platform::console().shift_flags()); }
 bool vt_newline_mode() { return vt_program().newline_mode(); }
 bool vt_keys_active(Emulation emulation) { return is_vt1xx(emulation); }
+bool vt_bracketed_paste() { return vt_program().bracketed_paste(); }
+
+bool vt_mouse_pass() {
+    VtInterp& vt = vt_program();
+    platform::Console& con = platform::console();
+    platform::MouseState& m = con.mouse();
+    if (!vt.xterm() || vt.mouse_mode() == 0 || !m.present) return false;
+    const RowSpan area = term::context().term_screen.area();
+    if (m.presses > 0 && (m.press_y / 8 < area.first || m.press_y / 8 > area.last)) return false;
+    using A = VtInterp::MouseAction;
+    bool took = false;
+    int x = 0, y = 0;
+    if (con.mouse_presses(&x, &y) > 0) {
+        vt.mouse(0, A::Press, y / 8, x / 8);
+        took = true;
+    }
+    if (m.left_down) vt.mouse(0, A::Drag, m.y / 8, m.x / 8);
+    if (con.mouse_releases(&x, &y) > 0) {
+        vt.mouse(0, A::Release, y / 8, x / 8);
+        took = true;
+    }
+    return took;
+}
 
 void vt_reset(int printer_port, int vt102, const VtSettings& s, const char* answerback) {
     vt_program().reset(printer_port, vt102, s, answerback);
@@ -493,6 +618,7 @@ void vt_reset_live() {
     // emulation: the VT starts with automatic margins as the vt100 and
     // vt102 terminal types announce (the host may still switch DECAWM).
     if (l.line_wrap) v.wraparound = 1;
+    vt_program().set_xterm(emulation_of(l.emulation) == Emulation::Xterm);
     vt_reset(l.printer_port, l.vt102, v, answerback);
 }
 

@@ -1,10 +1,11 @@
-// The VT interpreter (emulations 2 VT100, 3 VT52, 4 VT102): DEC modes,
-// character sets, tab stops, replies to status requests, the VT102 editing
-// and printer extensions, and the terminal keys. Draws on the terminal
-// screen it is given; reads the rest of each escape sequence from its byte
-// source.
+// The VT interpreter (emulations 2 VT100, 3 VT52, 4 VT102 and 6 Xterm):
+// DEC modes, character sets, tab stops, replies to status requests, the
+// VT102 editing and printer extensions, xterm's colours, alternate screen,
+// editing and reports, and the terminal keys. Draws on the terminal screen
+// it is given; reads the rest of each escape sequence from its byte source.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,11 @@ public:
     // A character the host's set decoded to a CP437 cell (0x80 and up): the
     // printable path as is, without the 7-bit view of received bytes.
     int put_cell(uint8_t cell);
+    // A decoded character the host counts `width` columns for (Xterm): a
+    // wide one takes its cell and a blank beside it (moving to the next
+    // row first rather than be split at the margin); one of no width is
+    // not shown (the screen's cells hold one character each).
+    int put_cell(uint8_t cell, int width);
     // The leading bytes of p[0..n) that put() would show as plain text in
     // the current state, shown at once; returns how many (each of them is
     // text for capture). Stops at the first byte that needs put(), and
@@ -47,7 +53,32 @@ public:
     int text_run(const uint8_t* p, int n, bool high_bytes = true);
     int next_byte();
     void reset(int printer_port, int vt102, const VtSettings& s, const char* answerback);
-    int key(uint8_t scan);
+    // A terminal key; shift: the shift flags (platform/keys.h) held with it.
+    int key(uint8_t scan, uint8_t shift = 0);
+    // Xterm on (from the next reset on the VT102's extensions and xterm's
+    // own) or off.
+    void set_xterm(bool on) { xterm_ = on; }
+    bool xterm() const { return xterm_; }
+    // Inside a string the host sent (OSC, DCS, APC, PM, SOS) or the rest of
+    // a control sequence too long to read at once: its bytes are read and
+    // dropped, and nothing of them is text.
+    bool in_string() const { return string_left_ > 0; }
+    // The longest string read; past it the string ends and what follows is
+    // read as it comes.
+    static constexpr int kMaxString = 1 << 20;
+
+    // Xterm's modes, for the main loop and tests.
+    bool alternate() const { return alt_; }
+    bool bracketed_paste() const { return paste_; }
+    // 0 no mouse reports, 1000 presses and releases, 1002 drags too.
+    int mouse_mode() const { return mouse_mode_; }
+    bool mouse_sgr() const { return mouse_sgr_; }
+    enum class MouseAction : uint8_t { Press, Release, Drag };
+    // A mouse button (0 left, 1 middle, 2 right) at a screen row and
+    // column 0..79, sent to the host when it asked for such reports and the
+    // place is in the terminal area (a drag once it reaches another cell);
+    // true when sent.
+    bool mouse(int button, MouseAction action, int row, int col);
     // The printer port the VT102 printer modes print on (0..2).
     void set_printer_port(int port) { printer_port_ = port; }
 
@@ -80,9 +111,28 @@ public:
     void csi(const CsiParams& p, uint8_t final) override;
     void vt52(uint8_t final) override;
     void vt52_cup(uint8_t row, uint8_t col) override;
+    void csi_cut() override;
 
 private:
+    struct Pen {
+        int fg = -1, bg = -1;  // xterm colour 0..15, -1 the default
+        bool bold = false, blink = false, reverse = false, underline = false, invisible = false;
+    };
     void put_glyph(uint8_t g);
+    int show_cell(uint8_t cell);  // put_cell outside a string
+    bool swallow(uint8_t b);  // a byte of a string: false when it ends it
+    void dec_sgr(const CsiParams& p);
+    void set_one_mode(int mode, bool priv, bool on);
+    // Xterm's own: xterm.cpp.
+    bool xterm_csi(const CsiParams& p, uint8_t final);
+    bool xterm_mode(int mode, bool on);
+    void xterm_sgr(const CsiParams& p);
+    void xterm_reset(bool hard);
+    void apply_pen();
+    uint8_t blank_attr() const;
+    void switch_screen(bool to_alt, bool clear);
+    void back_tab(int n);
+    void repeat(int n);
     uint8_t normal() const;
     void reverse_index();
     bool graphics_in_use() const { return (charset_ == 2 ? g1_ : g0_) == 1; }
@@ -134,8 +184,23 @@ private:
         uint8_t attr = 0x07;
         int charset = 1;
         int designation = 0;
+        Pen pen;
     } saved_;
     char answerback_[kAnswerbackSize] = {};
+
+    int string_left_ = 0;      // bytes the string may still take; 0: none
+    bool string_osc_ = false;  // an OSC, which BEL also ends
+    bool string_csi_ = false;  // the rest of an over-long control sequence
+    bool xterm_ = false;
+    Pen pen_;
+    bool alt_ = false, paste_ = false, mouse_sgr_ = false;
+    int mouse_mode_ = 0;
+    int mouse_row_ = -1, mouse_col_ = -1;  // where the last report was
+    int last_glyph_ = -1;  // the last character shown, for REP; -1 none
+    bool last_wide_ = false;  // ... and it was a wide one
+    // The other screen's rows of the terminal area (the main one while the
+    // alternate is shown).
+    std::array<std::array<platform::Cell, platform::kCols>, platform::kMaxRows> other_{};
 };
 
 // Special graphics: the code page 437 character shown for a received code
@@ -162,3 +227,11 @@ int vt_key(uint8_t scan);
 bool vt_keys_active(Emulation emulation);
 // New line mode, for the main loop's CR to CR LF on Enter.
 bool vt_newline_mode();
+// The console's left button in the terminal area, reported to the host
+// when Xterm's host asked for mouse reports: true when the pass took the
+// mouse's presses and releases (a press outside the area, on the menu bar,
+// is left to the menus).
+bool vt_mouse_pass();
+// The program interpreter's bracketed paste mode (the host's ESC [ ? 2004 h):
+// a paste is to go out between ESC [ 200 ~ and ESC [ 201 ~.
+bool vt_bracketed_paste();

@@ -47,9 +47,57 @@ constexpr KeyDef kKeys[] = {
 
 constexpr uint8_t kAltF5 = alt_f(5), kAltF6 = alt_f(6);
 
+// Xterm's own keys, as its terminfo entry lists them: the editing keys,
+// F11 (F1..F10 are the macro keys, F12 the menu bar), Shift-Tab, and the
+// cursor keys with Ctrl or Shift.
+struct XtermKey {
+    uint8_t scan;
+    const char* sent;
+};
+constexpr XtermKey kXtermKeys[] = {
+    {sc::F11, "\033[23~"},      {sc::Tab, "\033[Z"},
+    {sc::CtrlUp, "\033[1;5A"}, {sc::CtrlDown, "\033[1;5B"}, {sc::CtrlRight, "\033[1;5C"},
+    {sc::CtrlLeft, "\033[1;5D"}, {sc::CtrlHome, "\033[1;5H"}, {sc::CtrlEnd, "\033[1;5F"},
+};
+
+// Home and End as the cursor keys' mode says, the other editing keys, and
+// the Shift forms of them all and of the cursor keys; nullptr for a key that
+// is none of them.
+const char* xterm_cursor_key(uint8_t scan, bool shifted, bool cursor_keys) {
+    struct Move {
+        uint8_t scan;
+        const char *plain, *app, *shift;
+    };
+    static constexpr Move kMoves[] = {
+        {sc::Up, nullptr, nullptr, "\033[1;2A"},    {sc::Down, nullptr, nullptr, "\033[1;2B"},
+        {sc::Right, nullptr, nullptr, "\033[1;2C"}, {sc::Left, nullptr, nullptr, "\033[1;2D"},
+        {sc::Home, "\033[H", "\033OH", "\033[1;2H"}, {sc::End, "\033[F", "\033OF", "\033[1;2F"},
+        {sc::Ins, "\033[2~", "\033[2~", "\033[2;2~"},  {sc::Del, "\033[3~", "\033[3~", "\033[3;2~"},
+        {sc::PgUp, "\033[5~", "\033[5~", "\033[5;2~"}, {sc::PgDn, "\033[6~", "\033[6~", "\033[6;2~"},
+    };
+    for (const Move& m : kMoves) {
+        if (m.scan != scan) continue;
+        if (shifted) return m.shift;
+        return cursor_keys ? m.app : m.plain;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-int VtInterp::key(uint8_t scan) {
+int VtInterp::key(uint8_t scan, uint8_t shift) {
+    if (xterm_ && ansi_) {
+        const bool shifted = (shift & (platform::kShiftLeft | platform::kShiftRight)) != 0;
+        if (const char* s = xterm_cursor_key(scan, shifted, cursor_keys_)) {
+            send(s);
+            return 0;
+        }
+        for (const XtermKey& k : kXtermKeys)
+            if (k.scan == scan) {
+                send(k.sent);
+                return 0;
+            }
+    }
     if (scan == sc::Del) {
         send("\x7f");
         return 0;

@@ -1,5 +1,7 @@
 #include "term/vt_parser.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEsc = 27, kCan = 24, kSub = 26, kDel = 127;
@@ -31,9 +33,10 @@ int next_graphic(const std::function<int()>& next, VtEvents& ev, SeqEnd& end) {
     }
 }
 
-SeqEnd read_csi(const std::function<int()>& next, VtEvents& ev) {
+SeqEnd read_csi(const std::function<int()>& next, VtEvents& ev, const CsiLimits& limits) {
     CsiParams p;
     int digits = 0;
+    int params = 1;  // parameters ("; " separated), sub-parameters not counted
     bool ignoring = false;
     for (int n = 0; n <= kVtMaxIgnored; ++n) {
         SeqEnd end = SeqEnd::Done;
@@ -44,36 +47,52 @@ SeqEnd read_csi(const std::function<int()>& next, VtEvents& ev) {
             return SeqEnd::Done;
         }
         if (ignoring) continue;
+        int& v = p.value[p.count - 1];
         if (c >= '0' && c <= '9') {
-            if (digits == CsiParams::kMaxDigits) {
+            if (p.intermediate != 0) {
+                ignoring = true;  // a parameter after an intermediate
+            } else if (limits.xterm) {
+                v = std::min(v * 10 + (c - '0'), CsiParams::kMaxValue);
+            } else if (digits == CsiParams::kMaxDigits) {
                 ignoring = true;  // over-long parameter
-                continue;
+            } else {
+                v = v * 10 + (c - '0');
+                ++digits;
             }
-            p.value[p.count - 1] = p.value[p.count - 1] * 10 + (c - '0');
-            ++digits;
-        } else if (c == ';') {
-            if (p.count == CsiParams::kMax) {
+        } else if (c == ';' || c == ':') {
+            if (c == ';' && params == limits.params) {
                 ignoring = true;  // too many parameters
                 continue;
             }
-            ++p.count;
+            if (p.count == CsiParams::kStore || p.intermediate != 0) {
+                ignoring = true;  // too many entries
+                continue;
+            }
+            if (c == ':') p.sub |= 1u << p.count;
+            else ++params;
+            p.value[p.count++] = 0;
             digits = 0;
         } else if (c == '?') {
             p.private_flag = true;
+        } else if (limits.xterm && c >= 0x3C && c <= 0x3E && p.marker == 0) {
+            p.marker = static_cast<uint8_t>(c);  // "<", "=", ">"
+        } else if (limits.xterm && c >= 0x20 && c <= 0x2F && p.intermediate == 0) {
+            p.intermediate = static_cast<uint8_t>(c);
         } else {
             ignoring = true;  // intermediates and other markers: not ours
         }
     }
+    ev.csi_cut();
     return SeqEnd::Done;
 }
 
 }  // namespace
 
-SeqEnd vt_read_escape(const std::function<int()>& next, VtEvents& ev) {
+SeqEnd vt_read_escape(const std::function<int()>& next, VtEvents& ev, const CsiLimits& limits) {
     SeqEnd end = SeqEnd::Done;
     int c = next_graphic(next, ev, end);
     if (c < 0) return end;
-    if (c == '[') return read_csi(next, ev);
+    if (c == '[') return read_csi(next, ev, limits);
     // "(", ")" and "#" take one argument; the other intermediates (the G2
     // and G3 designations, "%", " ") are read with theirs and dropped.
     if (c >= 0x20 && c <= 0x2F) {
@@ -100,4 +119,41 @@ SeqEnd vt52_read_escape(const std::function<int()>& next, VtEvents& ev) {
     }
     ev.vt52(static_cast<uint8_t>(c));
     return SeqEnd::Done;
+}
+
+SgrColour sgr_colour_at(const CsiParams& p, int i, int* next) {
+    SgrColour c;
+    auto level = [](int v) { return std::clamp(v, 0, 255); };
+    if (p.is_sub(i + 1)) {
+        // Joined by ":": everything joined belongs to this colour.
+        *next = sgr_skip_subs(p, i);
+        const int subs = *next - i - 1;
+        if (p.value[i + 1] == 5 && subs >= 2) {
+            c.kind = SgrColour::Indexed;
+            c.index = level(p.value[i + 2]);
+        } else if (p.value[i + 1] == 2 && subs >= 4) {
+            const int at = subs >= 5 ? i + 3 : i + 2;  // past the colour space
+            c.kind = SgrColour::Direct;
+            c.r = level(p.value[at]);
+            c.g = level(p.value[at + 1]);
+            c.b = level(p.value[at + 2]);
+        }
+        return c;
+    }
+    // Joined by ";": the form says how many of the next entries it takes.
+    const int form = i + 1 < p.count ? p.value[i + 1] : -1;
+    if (form == 5 && i + 2 < p.count) {
+        c.kind = SgrColour::Indexed;
+        c.index = level(p.value[i + 2]);
+        *next = i + 3;
+    } else if (form == 2 && i + 4 < p.count) {
+        c.kind = SgrColour::Direct;
+        c.r = level(p.value[i + 2]);
+        c.g = level(p.value[i + 3]);
+        c.b = level(p.value[i + 4]);
+        *next = i + 5;
+    } else {
+        *next = p.count;  // a form cut short or unknown: the rest is its
+    }
+    return c;
 }

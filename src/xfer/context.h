@@ -9,6 +9,7 @@
 #include "config/context.h"
 #include "xfer/kermit_proto.h"
 #include "xfer/program_env.h"
+#include "xfer/xfer_watch.h"
 #include "xfer/xmodem.h"
 
 struct wn_window;
@@ -42,6 +43,7 @@ public:
     kermit::KermitParams kermit_params;
     SavedLine saved_line;
     StatusWindow status_window;
+    XferWatch* watch = nullptr;  // xfer_set_watch
 };
 
 inline Context& context() { return static_cast<Context&>(platform::context()); }

@@ -64,11 +64,15 @@ void put_number(int row, long n) {
 
 XferStatus& xfer_status() { return xfer::context().window_status; }
 
+void xfer_set_watch(XferWatch* watch) { xfer::context().watch = watch; }
+XferWatch* xfer_watch() { return xfer::context().watch; }
+
 wn_window* xfer_status_open(XferDirection direction, bool kermit_buttons) {
     xfer_status_close();
     // A termination signal now cancels the transfer through its normal end
     // before the program ends by it (platform/signals.h).
     platform::hold_end_signals(true);
+    if (XferWatch* w = xfer_watch()) w->opened(direction);
     xfer::context().window_status.end = {};
     tally().start_ms = platform::millis();
     tally().earlier_bytes = tally().file_bytes = 0;
@@ -106,6 +110,8 @@ void xfer_status_close() {
         wn_close(sw().win);
     }
     if (sw().dlg) dlg_free(sw().dlg);
+    if (sw().win || sw().dlg)
+        if (XferWatch* w = xfer_watch()) w->closed();
     sw() = {};
     platform::hold_end_signals(false);
 }
@@ -115,16 +121,30 @@ void xfer_show_protocol(const char* text) { put_text(kXferRowProtocol, text); }
 // characters.
 void xfer_show_file_name(const char* text) {
     tally_new_file();
+    if (XferWatch* w = xfer_watch()) w->file_name(text ? text : "");
     put_text(kXferRowFileName, xfer_safe_text(text ? text : "").c_str());
 }
-void xfer_show_file_size(long n) { put_number(kXferRowFileSize, n); }
+void xfer_show_file_size(long n) {
+    if (XferWatch* w = xfer_watch()) w->file_size(n);
+    put_number(kXferRowFileSize, n);
+}
 void xfer_show_bytes(long n) {
     tally_bytes(n);
+    if (XferWatch* w = xfer_watch()) w->bytes(n);
     put_number(kXferRowBytes, n);
 }
-void xfer_show_status(const char* text) { put_text(kXferRowStatus, text); }
+void xfer_show_status(const char* text) {
+    if (XferWatch* w = xfer_watch()) w->status(text ? text : "");
+    put_text(kXferRowStatus, text);
+}
 void xfer_put_value(int row, const char* text) {
     if (!text) return;
+    if (XferWatch* w = xfer_watch()) {
+        if (row == kXferRowFileName) w->file_name(text);
+        if (row == kXferRowFileSize) w->file_size(std::atol(text));
+        if (row == kXferRowBytes) w->bytes(std::atol(text));
+        if (row == kXferRowStatus) w->status(text);
+    }
     if (row == kXferRowFileName) tally_new_file();
     if (row == kXferRowBytes) tally_bytes(std::atoll(text));
     if (!sw().win) return;

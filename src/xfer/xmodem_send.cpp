@@ -195,7 +195,7 @@ private:
     // receiver that has already gone never asks for it or never answers it
     // (rb on a terminal flushes it as it exits, which can lose its answer),
     // so a short wait without a request or an answer, not the whole retry
-    // series, ends the batch as complete. Other bytes (a shell prompt) do
+    // series, ends the batch as complete, as does the line closing. Other bytes (a shell prompt) do
     // not lengthen the wait.
     int finish_batch() {
         bool asked = false, can_pending = false;
@@ -205,7 +205,9 @@ private:
             if (now >= deadline) return kXmOk;
             uint8_t b = 0;
             Wait r = link_.get_byte(0, &b, deadline - now);
-            if (r == Wait::Cancelled) return kXmCancelled;
+            // A receiver that goes away (rb on a local program's line
+            // ends, and the line with it) has every file already.
+            if (r == Wait::Cancelled) return link_.closed() ? kXmOk : kXmCancelled;
             if (r == Wait::TimedOut) return kXmOk;
             if (b == CAN) {
                 if (can_pending) return kXmRemoteCan;

@@ -227,7 +227,7 @@ TEST_F(Cfg, ASetupFileOutOfRangeIsRepairedBeforeTheDialogsSeeIt) {
     bad.printer_port = 7;
     bad.color_fg = 12;
     bad.color_hilite = 16;
-    bad.emulation = 6;
+    bad.emulation = 7;
     bad.vt_underline_color = 16;
     bad.local_echo = 2;
     bad.vt_tab_stops[3] = 81;

@@ -22,10 +22,11 @@ namespace sc = platform::scan;
 constexpr int kListTabs = 8;  // Tabs from box 0 to the emulation list
 Key space() { return rig::ch(' '); }
 
-// Up to the list's first line, ANSI; Down n times reaches emulation n.
+// Up to the list's first line, ANSI; Down n times reaches list line n
+// (emulation n up to VT102, 5 Xterm).
 void choose_emulation(int e) {
     for (int i = 0; i < kListTabs; ++i) rig::press({9, sc::Tab});
-    for (int i = 0; i < 4; ++i) rig::press(rig::key(sc::Up));
+    for (int i = 0; i < 5; ++i) rig::press(rig::key(sc::Up));
     for (int i = 0; i < e; ++i) rig::press(down());
     rig::press({13, sc::Enter});
 }
@@ -49,6 +50,27 @@ TEST_F(Cfg, TerminalOptionsSaveStoresBoxesEmulationAndVariant) {
     EXPECT_EQ(r.vt_mode, 1);
     EXPECT_TRUE(vt_program().vt102()) << "Ok started the VT102 afresh";
     EXPECT_NE(rig::row_text(0, 57, 23).find("VT102"), std::string::npos);
+}
+
+// Xterm, the list's sixth line after VT102, is stored as 6 and starts the
+// VT interpreter as xterm; telnet hosts learn xterm-256color.
+TEST_F(Cfg, TerminalOptionsOffersXtermAfterVt102) {
+    choose_emulation(5);
+    keys({rig::alt('s')});
+    later(500, [] { rig::press(enter()); });
+    cfg_terminal_options();
+    EXPECT_EQ(setup_record().emulation, 6);
+    EXPECT_EQ(live().emulation, 6);
+    EXPECT_TRUE(vt_program().xterm());
+    EXPECT_TRUE(vt_program().vt102());
+    EXPECT_EQ(serial::terminal_type(), "xterm-256color");
+    EXPECT_NE(rig::row_text(0, 57, 23).find("Xterm"), std::string::npos);
+    // Back to VT102: the interpreter is a VT102 again.
+    choose_emulation(4);
+    keys({rig::alt('o')});
+    cfg_terminal_options();
+    EXPECT_EQ(live().emulation, 4);
+    EXPECT_FALSE(vt_program().xterm());
 }
 
 TEST_F(Cfg, TerminalOptionsCancelRestoresTheEmulationNotTheBoxes) {

@@ -79,8 +79,8 @@ TEST(LinuxHostE2E, FirstRunAsksWhatIsOnTheLineAndEachAnswerHolds) {
         const char* term;  // what the shell is told
         const char* conf;  // korvex.conf afterwards
     } cases[] = {
-        {0, "VT102", "vt102",
-         "COM1.emulation = vt102\nbackspace_sends_del = yes\nascii_send_ctrl_z = no\n"},
+        {0, "Xterm", "xterm-256color",
+         "COM1.emulation = xterm\nbackspace_sends_del = yes\nascii_send_ctrl_z = no\n"},
         {1, " ANSI", "ansi", "COM1.emulation = ansi\n"},
         {2, "  TTY", "dumb", ""},
     };
@@ -187,14 +187,15 @@ TEST(LinuxHostE2E, KeysReachARealShellAsALinuxHostExpects) {
     ASSERT_NO_FATAL_FAILURE(first_run(tm, 0));
     // The marks are computed, so the echo of the command line is not them.
     ASSERT_NO_FATAL_FAILURE(shell(
-        tm, "stty raw -echo; echo $((40+2))ready; head -c 7 | od -An -c; stty sane; echo $((5*5))done",
+        tm, "stty raw -echo; echo $((40+2))ready; head -c 10 | od -An -c; stty sane; echo $((5*5))done",
         "42ready"));
     tm.keys("DC");
     tm.keys("BSpace");
     tm.keys("NPage");
     tm.text("x");
     ASSERT_TRUE(tm.wait_for("25done")) << tm.screen();
-    EXPECT_NE(tm.screen().find(" 177 177 033   [   6   ~   x"), std::string::npos) << tm.screen();
+    // Delete is xterm's ESC [ 3 ~, Backspace DEL.
+    EXPECT_NE(tm.screen().find(" 033   [   3   ~ 177 033   [   6   ~   x"), std::string::npos) << tm.screen();
 
     // The first page and less's prompt, then the second page.
     ASSERT_NO_FATAL_FAILURE(shell(tm, "clear; seq 1 300 > nums; TERM=vt220 less nums", "\n23\nnums"));

@@ -355,7 +355,7 @@ TEST(ScriptEngine, TheCommandTableInItsLookupOrder) {
     for (const ScriptCommand& c : script_commands()) names.emplace_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"ECHO", "OUT", "WAIT", "IN", "DIAL", "BAUD", "DATA", "STOP", "PARITY",
                                                "XONXOFF", "RTSCTS", "END", "GOTO", "CLS", "UNTIL", "CLEARSTRING", "IF",
-                                               "PAUSE", "LOCALECHO", "SEND", "RECEIVE"}));
+                                               "PAUSE", "LOCALECHO", "SEND", "RECEIVE", "EXIT"}));
     EXPECT_EQ(script_command_index("clearString"), 15);
     EXPECT_EQ(script_command_index("ECH"), -1);
 }

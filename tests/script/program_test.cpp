@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "rig/tempdir.h"
+#include "script/context.h"
 #include "script_fixture.h"
 #include "serial/com.h"
 #include "settings/dirs.h"
@@ -120,6 +122,14 @@ TEST_F(ScriptProgram, ReceiveAFileWithXmodem) {
     EXPECT_EQ(run("RECEIVE \"Xmodem CRC\" \"" + got + "\"\nIN \"done$ \" 10\n"), 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(program.dir().read("got.bin"), data);
+
+    // A script from the command line takes a relative name from where the
+    // program was started.
+    rig::TempDir started;
+    script::context().files_dir = started.path();
+    step = 0;
+    EXPECT_EQ(run("RECEIVE \"Xmodem CRC\" \"here.bin\"\nIN \"done$ \" 10\n"), 1);
+    EXPECT_EQ(started.read("here.bin"), data);
 }
 
 TEST_F(ScriptProgram, BadInputIsAnErrorLineNeverAHang) {

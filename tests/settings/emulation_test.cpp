@@ -17,7 +17,8 @@ TEST(Emulation, WhatEachStoredNumberIs) {
         {0, true, false, false, "ANSI"}, {1, true, false, false, "TTY"},
         {2, true, true, true, "VT100"},  {3, true, true, false, "VT52"},
         {4, true, true, true, "VT102"},  {5, true, false, false, "FAX"},
-        {6, false, false, false, ""},    {-1, false, false, false, ""},
+        {6, true, true, true, "Xterm"},  {7, false, false, false, ""},
+        {-1, false, false, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -25,8 +25,8 @@ TEST(LineSettingsText, Format) {
 }
 
 TEST(LineText, TelnetTerminalTypeIsOneHostsKnow) {
-    const char* const want[] = {"ANSI", "DUMB", "VT100", "VT52", "VT102", "DUMB"};
-    for (int e = 0; e <= 5; ++e) EXPECT_STREQ(telnet_terminal_type(emulation_of(e)), want[e]) << e;
+    const char* const want[] = {"ANSI", "DUMB", "VT100", "VT52", "VT102", "DUMB", "xterm-256color"};
+    for (int e = 0; e <= 6; ++e) EXPECT_STREQ(telnet_terminal_type(emulation_of(e)), want[e]) << e;
     EXPECT_STREQ(telnet_terminal_type(emulation_of(9)), "DUMB");
 }
 

@@ -244,7 +244,7 @@ const Damage kDamage[] = {
     {FIELD(autobaud), 7, 1},
     {FIELD(rts_cts), -1, 0},
     {FIELD(xon_xoff), 2, 0},
-    {FIELD(emulation), 6, 1},
+    {FIELD(emulation), 7, 1},
     {FIELD(emulation), -3, 1},
     {FIELD(vt_mode), 0, 1},
     {FIELD(vt_newline), 3, 2},

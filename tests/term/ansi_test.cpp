@@ -62,6 +62,11 @@ TEST_F(Ansi, Sequences) {
         {"\x1b\xdb" "5;5H", {5, 4}, 0x07, ""},    // top bit cleared: 0xDB is "["
         {"\x1b[\x80" "3;3H", {3, 2}, 0x07, ""},   // NULs (and 0x80) inside skipped
         {"\xdb\xb2", {1, 2}, 0x07, "\xdb\xb2"},   // CP437 text as is
+        // 256 and direct colours are read whole and dropped: never blink or bold.
+        {"\x1b[38;5;196m", {1, 0}, 0x07, ""},
+        {"\x1b[48;5;1;1m", {1, 0}, 0x0F, ""},
+        {"\x1b[38;2;1;5;1m", {1, 0}, 0x07, ""},
+        {"\x1b[31;38;5m", {1, 0}, 0x04, ""},      // cut short: the rest is the colour's
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(show(tc.bytes));

@@ -275,6 +275,65 @@ TEST_F(Vt, Vt100HasNoVt102Editing) {
     EXPECT_EQ(rig::row_text(2, 0, 2), "ab");
 }
 
+// 256 and direct colours, either form, are read whole: their numbers are
+// never taken for attributes (5 blink, 1 bold, 4 underline, 7 reverse).
+TEST_F(Vt, ColourSubParametersAreNeverAttributes) {
+    screen.set_default_attr(0x07);
+    const std::pair<const char*, uint8_t> cases[] = {
+        {"\x1b[38;5;196m", 0x07},  {"\x1b[48;5;5m", 0x07},      {"\x1b[38;2;5;1;4m", 0x07},
+        {"\x1b[38:5:196;1m", 0x0F}, {"\x1b[1;48:2:7:4:5m", 0x0F}, {"\x1b[38:2::5:1:7m", 0x07},
+        {"\x1b[4:3m", 0x01},        {"\x1b[58;5;7m", 0x07},      {"\x1b[38;5;1;5m", 0x87},
+    };
+    for (const auto& [bytes, attr] : cases) {
+        SCOPED_TRACE(show(bytes));
+        for (int vt102 : {0, 1}) {
+            reset(vt102);
+            screen.attr_normal();
+            send(bytes);
+            EXPECT_EQ(screen.attr(), attr);
+        }
+    }
+}
+
+// OSC strings (a title, a link) and the other strings are read to BEL or
+// ST and dropped; a string with neither ends after kMaxString bytes.
+TEST_F(Vt, StringsAreDropped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b]0;user@host: ~\x07$ ", "$ "},
+        {"\x1b]2;title\x1b\\ok", "ok"},
+        {"\x1b]8;;http://x/\x1b\\link\x1b]8;;\x1b\\.", "link."},
+        {"\x1b]52;c;?\x07-", "-"},                  // a clipboard read: refused, unanswered
+        {"\x1bP1$r0m\x1b\\+", "+"},                  // DCS
+        {"\x1b]0;a\x18" "b", "b"},                   // CAN ends it
+        {"\x1b_apc\x1b[1;3Hx", "  x"},                // ESC ends it and starts the next
+        {"\x1bPdcs\x07still\x1b\\y", "y"},            // BEL ends only an OSC
+    };
+    for (const auto& [bytes, row] : cases) {
+        SCOPED_TRACE(show(bytes));
+        termtest::fresh_screen(screen);
+        reset(1);
+        send(bytes);
+        EXPECT_EQ(rig::row_text(1, 0, static_cast<int>(row.size()) + 1), row + " ");
+        EXPECT_FALSE(vt.in_string());
+        EXPECT_EQ(host.replies, "");
+    }
+    // Nothing of a string is text; a decoded character inside it is dropped too.
+    termtest::fresh_screen(screen);
+    host.results.clear();
+    send("\x1b]0;t");
+    EXPECT_EQ(vt.put_cell(0xDB), kTermNotText);
+    send("\x07");
+    for (int r : host.results) EXPECT_EQ(r, kTermNotText);
+    // Unterminated: bounded.
+    send("\x1b]");  // the string's bytes are those after ESC ]
+    for (int i = 0; i < VtInterp::kMaxString - 1; ++i) vt.put('t');
+    EXPECT_TRUE(vt.in_string());
+    vt.put('t');
+    EXPECT_FALSE(vt.in_string());
+    send("Z");
+    EXPECT_EQ(rig::row_text(1, 0, 2), "Z ");
+}
+
 TEST_F(Vt, Attributes) {
     screen.set_default_attr(0x07);
     send("\x1b[1;4;5m");

@@ -120,7 +120,8 @@ TEST_F(Send, YmodemBatchWithHeadersAndZeroHeader) {
 }
 
 // Every file acknowledged, then a receiver that has gone: the batch is
-// complete after one short wait, with the zero header sent at most once.
+// complete after one short wait (or once the line has closed), with the
+// zero header sent at most once.
 TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
     const std::string a = bytes_of(1000, 2);
     struct Case {
@@ -129,12 +130,15 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         std::string after_zero;  // the answer to the zero header
         int zero_headers;
         bool chatter = false;    // the host prints a line every half second
+        bool closes = false;     // then the line closes (rb on a local program's line ends)
     } cases[] = {
         {"no request for the zero header", "", "", 0},
         {"shell prompt instead of a request", "\r\n$ ", "", 0},
         {"a host that keeps printing", "\r\n$ ", "", 0, true},
         {"zero header never answered", "C", "", 1},
         {"zero header answered", "C", ch(ACK), 1},
+        {"the line closes after the last answer", "", "", 0, false, true},
+        {"the line closes after the zero header", "C", "", 1, false, true},
     };
     for (const auto& c : cases) {
         ScriptLine l;
@@ -146,6 +150,7 @@ TEST_F(Send, YmodemBatchEndsCompleteWhenTheReceiverHasGone) {
         l.script = {{"", "C"}, {hdr("A", 1000), ch(ACK) + "C"}, {blk(1, a, 1024), ch(ACK)},
                     {ch(EOT), ch(ACK) + c.after_eot}};
         if (c.zero_headers) l.script.push_back({zero_hdr(), c.after_zero});
+        l.close_at_end = c.closes;
         if (c.chatter)
             l.on_write = [&l](const std::string& sent) {
                 if (sent != ch(EOT)) return;

@@ -11,13 +11,21 @@ back, and ours over C-Kermit's. C-Kermit sends with "set prefixing all",
 the encoding our sender uses, so the bytes differ only by what the
 protocol adds; packet length 90, block check 3.
 
-  bench/kermit_line_figures.py [--korvex PATH] [--build DIR] [--only 9600,tcp40] [--receive]
+  bench/kermit_line_figures.py [--korvex PATH] [--build DIR] [--only 9600,tcp40] [--receive] [--defaults]
 
 With --receive the program receives from C-Kermit instead (and C-Kermit
 receives from C-Kermit beside it): the bytes back are then the ACKs.
 
 The lines: a pty at 9600, 19200 and 115200 baud, and a TCP connection at
 115200 with 20 ms each way (40 ms round trip); windows 4 and 31.
+
+With --defaults every Kermit is left at its defaults (binary files aside):
+C-Kermit's long packets, window and cautious prefixing (streaming where it
+made the TCP connection itself), the program's own offers from an empty
+korvex.conf (long packets, cautious prefixing, streaming on TCP); one row
+a line. The "busy" column is the share of the line time in which the data's
+direction carried bytes for our side: 1.0 is the bound what goes on the
+line (its framing and encoding) leaves.
 """
 import argparse, os, random, shutil, subprocess, sys, tempfile, time
 
@@ -39,11 +47,15 @@ def file_data(n, seed=7):
     return bytes(b)
 
 
+DEFAULTS = False
+
+
 def ck_script(path, window, action, host=None):
-    lines = ["set delay 0", "set transfer mode manual", "set file scan off", "set file type binary",
-             "set streaming off", "set reliable off", "set receive packet-length 90",
-             "set send packet-length 90", f"set window {window}", "set block-check 3",
-             "set prefixing all"]
+    lines = ["set delay 0", "set transfer mode manual", "set file scan off", "set file type binary"]
+    if not DEFAULTS:
+        lines += ["set streaming off", "set reliable off", "set receive packet-length 90",
+                  "set send packet-length 90", f"set window {window}", "set block-check 3",
+                  "set prefixing all"]
     if host:
         lines += ["set tcp nodelay on", f"set host {host} /raw-socket", "set flow none"]
     lines += [action, "exit"]
@@ -159,7 +171,11 @@ def row_ours(korvex, tool, line, window, data, receive):
             if receive:
                 tm.wait_for("Finished", 10)
                 time.sleep(0.5)
-            got_path = os.path.join(work, "DATA.BIN") if receive else os.path.join(far, "data.bin")
+            got_path = os.path.join(far, "data.bin")
+            if receive:  # a name its sender capitalised is stored in small letters
+                got_path = os.path.join(work, "data.bin")
+                if not os.path.exists(got_path):
+                    got_path = os.path.join(work, "DATA.BIN")
             if d is not None:
                 d["intact"] = d.get("rc") == 0 and os.path.exists(got_path) and open(got_path, "rb").read() == data
             tm.keys("Enter")
@@ -225,20 +241,25 @@ def main():
     ap.add_argument("--receive", action="store_true",
                     help="the program receives from C-Kermit (the bytes back are its ACKs)")
     ap.add_argument("--scale", type=float, default=1.0, help="file sizes times this")
+    ap.add_argument("--defaults", action="store_true", help="every Kermit at its defaults (one row a line)")
     a = ap.parse_args()
+    global DEFAULTS
+    DEFAULTS = a.defaults
+    if a.defaults:
+        a.windows = "0"
     a.korvex = os.path.abspath(a.korvex)
     tool = os.path.join(a.build, "tools", "kermit_line")
     only = set(filter(None, a.only.split(",")))
     way = "receives from" if a.receive else "sends to"
     print(f"korvex ({a.korvex}) {way} C-Kermit; C-Kermit to C-Kermit beside it")
     print("| line | window | file | ours eff | C-Kermit eff | ratio | ours bytes data/ACKs | "
-          "C-Kermit bytes data/ACKs | data ratio | ACK ratio | intact |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "C-Kermit bytes data/ACKs | data ratio | ACK ratio | busy | intact |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for line in LINES:
         if only and line[0] not in only:
             continue
         data = file_data(int(line[4] * a.scale))
-        for w in [int(x) for x in a.windows.split(",")]:
+        for w in [int(x) for x in a.windows.split(",")]:  # 0: the defaults
             t0 = time.monotonic()
             ours = row_ours(a.korvex, tool, line, w, data, a.receive) or {}
             ck = row_ckermit(tool, line, w, data, a.receive) or {}
@@ -248,9 +269,11 @@ def main():
             do, dc = ours.get(key_data, 0), ck.get(key_data, 0)
             ao, ac = ours.get(key_ack, 0), ck.get(key_ack, 0)
             intact = f"{'yes' if ours.get('intact') else 'NO'}/{'yes' if ck.get('intact') else 'NO'}"
-            print(f"| {line[0]} | {w} | {len(data)} | {eo:.3f} | {ec:.3f} | {eo / ec if ec else 0:.3f} | "
-                  f"{do}/{ao} | {dc}/{ac} | {do / dc if dc else 0:.3f} | {ao / ac if ac else 0:.3f} | {intact} |",
-                  flush=True)
+            busy = eff(ours, do, line[1])
+            wname = "default" if w == 0 else w
+            print(f"| {line[0]} | {wname} | {len(data)} | {eo:.3f} | {ec:.3f} | {eo / ec if ec else 0:.3f} | "
+                  f"{do}/{ao} | {dc}/{ac} | {do / dc if dc else 0:.3f} | {ao / ac if ac else 0:.3f} | {busy:.3f} | "
+                  f"{intact} |", flush=True)
             print(f"  ({time.monotonic() - t0:.0f} s)", file=sys.stderr, flush=True)
     return 0
 

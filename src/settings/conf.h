@@ -54,6 +54,10 @@ enum class ConfKey : uint8_t {
     ComRxLf,       // COMn.rx_lf: a received LF alone is shown as is or as CR LF
     ComRxCr,       // COMn.rx_cr: a received CR alone is shown as is or as CR LF
     CaptureTime,   // capture_time: each captured line begins with its time
+    KermitPacketLength,  // kermit_packet_length: the longest Kermit packet taken and sent
+    KermitWindow,        // kermit_window: the Kermit sliding window offered
+    KermitStreaming,     // kermit_streaming: auto, on or off
+    KermitPrefixing,     // kermit_prefixing: cautious or full
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -202,3 +206,14 @@ bool conf_port_rx_cr_crlf(int port);
 // the time since the capture began ("0:00:01.234 ").
 enum class CaptureTime { None, Clock, Elapsed };
 CaptureTime conf_capture_time();
+// kermit_packet_length: the longest Kermit packet taken and sent, 10 to
+// 9024 (default 4096; above 94 long packets are offered).
+int conf_kermit_packet_length();
+// kermit_window: the sliding window offered, 1 (none) to 31 (default).
+int conf_kermit_window();
+// kermit_streaming: data with no ACK per packet: 0 off, 1 auto (on a line
+// reliable end to end, the default), 2 on.
+int conf_kermit_streaming();
+// kermit_prefixing: cautious (default) leaves unprefixed the control
+// characters an 8-bit line carries; full prefixes them all.
+bool conf_kermit_cautious();

@@ -36,6 +36,8 @@ constexpr ChoiceWord kCaptureTimeWords[] = {
     {"clock", static_cast<int>(CaptureTime::Clock)},
     {"elapsed", static_cast<int>(CaptureTime::Elapsed)},
 };
+constexpr ChoiceWord kKermitStreamingWords[] = {{"off", 0}, {"auto", 1}, {"on", 2}};
+constexpr ChoiceWord kKermitPrefixingWords[] = {{"cautious", 1}, {"full", 0}};
 
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
@@ -54,6 +56,10 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComRxLf,      "rx_lf",               ConfType::Choice, true,    "lf",    0,  0,  kRxLfWords},
     {ConfKey::ComRxCr,      "rx_cr",               ConfType::Choice, true,    "cr",    0,  0,  kRxCrWords},
     {ConfKey::CaptureTime,  "capture_time",        ConfType::Choice, false,   "none",  0,  0,  kCaptureTimeWords},
+    {ConfKey::KermitPacketLength, "kermit_packet_length", ConfType::Int, false, "4096", 10, 9024},
+    {ConfKey::KermitWindow, "kermit_window",       ConfType::Int,    false,   "31",    1,  31},
+    {ConfKey::KermitStreaming, "kermit_streaming", ConfType::Choice, false,   "auto",  0,  0,  kKermitStreamingWords},
+    {ConfKey::KermitPrefixing, "kermit_prefixing", ConfType::Choice, false,   "cautious", 0, 0, kKermitPrefixingWords},
 };
 // clang-format on
 
@@ -100,3 +106,11 @@ bool conf_port_rx_lf_crlf(int port) { return conf().number(ConfKey::ComRxLf, por
 bool conf_port_rx_cr_crlf(int port) { return conf().number(ConfKey::ComRxCr, port) != 0; }
 
 CaptureTime conf_capture_time() { return static_cast<CaptureTime>(conf().number(ConfKey::CaptureTime)); }
+
+int conf_kermit_packet_length() { return conf().number(ConfKey::KermitPacketLength); }
+
+int conf_kermit_window() { return conf().number(ConfKey::KermitWindow); }
+
+int conf_kermit_streaming() { return conf().number(ConfKey::KermitStreaming); }
+
+bool conf_kermit_cautious() { return conf().number(ConfKey::KermitPrefixing) != 0; }

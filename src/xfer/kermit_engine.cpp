@@ -51,14 +51,6 @@ void nak(Kermit& k, int seq) { send_packet(k, 'N', seq, nullptr, 0); }
 const char* cancel_reply(const Kermit& k) { return k.cancel_batch ? "Z" : k.cancel_file ? "X" : ""; }
 bool cancelled(const Kermit& k) { return k.cancel_file || k.cancel_batch; }
 
-// An ACK carrying "X" (stop this file) or "Z" (stop the batch).
-bool ack_says_stop(Kermit& k) {
-    if (k.pk.len <= 0) return false;
-    if (k.pk.data[0] == 'X') k.cancel_file = true;
-    else if (k.pk.data[0] == 'Z') k.cancel_file = k.cancel_batch = true;
-    else return false;
-    return true;
-}
 
 void reset_transaction(Kermit& k) {
     k.out = KermitOutcome{};
@@ -67,6 +59,11 @@ void reset_transaction(Kermit& k) {
     k.retries = 0;
     k.cancel_file = k.cancel_batch = false;
     k.win_active = false;
+    // Long packets and streaming hold only once a Send-Init exchange agrees them.
+    k.params.long_len = 0;
+    k.params.streaming = false;
+    k.cur_len = 0;
+    k.rx_longest = 0;
 }
 
 // Eleven failed reads in a row: tell the other side and end as if it had
@@ -102,7 +99,14 @@ void quiet_line(Kermit& k) {
     }
 }
 
+void error_packet(Kermit& k, const char* text);
+
+// Receiving streamed data: no ACK is awaited for data packets, so none is
+// ever resent; a packet lost or damaged ends the transfer.
+bool streaming_in(const Kermit& k) { return k.params.streaming && !k.sending && k.state == State::RecvData; }
+
 char kermit_input(Kermit& k) {
+    if (k.user_abort) return 'c';  // pressed while the data streamed
     if (k.start) {
         char c = k.start;
         k.start = 0;
@@ -116,6 +120,24 @@ char kermit_input(Kermit& k) {
         if (t == 'E' && k.out.error) return 'E';  // the line closed
         if (t != 'T' && t != 'Q' && t == k.last_type) continue;  // our own packet echoed
         if (t == 'E') return 'E';
+        // A streaming sender learns of a lost data packet only now, its
+        // "Z" already sent: the NAK of anything but the "Z" (or of the
+        // packet after it, which stands for its ACK) ends the transfer.
+        if (k.sending && k.params.streaming && k.state == State::SendEof && t == 'N' && k.pk.seq != k.pktnum &&
+            k.pk.seq != seq_next(k.pktnum)) {
+            error_packet(k, kStreamError);
+            return 'E';
+        }
+        if (streaming_in(k)) {
+            if (t == 'T') {
+                if (++k.retries > kMaxRetries) return give_up(k);
+                continue;
+            }
+            if (t == 'Q' || (t == 'D' && k.pk.seq != k.pktnum)) {
+                error_packet(k, kStreamError);
+                return 'E';
+            }
+        }
         if (!k.win_active) {
             // A windowed sender goes on past the first data packet after the
             // attributes; when that one was damaged, the next ones open the
@@ -150,7 +172,7 @@ char kermit_input(Kermit& k) {
             // for it would outlast the sender's own retries.
             bool damaged_data = !k.sending && t == 'Q';
             if (!repeat && !damaged_data) quiet_line(k);
-            resend_last(k);
+            retry_last(k);
             continue;
         }
         k.damaged = t == 'Q';
@@ -188,6 +210,18 @@ void error_packet(Kermit& k, const char* text) {
     k.out.error_text = text;
 }
 
+}  // namespace
+
+bool ack_says_stop(Kermit& k) {
+    if (k.pk.len <= 0) return false;
+    if (k.pk.data[0] == 'X') k.cancel_file = true;
+    else if (k.pk.data[0] == 'Z') k.cancel_file = k.cancel_batch = true;
+    else return false;
+    return true;
+}
+
+namespace {
+
 // Sending -----------------------------------------------------------------
 
 // Sends the current file's "F" packet; its attributes follow when agreed.
@@ -210,15 +244,6 @@ void begin_file(Kermit& k) {
     k.state = k.params.attr ? State::SendAttr : State::SendData;
 }
 
-void send_eof(Kermit& k, bool discard) {
-    k.win_active = false;
-    k.pktnum = seq_next(k.pktnum);
-    send_packet(k, 'Z', k.pktnum, reinterpret_cast<const uint8_t*>("D"), discard ? 1 : 0);
-    close_input(k);
-    k.eof_discard = discard;
-    kermit_screen(k, discard ? ScreenEvent::Discarded : ScreenEvent::FileEnds, k.file_size);
-    k.state = State::SendEof;
-}
 
 // Start sending: the send list, the first file, the Send-Init.
 void act_start_send(Kermit& k) {
@@ -239,7 +264,7 @@ void act_start_send(Kermit& k) {
         k.done = true;  // nothing to send: not a packet goes out
         return;
     }
-    uint8_t init[16];
+    uint8_t init[kInitMax];
     int n = kermit_send_init_data(k.params, k.parity, false, init);
     send_packet(k, 'S', 0, init, n);
     k.state = State::SendInit;
@@ -249,6 +274,7 @@ void act_start_send(Kermit& k) {
 void act_init_acked(Kermit& k) {
     kermit_adopt_init(k.params, k.parity, true, k.pk.data, k.pk.len);
     k.chk = k.params.chk_adopted;
+    length_start(k);
     if (!k.fin) {
         error_packet(k, "Can't open file");
         finish(k);
@@ -271,9 +297,21 @@ void act_header_acked(Kermit& k) {
 
 }  // namespace
 
+void send_eof(Kermit& k, bool discard) {
+    k.win_active = false;
+    k.pktnum = seq_next(k.pktnum);
+    send_packet(k, 'Z', k.pktnum, reinterpret_cast<const uint8_t*>("D"), discard ? 1 : 0);
+    close_input(k);
+    k.eof_discard = discard;
+    kermit_screen(k, discard ? ScreenEvent::Discarded : ScreenEvent::FileEnds, k.file_size);
+    k.state = State::SendEof;
+}
+
 bool send_data_packet(Kermit& k) {
-    uint8_t field[kMaxLen];
-    int n = kermit_get_data(k.params, k.src, k.params.spsiz - kermit_check_len(k.chk) - 3, field);
+    uint8_t field[kMaxLongLen];
+    k.pkt_offset = k.src.consumed;
+    int len = k.cur_len > 0 ? k.cur_len : k.params.spsiz;
+    int n = kermit_get_data(k.params, k.src, kermit_field_limit(len, k.chk), field);
     if (k.src.high_bit) {  // the file changed after it was looked at
         end_with_error(k, kEightBitRefused);
         return false;
@@ -301,6 +339,11 @@ void act_data_acked(Kermit& k) {
     bool stop = ack_says_stop(k);
     if (stop || cancelled(k)) {
         send_eof(k, true);
+        return;
+    }
+    if (k.last_type == 'D' && k.sent_once) length_clean(k);
+    if (k.params.streaming) {
+        stream_file(k);
         return;
     }
     if (!send_data_packet(k)) {
@@ -368,7 +411,7 @@ void act_start_receive(Kermit& k) {
 // The sender's Send-Init.
 void act_accept_init(Kermit& k) {
     kermit_adopt_init(k.params, k.parity, false, k.pk.data, k.pk.len);
-    uint8_t init[16];
+    uint8_t init[kInitMax];
     int n = kermit_send_init_data(k.params, k.parity, true, init);
     send_packet(k, 'Y', k.pk.seq, init, n);
     k.chk = k.params.chk_adopted;
@@ -377,7 +420,8 @@ void act_accept_init(Kermit& k) {
 }
 
 void begin_window_or_data(Kermit& k) {
-    if (k.params.windows) {
+    k.stream_told = false;
+    if (k.params.windows && !k.params.streaming) {
         window_start_receiver(k);
         k.state = State::RecvWindow;
     } else {
@@ -387,7 +431,7 @@ void begin_window_or_data(Kermit& k) {
 
 // A file header.
 void act_file_header(Kermit& k) {
-    uint8_t name[kMaxDecoded];
+    uint8_t name[256];
     size_t n = kermit_decode(k.params, k.pk.data, k.pk.len, name, 255);
     std::string local = kermit_local_name(std::string(reinterpret_cast<char*>(name), n));
     if (!create_output(k, local)) {
@@ -428,7 +472,13 @@ void act_attributes(Kermit& k) {
 }
 
 void data_packet(Kermit& k) {
-    ack(k, k.pk.seq, cancel_reply(k));
+    // Streamed data is not acknowledged; a cancel is told once, in an ACK.
+    if (!k.params.streaming) {
+        ack(k, k.pk.seq, cancel_reply(k));
+    } else if (cancelled(k) && !k.stream_told) {
+        ack(k, k.pk.seq, cancel_reply(k));
+        k.stream_told = true;
+    }
     if (!cancelled(k)) write_decoded(k, k.pk.data, k.pk.len);
     k.pktnum = seq_next(k.pk.seq);
     if (k.pk.seq % 4 == 0) kermit_screen(k, ScreenEvent::Bytes, k.file_bytes);
@@ -492,16 +542,6 @@ void act_window_timeout(Kermit& k) {
     if (!window_timeout(k, k.pk.seq)) end_with_error(k, "Timed out.");
 }
 
-// An error packet arrived (or the other side stopped answering).
-void act_error(Kermit& k) {
-    if (!k.out.error) {
-        uint8_t text[kMaxDecoded];
-        size_t n = kermit_decode(k.params, k.pk.data, k.pk.len, text, 200);
-        k.out.error = true;
-        k.out.error_text.assign(reinterpret_cast<char*>(text), n);
-    }
-    finish(k);  // a partly received file stays unless a cancel was asked for
-}
 
 void run_action(Kermit& k, Action action) {
     switch (action) {
@@ -521,7 +561,7 @@ void run_action(Kermit& k, Action action) {
     case Action::Data: data_packet(k); break;
     case Action::WindowData: act_window_data(k); break;
     case Action::WindowTimeout: act_window_timeout(k); break;
-    case Action::Resend: resend_last(k); break;
+    case Action::Resend: retry_last(k); break;
     case Action::InitAcked: act_init_acked(k); break;
     case Action::HeaderAcked: act_header_acked(k); break;
     case Action::DataAcked: act_data_acked(k); break;
@@ -530,12 +570,24 @@ void run_action(Kermit& k, Action action) {
     case Action::WindowDrain: act_window_drain(k); break;
     case Action::EofAcked: act_eof_acked(k); break;
     case Action::BreakAcked: k.done = true; break;
-    case Action::Error: act_error(k); break;
+    case Action::Error: take_error(k); break;
     case Action::Nak: nak(k, k.pktnum); break;
     }
 }
 
 }  // namespace
+
+// An error packet arrived (or the other side stopped answering).
+void take_error(Kermit& k) {
+    if (!k.out.error) {
+        uint8_t text[256];
+        size_t n = kermit_decode(k.params, k.pk.data, k.pk.len, text, 200);
+        k.out.error = true;
+        k.out.error_text.assign(reinterpret_cast<char*>(text), n);
+    }
+    finish(k);  // a partly received file stays unless a cancel was asked for
+}
+
 }  // namespace kermit
 
 KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
@@ -544,6 +596,9 @@ KermitResult kermit_run(XferLine& line, KermitStatus& status, XferFiles& files,
     using namespace kermit;
     char par = static_cast<char>(std::toupper(static_cast<unsigned char>(parity)));
     if (par != 'N' && par != 'E' && par != 'O') return KermitResult::BadParity;
+    params.parity_line = par != 'N';
+    params.line_reliable = line.reliable();
+    params.line_cps = line.baud_code() * 10;
     auto k = std::make_unique<Kermit>(line, status, files, params);
     k->parity = par;
     k->start = direction == XferDirection::Send ? 's' : 'v';

@@ -178,6 +178,17 @@ struct Kermit {
     int ack_next = 0;
     bool early_off = false;         // a resend proved needless: none before the time-out for this file
     int backoff = 0;                // needless resends seen: each doubles the allowance
+
+    // Long packets (sender): the length of the next data packets, halved
+    // by an error and doubled after a run of packets acknowledged at once.
+    int cur_len = 0;
+    int clean_acks = 0;
+    long pkt_offset = 0;            // source bytes before the last data packet
+    int rx_longest = 0;             // receiver: the longest data packet seen (characters)
+    // Streaming (receiver): the cancel has been told to the sender.
+    bool stream_told = false;
+    // A data field decoded (a long one may hold kMaxLongDecoded bytes).
+    std::vector<uint8_t> decoded = std::vector<uint8_t>(kMaxLongDecoded);
 };
 
 // Packets and the line.
@@ -251,6 +262,28 @@ void window_flush(Kermit& k);
 // Engine pieces shared between files.
 bool send_data_packet(Kermit& k);   // false at the end of the data
 void end_with_error(Kermit& k, const char* text);
+void send_eof(Kermit& k, bool discard);
+// An error packet arrived: the outcome takes its text and the transaction ends.
+void take_error(Kermit& k);
+// An ACK carrying "X" (stop this file) or "Z" (stop the batch) sets the cancel flags.
+bool ack_says_stop(Kermit& k);
+
+// Long packets (sender): the data packet length at the start, after an
+// error and after a packet acknowledged at once.
+void length_start(Kermit& k);
+void length_error(Kermit& k);
+void length_clean(Kermit& k);
+// Stop and wait: the last packet goes again; a long data packet that
+// failed is built again, shorter, from the file (the same number).
+void retry_last(Kermit& k);
+
+// Streaming: whether a whole packet line waits (or the line has closed),
+// so that reading it will not wait; the sender's data of one file with no
+// ACK per packet, up to its "Z".
+bool packet_waiting(Kermit& k);
+void stream_file(Kermit& k);
+// The error text when a packet is lost or damaged while streaming.
+inline constexpr char kStreamError[] = "Transmission error on reliable link";
 // The error text of a file with eight-bit bytes that a seven-bit line
 // cannot carry because eighth-bit prefixing was not agreed.
 inline constexpr char kEightBitRefused[] = "File has 8-bit data; 8th-bit prefixing refused";

@@ -129,9 +129,8 @@ void write_output(Kermit& k, const uint8_t* data, size_t n) {
 }
 
 void write_decoded(Kermit& k, const uint8_t* field, int len) {
-    uint8_t buf[kMaxDecoded];
-    size_t n = kermit_decode(k.params, field, len, buf, sizeof buf);
-    write_output(k, buf, n);
+    size_t n = kermit_decode(k.params, field, len, k.decoded.data(), k.decoded.size());
+    write_output(k, k.decoded.data(), n);
 }
 
 bool close_output(Kermit& k, bool discard) {

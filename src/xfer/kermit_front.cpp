@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/bell.h"
+#include "settings/conf.h"
 #include "settings/views.h"
 #include "ui/dlg.h"
 #include "ui/fsel.h"
@@ -37,11 +38,27 @@ public:
     void show_moved(long long n) override { xfer_status().show_moved(n); }
 };
 
+// What this side offers, from korvex.conf, and what the line is: Xon/Xoff
+// as the user set it (the characters stay prefixed even though the row
+// turns the port's flow control off: a modem or a host on the way may
+// still act on them). Whether the line is reliable the engine asks it.
+void offer_from_settings(kermit::KermitParams& p) {
+    p.my_maxlx = conf_kermit_packet_length();
+    p.my_window = conf_kermit_window();
+    const int s = conf_kermit_streaming();
+    p.stream_mode = s == 2 ? kermit::KermitStreaming::On
+                    : s == 1 ? kermit::KermitStreaming::Auto
+                             : kermit::KermitStreaming::Off;
+    p.cautious = conf_kermit_cautious();
+    p.xon_xoff = line_view().xon_xoff != 0;
+}
+
 // Kermit keeps the user's parity and data bits (it prefixes eighth bits);
 // the row turns Xon/Xoff off, since the packets carry those characters.
 XferResult run(const XferProtocol& p, const XferRequest& r, XferDirection direction,
                const std::vector<std::string>& names, XferFiles& files) {
     const char parity = line_view().parity;
+    offer_from_settings(kermit_params());
     xfer_condition_line(p.line, direction);
     xfer_status_open(direction, true);
     KermitWindowStatus status;

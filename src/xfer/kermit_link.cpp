@@ -126,7 +126,7 @@ void send_text_packet(Kermit& k, char type, int seq, const std::string& text) {
     KermitSource s;
     s.use_text(text);
     uint8_t field[kMaxLen];
-    int n = kermit_get_data(k.params, s, k.params.spsiz - kermit_check_len(k.chk) - 3, field);
+    int n = kermit_get_data(k.params, s, kermit_field_limit(k.params.spsiz, k.chk), field);
     send_packet(k, type, seq, field, n);
 }
 
@@ -138,7 +138,8 @@ void resend_last(Kermit& k) {
 }
 
 uint64_t quiet_ms(const Kermit& k, uint64_t fixed_ms) {
-    return std::min(fixed_ms, xfer_quiet_ms(kMyMaxl + 6, k.line.baud_code(), k.line.slack_ms()));
+    const int longest = std::max(kMyMaxl, kermit_long_accept(k.params)) + kLongHeader;
+    return std::min(fixed_ms, xfer_quiet_ms(longest, k.line.baud_code(), k.line.slack_ms()));
 }
 
 void purge_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms) {
@@ -173,14 +174,24 @@ void wait_until_quiet(Kermit& k, uint64_t quiet, uint64_t max_ms) {
     }
 }
 
+bool packet_waiting(Kermit& k) {
+    fill(k);
+    if (line_closed(k)) return true;
+    return std::memchr(k.in + k.in_pos, kMyEol, k.in_end - k.in_pos) != nullptr;
+}
+
 char read_packet(Kermit& k, KermitPacket& pk) {
-    uint8_t line[kMaxLine + 1];
+    // A long packet's line when long packets were offered, else a normal one.
+    static thread_local uint8_t line[kMaxLongLine + 1];
+    const int offered = kermit_long_accept(k.params);
+    const int max_long = offered > 0 ? std::min(kMaxLongLen, offered + kLongSlack) : 0;
+    const int line_max = max_long > 0 ? kMaxLongLine : kMaxLine;
     int n = 0;
     bool eol = false;
     if (k.parity != 'E' && k.parity != 'O') {
         uint64_t deadline = k.line.now_ms() + static_cast<uint64_t>(k.params.timeout) * 1000;
         for (;;) {
-            while (k.in_pos < k.in_end && n < kMaxLine) {
+            while (k.in_pos < k.in_end && n < line_max) {
                 uint8_t c = k.in[k.in_pos++];
                 if (c == kMyEol) {
                     eol = true;
@@ -188,7 +199,7 @@ char read_packet(Kermit& k, KermitPacket& pk) {
                 }
                 line[n++] = c;
             }
-            if (eol || n >= kMaxLine) break;
+            if (eol || n >= line_max) break;
             if (fill(k) > 0) continue;
             if (line_closed(k)) return end_on_closed_line(k, pk);
             if (k.line.now_ms() >= deadline) break;
@@ -203,7 +214,7 @@ char read_packet(Kermit& k, KermitPacket& pk) {
         // With parity the characters come one at a time, each within a
         // second; seven silent seconds in a row end the read.
         int silent = 0;
-        while (n < kMaxLine) {
+        while (n < line_max) {
             if (k.in_pos < k.in_end) {
                 uint8_t c = k.in[k.in_pos++] & 0x7f;
                 silent = 0;
@@ -231,11 +242,19 @@ char read_packet(Kermit& k, KermitPacket& pk) {
     }
     if (n == 0 && !eol) return 'T';
     k.out.line_bytes_in += n + (eol ? 1 : 0);
-    char t = kermit_parse(line, n, k.chk, pk);
+    char t = kermit_parse(line, n, k.chk, pk, max_long);
     // Stop and wait: whatever else waits is stale. Not so while a windowed
-    // sender may already have sent past the first data packet of a file.
+    // sender may already have sent past the first data packet of a file,
+    // nor while data streams (the receiver's next packets, the sender's
+    // packets from the receiver).
     bool window_opening = k.params.windows && !k.sending && k.state == State::RecvAttr;
-    if (t != 'Q' && !k.win_active && !window_opening) discard_input(k);
+    bool streaming = k.params.streaming && ((!k.sending && (k.state == State::RecvAttr || k.state == State::RecvData)) ||
+                                            (k.sending && k.state == State::SendData));
+    // A receiver's packet again (its sender resent it before our ACK came)
+    // is most often followed at once by the next packet, sent on that ACK:
+    // it stays.
+    bool again = !k.sending && t != 'Q' && pk.seq == seq_prev(k.pktnum);
+    if (t != 'Q' && !k.win_active && !window_opening && !streaming && !again) discard_input(k);
     return t;
 }
 

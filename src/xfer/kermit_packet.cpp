@@ -49,23 +49,55 @@ uint8_t kermit_parity(char parity, uint8_t c) {
     return c;
 }
 
+int kermit_field_limit(int len, int chk) {
+    chk = kermit_check_len(chk);
+    return len > kMaxLen ? std::min(len, kMaxLongLen) - chk - kLongHeader : len - chk - 3;
+}
+
+int kermit_long_accept(const KermitParams& p) {
+    return p.my_maxlx > kMaxLen ? std::min(p.my_maxlx, kMaxLongLen) : 0;
+}
+
+bool kermit_ctl_prefixed(const KermitParams& p, uint8_t b) {
+    const uint8_t c7 = b & 0x7f;
+    if (c7 >= 32 && c7 != 127) return false;
+    if (!p.cautious || p.parity_line || p.ebq_on) return true;
+    if (c7 == 0 || c7 == kMark || c7 == 13 || c7 == (p.seol & 0x7f) || c7 == 127) return true;
+    if (p.xon_xoff && (c7 == 17 || c7 == 19)) return true;
+    return false;
+}
+
 int kermit_frame(const KermitParams& p, char parity, int chk, char type, int seq, const uint8_t* data,
                  int len, uint8_t* out) {
     chk = kermit_check_len(chk);
-    len = std::clamp(len, 0, kMaxLen - 2 - chk);
+    const bool may_long = p.long_len > kMaxLen;
+    len = std::clamp(len, 0, may_long ? kMaxLongLen - chk : kMaxLen - 2 - chk);
+    const bool extended = len + 2 + chk > kMaxLen;
     int npad = std::clamp(p.npad, 0, kMaxPad);
     int n = 0;
     for (int i = 0; i < npad; ++i) out[n++] = p.padc;
     out[n++] = kMark;
     int body = n;
-    out[n++] = tochar(len + 2 + chk);
-    out[n++] = tochar(seq_wrap(seq));
-    out[n++] = static_cast<uint8_t>(type);
+    if (extended) {
+        const int xlen = len + chk;
+        out[n++] = tochar(0);
+        out[n++] = tochar(seq_wrap(seq));
+        out[n++] = static_cast<uint8_t>(type);
+        out[n++] = tochar(xlen / 95);
+        out[n++] = tochar(xlen % 95);
+        uint8_t hcheck[3];
+        kermit_block_check(1, out + body, 5, hcheck);
+        out[n++] = hcheck[0];
+    } else {
+        out[n++] = tochar(len + 2 + chk);
+        out[n++] = tochar(seq_wrap(seq));
+        out[n++] = static_cast<uint8_t>(type);
+    }
     if (len > 0) std::memcpy(out + n, data, static_cast<size_t>(len));
     n += len;
     uint8_t check[3];
     if (parity == 'E' || parity == 'O') {
-        uint8_t masked[kMaxLen + 1];
+        static thread_local uint8_t masked[kMaxWire];
         for (int i = body; i < n; ++i) masked[i - body] = out[i] & 0x7f;
         kermit_block_check(chk, masked, static_cast<size_t>(n - body), check);
     } else {
@@ -79,8 +111,25 @@ int kermit_frame(const KermitParams& p, char parity, int chk, char type, int seq
     return n;
 }
 
-char kermit_parse(const uint8_t* line, int n, int chk, KermitPacket& pk) {
-    n = std::min(n, kMaxLine + 1);
+namespace {
+
+// A MARK within [from, to) of the line: where the parse starts again.
+int mark_in(const uint8_t* line, int from, int to) {
+    for (int j = from; j < to; ++j)
+        if (line[j] == kMark) return j;
+    return -1;
+}
+
+// The packet's type letter as the engine sees it: lower-case letters and
+// 'T'/'Q' are its own inputs.
+char type_of(uint8_t t) { return (t >= 'A' && t <= 'Z') ? static_cast<char>(t) : '?'; }
+
+}  // namespace
+
+char kermit_parse(const uint8_t* line, int n, int chk, KermitPacket& pk, int max_long) {
+    n = std::min(n, kMaxLongLine + 1);
+    if (max_long <= 0) n = std::min(n, kMaxLine + 1);
+    max_long = std::min(max_long, kMaxLongLen);
     int i = 0;
     for (;;) {
         while (i < n && line[i] != kMark) ++i;
@@ -89,16 +138,46 @@ char kermit_parse(const uint8_t* line, int n, int chk, KermitPacket& pk) {
         // A further MARK anywhere in the packet restarts the parse there.
         // LEN is taken up to what the line holds: C-Kermit sends LEN 95
         // (DEL) when it fills 90 characters of data.
-        int again = -1;
         if (p >= n) return 'Q';
         int len = unchar(line[p]);
-        int end = len >= 3 ? p + 1 + len : n;
-        for (int j = p; j < std::min(end, n); ++j)
-            if (line[j] == kMark) {
-                again = j;
-                break;
+        if (len == 0 && max_long > 0) {
+            // Extended: SEQ TYPE LENX1 LENX2 HCHECK, then LENX characters.
+            int head_end = std::min(p + kLongHeader, n);
+            if (int again = mark_in(line, p, head_end); again >= 0) {
+                i = again;
+                continue;
             }
-        if (again >= 0) {
+            if (p + kLongHeader > n) return 'Q';
+            uint8_t hcheck[3];
+            kermit_block_check(1, line + p, 5, hcheck);
+            if (hcheck[0] != line[p + 5]) return 'Q';
+            int x1 = unchar(line[p + 3]), x2 = unchar(line[p + 4]);
+            if (x1 < 0 || x1 > 94 || x2 < 0 || x2 > 94) return 'Q';
+            int xlen = x1 * 95 + x2;
+            int end = p + kLongHeader + xlen;
+            if (int again = mark_in(line, p + kLongHeader, std::min(end, n)); again >= 0) {
+                i = again;
+                continue;
+            }
+            if (xlen > max_long || end > n) return 'Q';
+            int seq = unchar(line[p + 1]);
+            if (seq < 0 || seq > 63) return 'Q';
+            uint8_t t = line[p + 2];
+            int clen = (t == 'S' || t == 'I') ? 1 : kermit_check_len(chk);
+            int dlen = xlen - clen;
+            if (dlen < 0) return 'Q';
+            uint8_t check[3];
+            kermit_block_check(clen, line + p, static_cast<size_t>(kLongHeader + dlen), check);
+            if (std::memcmp(check, line + p + kLongHeader + dlen, static_cast<size_t>(clen)) != 0) return 'Q';
+            pk.seq = seq;
+            pk.len = dlen;
+            if (dlen > 0) std::memcpy(pk.data, line + p + kLongHeader, static_cast<size_t>(dlen));
+            pk.data[dlen] = 0;
+            pk.type = type_of(t);
+            return pk.type;
+        }
+        int end = len >= 3 ? p + 1 + len : n;
+        if (int again = mark_in(line, p, std::min(end, n)); again >= 0) {
             i = again;
             continue;
         }
@@ -117,8 +196,7 @@ char kermit_parse(const uint8_t* line, int n, int chk, KermitPacket& pk) {
         pk.len = dlen;
         if (dlen > 0) std::memcpy(pk.data, line + p + 3, static_cast<size_t>(dlen));
         pk.data[dlen] = 0;
-        // The engine uses lower-case letters and 'T'/'Q' for its own inputs.
-        pk.type = (t >= 'A' && t <= 'Z') ? static_cast<char>(t) : '?';
+        pk.type = type_of(t);
         return pk.type;
     }
 }
@@ -134,7 +212,7 @@ int kermit_encode(const KermitParams& p, uint8_t b, int n, uint8_t* out) {
         b &= 0x7f;
     }
     uint8_t c7 = b & 0x7f;
-    if (c7 < 32 || c7 == 127) {
+    if (kermit_ctl_prefixed(p, b)) {
         out[k++] = kMyQctl;
         out[k++] = ctl(b);
     } else if (c7 == kMyQctl || (p.rpt_on && c7 == p.rpt) || (p.ebq_on && c7 == p.ebq)) {

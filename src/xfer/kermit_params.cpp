@@ -25,9 +25,38 @@ long long parse_num(const std::string& s, size_t from, size_t to) {
 
 }  // namespace
 
+namespace {
+
+bool offers_long(const KermitParams& p) { return kermit_long_accept(p) > 0; }
+// On a slow line the long packets offered take about three quarters of a
+// second each (never under 500 characters), and the window offered holds
+// no more of them than the line carries in five seconds. A sender that
+// hands a whole window to a line's buffers at once and times its ACKs from
+// there (C-Kermit, whose time-out follows the round trips it sees, about
+// 4 s at 9600 baud) would otherwise time out on packets never lost, only
+// still queued behind 4000-character ones, and send them all again.
+int long_offer(const KermitParams& p) {
+    const int accept = kermit_long_accept(p);
+    if (accept == 0 || p.line_cps <= 0) return accept;
+    return std::min(accept, std::max(p.line_cps * 3 / 4, kLongDefault));
+}
+int window_offer(const KermitParams& p) {
+    const int window = std::clamp(p.my_window, 1, kMyWindow);
+    if (long_offer(p) == 0 || p.line_cps <= 0 || window <= 2) return window;
+    const long fit = 5L * p.line_cps / (long_offer(p) + kLongHeader + 4);
+    return static_cast<int>(std::clamp<long>(fit, 2, window));
+}
+bool offers_windows(const KermitParams& p) { return p.my_window > 1; }
+bool offers_streaming(const KermitParams& p) {
+    return p.stream_mode == KermitStreaming::On || (p.stream_mode == KermitStreaming::Auto && p.line_reliable);
+}
+
+}  // namespace
+
 int kermit_send_init_data(const KermitParams& p, char parity, bool in_ack, uint8_t* out) {
     bool ebq = parity_on(parity) || (p.ebq_on && p.ebq != 'N');
-    out[0] = tochar(kMyMaxl);
+    const int window = window_offer(p);
+    out[0] = tochar(std::clamp(p.my_maxlx, 10, kMyMaxl));
     out[1] = tochar(kMyTime);
     out[2] = tochar(0);
     out[3] = ctl(0);
@@ -38,15 +67,25 @@ int kermit_send_init_data(const KermitParams& p, char parity, bool in_ack, uint8
     // In the ACK the repeat prefix echoes the one adopted, so both sides use
     // the same one (or, with repeat off, the offer cannot match theirs).
     out[8] = (in_ack && p.rpt_on) ? p.rpt : kMyRept;
-    out[9] = tochar(kMyCapas);
-    out[10] = tochar(kMyWindow);
-    return 11;
+    out[9] = tochar(kCapAttr | (offers_windows(p) ? kCapWindows : 0) | (offers_long(p) ? kCapLong : 0));
+    out[10] = tochar(offers_windows(p) ? window : 0);
+    // In the ACK, streaming is offered only when it was agreed.
+    const bool stream = in_ack ? p.streaming : offers_streaming(p);
+    if (!offers_long(p) && !stream) return 11;
+    const int maxlx = offers_long(p) ? long_offer(p) : 0;
+    out[11] = tochar(maxlx / 95);
+    out[12] = tochar(maxlx % 95);
+    out[13] = '0';  // no checkpointing
+    out[14] = out[15] = out[16] = '_';
+    out[17] = tochar(kWhatamiFlag | (stream ? kWhatamiStream : 0));
+    return 18;
 }
 
 void kermit_adopt_init(KermitParams& p, char parity, bool as_sender, const uint8_t* d, int len) {
     auto field = [&](int i) -> int { return i < len ? d[i] : -1; };
     int maxl = len > 0 ? unchar(d[0]) : -1;
     p.spsiz = (maxl < 10 || maxl > kMyMaxl) ? kMyMaxl : maxl;
+    p.spsiz = std::min(p.spsiz, std::max(p.my_maxlx, 10));
     int t = len > 1 ? unchar(d[1]) : -1;
     // A time-out of 0 (the other side waits for ever) would make every
     // read here end at once; it takes the default like a missing one.
@@ -76,12 +115,28 @@ void kermit_adopt_init(KermitParams& p, char parity, bool as_sender, const uint8
     // Bit 0 says another capability byte follows; WINDO comes after the last.
     while (i < len && (unchar(d[i]) & 1)) ++i;
     ++i;
-    int common = std::max(capas, 0) & kMyCapas;
+    int mine = kCapAttr | (offers_windows(p) ? kCapWindows : 0) | (offers_long(p) ? kCapLong : 0);
+    int common = std::max(capas, 0) & mine;
     p.attr = common & kCapAttr;
     int win = len > i ? unchar(d[i]) : 0;
-    p.window = std::min(win, kMyWindow);
+    p.window = std::min({win, kMyWindow, window_offer(p)});
     p.windows = (common & kCapWindows) && p.window >= 1;
     if (!p.windows) p.window = 0;
+    // Long packets: the length they take (none named: 500), never more
+    // than I take myself; only with the 16-bit CRC, since a one- or
+    // two-character check misses too much in thousands of characters.
+    p.long_len = 0;
+    if (common & kCapLong) {
+        int x1 = len > i + 1 ? unchar(d[i + 1]) : -1;
+        int x2 = len > i + 2 ? unchar(d[i + 2]) : -1;
+        int maxlx = (x1 < 0 || x1 > 94 || x2 < 0 || x2 > 94) ? 0 : x1 * 95 + x2;
+        if (maxlx == 0) maxlx = kLongDefault;
+        maxlx = std::min(maxlx, kermit_long_accept(p));
+        if (maxlx > kMaxLen && p.chk_adopted == 3) p.long_len = maxlx;
+    }
+    // Streaming: both sides say so in WHATAMI (its flag bit set).
+    int whatami = len > i + 7 ? unchar(d[i + 7]) : -1;
+    p.streaming = offers_streaming(p) && whatami >= 0 && (whatami & kWhatamiFlag) && (whatami & kWhatamiStream);
 }
 
 int kermit_build_attrs(long long length, const std::string& date, int limit, std::string out[2]) {

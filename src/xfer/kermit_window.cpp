@@ -25,6 +25,15 @@ int outstanding(const Kermit& k) { return seq_distance(k.win_low, seq_next(k.win
 
 int line_baud(const Kermit& k) { return std::max(k.line.baud_code(), 3) * 100; }
 
+// Sender: the characters of one data packet on the line, at its current length.
+int send_chars(const Kermit& k) {
+    return std::max(k.cur_len, k.params.spsiz) + 2 * k.params.npad + 2 + (k.cur_len > kMaxLen ? kLongHeader : 0);
+}
+
+// Receiver: the characters of the longest data packet received in this
+// transaction (at least a normal one of the longest I take).
+int recv_chars(const Kermit& k) { return std::max(kMyMaxl + 6, k.rx_longest); }
+
 // Notes a sending of the slot's packet handed to the line just now.
 void note_handover(Kermit& k, WindowSlot& s) {
     s.sent_ms = k.line.now_ms();
@@ -58,7 +67,7 @@ void note_loss(Kermit& k) { k.ack_repeats = 2 * std::max(k.params.window, 1); }
 // A packet asked for again then goes out almost at once instead of behind
 // a whole window of packets already handed to the line.
 int tx_keep(Kermit& k) {
-    int packet = k.params.spsiz + 2 * k.params.npad + 2;
+    int packet = send_chars(k);
     return std::max(2 * packet, line_baud(k) / 10 / 50);
 }
 
@@ -128,7 +137,10 @@ void write_slot(Kermit& k, int seq) {
 // again: a whole window of the sender's packets may be queued ahead of
 // the one sent again.
 uint64_t renak_ms(Kermit& k) {
+    // With long packets, a few of them: a sender keeps only so much queued
+    // ahead of a resend.
     uint64_t window_chars = static_cast<uint64_t>(std::max(k.params.window, 1)) * (kMyMaxl + 6);
+    window_chars = std::max<uint64_t>(window_chars, 4 * static_cast<uint64_t>(recv_chars(k)));
     return window_chars * 10000 / static_cast<uint64_t>(line_baud(k)) + 100;
 }
 
@@ -228,7 +240,7 @@ uint64_t chars_ms(const Kermit& k, int n) {
 // resend that proved needless, doubles it.
 uint64_t ack_allowance_ms(const Kermit& k, const WindowSlot& s) {
     uint64_t ceiling = static_cast<uint64_t>(std::max(k.params.timeout, 1)) * 1000;
-    uint64_t floor = 2 * chars_ms(k, k.params.spsiz + 2 * k.params.npad + 2) + 50;
+    uint64_t floor = 2 * chars_ms(k, send_chars(k)) + 50;
     uint64_t t = k.rtt.timeout_ms(floor, ceiling, ceiling);
     return std::min(ceiling, t << std::min(s.overdue + k.backoff, 6));
 }
@@ -334,19 +346,35 @@ namespace {
 // for again, so a short silence already means the request or its answer
 // was lost.
 uint64_t gap_quiet_ms(Kermit& k) {
-    uint64_t packets = static_cast<uint64_t>(2 * (kMyMaxl + 6)) * 10000 / static_cast<uint64_t>(line_baud(k));
+    uint64_t packets = static_cast<uint64_t>(2 * recv_chars(k)) * 10000 / static_cast<uint64_t>(line_baud(k));
     uint64_t base = (k.slots[k.win_high].done ? 20 : 300) + packets;
     return base << std::min(k.quiet_rounds, 6);  // doubled each time nothing came of it
 }
 
 bool receiver_waits(const Kermit& k) { return k.win_active && !k.sending && k.state == State::RecvWindow && !k.done; }
 
+// Receiver: the quiet line is worth a NAK: a gap before a packet received,
+// or, with long packets, low itself.
+bool idle_asks(const Kermit& k) { return last_received(k) >= 0 || k.rx_longest > kMyMaxl + 6; }
+
 }  // namespace
 
 void window_recv_idle(Kermit& k) {
-    if (!receiver_waits(k) || last_received(k) < 0 || input_waiting(k)) return;
+    if (!receiver_waits(k) || !idle_asks(k) || input_waiting(k)) return;
     if (k.line.now_ms() < k.last_rx_ms + gap_quiet_ms(k)) return;
     int last = last_received(k);
+    if (last < 0) {
+        // Long packets, nothing after low: low itself was lost whole (its
+        // MARK or end of line damaged), and a sender of long packets may
+        // have no other on the way. Asking for it (for a packet not yet
+        // sent this stands for the ACK of the one before) saves the
+        // sender's time-out.
+        note_loss(k);
+        nak_seq(k, k.win_low);
+        k.last_rx_ms = k.line.now_ms();
+        ++k.quiet_rounds;
+        return;
+    }
     int n = k.win_low;
     for (int i = 0; i < last; ++i, n = seq_next(n))
         if (!k.slots[n].done) {  // not a retry: the time-out still ends a dead transfer
@@ -359,7 +387,7 @@ void window_recv_idle(Kermit& k) {
 }
 
 uint64_t window_wake(Kermit& k, uint64_t deadline) {
-    if (receiver_waits(k) && last_received(k) >= 0)
+    if (receiver_waits(k) && idle_asks(k))
         return std::min(deadline, std::max(k.last_rx_ms + gap_quiet_ms(k), k.line.now_ms() + 1));
     if (!k.win_active || !k.sending) return deadline;
     int late = overdue_slot(k);
@@ -382,6 +410,7 @@ void window_ack(Kermit& k, int seq) {
     if (seq_distance(k.win_low, seq) < outstanding(k) && !k.slots[seq].done) {
         WindowSlot& s = k.slots[seq];
         s.done = true;
+        if (!s.resent) length_clean(k);
         note_ack(k, s, k.line.now_ms());
     }
     while (outstanding(k) > 0 && k.slots[k.win_low].done) {
@@ -403,6 +432,7 @@ bool window_nak(Kermit& k, int seq) {
     }
     if (slot >= 0 && !k.slots[slot].queued) {
         if (++k.slots[slot].retries > kMaxRetries) return false;
+        length_error(k);
         queue_resend(k, slot, false);
     }
     window_fill(k);
@@ -417,6 +447,7 @@ bool window_nak(Kermit& k, int seq) {
 // the window.
 bool window_data(Kermit& k, int seq, const uint8_t* data, int len) {
     int ws = k.params.window;
+    k.rx_longest = std::max(k.rx_longest, len + kLongHeader + 4);
     if (seq_in_window(seq, k.win_low, k.win_high)) {
         WindowSlot& s = k.slots[seq];
         int n = std::min(len, static_cast<int>(sizeof s.text));

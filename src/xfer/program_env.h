@@ -25,6 +25,7 @@ public:
     void xoff_clear() override;
     int baud_code() override;
     uint64_t slack_ms() override;
+    bool reliable() override;
     void wait(uint64_t deadline_ms) override;
     bool closed() override;
     uint64_t now_ms() override;

@@ -32,6 +32,10 @@ struct XferLine {
     // wire: 0 on a serial port or a pty, a network's delay variation on a
     // connection. The engines' waits for silence allow for it.
     virtual uint64_t slack_ms() { return 0; }
+    // The line is reliable end to end (a TCP or telnet connection, the
+    // built-in modem's call over one): nothing on it is lost or changed,
+    // so a protocol may stream without per-packet acknowledgements.
+    virtual bool reliable() { return false; }
     // Waits until a byte has arrived, a key was pressed or the monotonic
     // deadline (ms) has passed; may return early.
     virtual void wait(uint64_t deadline_ms) = 0;

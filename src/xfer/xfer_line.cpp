@@ -32,6 +32,16 @@ uint64_t ComLine::slack_ms() {
             return 0;
     }
 }
+bool ComLine::reliable() {
+    switch (com_line_kind()) {
+        case serial::LineKind::tcp:
+        case serial::LineKind::telnet:
+        case serial::LineKind::modem:
+            return true;
+        default:
+            return false;
+    }
+}
 // The reader thread wakes the idle wait after storing bytes, so this returns
 // on each arrival (not at once while older bytes wait: a block still short
 // of its length must not spin).

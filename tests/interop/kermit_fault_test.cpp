@@ -16,6 +16,8 @@ struct FaultCase {
     int window;
     size_t size;
     unsigned seed;
+    bool defaults = false;  // both sides at their defaults (long packets)
+    bool reliable = false;  // both sides told the line is reliable: they stream on a noisy line
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -39,6 +41,8 @@ TEST_P(KermitFaults, IntactOrAnErrorNeverACorruptSuccess) {
     c.send_dir = send_dir.path();
     c.recv_dir = recv_dir.path();
     c.data = kt::random_bytes(fc.size, fc.seed);
+    c.defaults = fc.defaults;
+    c.reliable = fc.reliable;
     kt::SessionResult r = kt::run_session(c);
     SCOPED_TRACE(::testing::Message() << "corrupted " << r.line.corrupted << " of "
                                       << r.line.bytes[0] + r.line.bytes[1] << " bytes; ours: "
@@ -54,8 +58,11 @@ TEST_P(KermitFaults, IntactOrAnErrorNeverACorruptSuccess) {
         // Not a clean success: it must have ended with an error packet.
         EXPECT_TRUE(r.ours.error || r.rc_send != 0 || r.rc_recv != 0);
     }
-    // With windows the line errors are repaired without giving up.
-    if (fc.window > 1) {
+    // With windows the line errors are repaired without giving up; a
+    // stream on a noisy line ends (cleanly) at its first error.
+    if (fc.reliable) {
+        EXPECT_FALSE(r.identical && r.receiver_ok && r.sender_ok);
+    } else if (fc.window > 1) {
         EXPECT_TRUE(r.identical && r.receiver_ok && r.sender_ok);
     }
 }
@@ -65,6 +72,10 @@ const FaultCase kFaultCases[] = {
     {"we_receive_windowed", kt::Pairing::CkermitToOurs, 31, 50000, 12},
     {"we_send_stop_and_wait", kt::Pairing::OursToCkermit, 1, 8000, 13},
     {"we_receive_stop_and_wait", kt::Pairing::CkermitToOurs, 1, 8000, 14},
+    {"we_send_long_packets", kt::Pairing::OursToCkermit, 0, 50000, 15, true},
+    {"we_receive_long_packets", kt::Pairing::CkermitToOurs, 0, 50000, 16, true},
+    {"we_stream_on_a_noisy_line", kt::Pairing::OursToCkermit, 0, 50000, 17, true, true},
+    {"we_take_a_stream_on_a_noisy_line", kt::Pairing::CkermitToOurs, 0, 50000, 18, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Line, KermitFaults, ::testing::ValuesIn(kFaultCases),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 #include "interop/kermit_peer.h"
@@ -24,7 +25,20 @@ struct Case {
     int window;         // the peer's window size (C-Kermit), 1 = stop and wait
     int check;          // block check type the sender asks for
     char parity;        // 'N' or 'E' on both sides
+    // Our side with the program's own offers (long packets, cautious
+    // prefixing, streaming where the line is reliable) instead of the plain
+    // protocol's; window 0 leaves C-Kermit at its own default.
+    bool extensions = false;
+    bool reliable = false;  // our line says it is reliable end to end
 };
+
+// The program's offers as korvex.conf's defaults give them.
+void use_extensions(const Case& c, kermit::KermitParams& p) {
+    if (!c.extensions) return;
+    p.my_maxlx = 4096;
+    p.cautious = true;
+    p.stream_mode = kermit::KermitStreaming::Auto;
+}
 
 bool ckermit(const Case& c) { return c.peer == std::string("kermit"); }
 
@@ -48,9 +62,13 @@ Files make_files() {
 
 // C-Kermit takes its settings from a command file; the action follows them.
 std::vector<std::string> ckermit_args(const Case& c, const std::string& dir, const std::string& action) {
-    std::string cmds = "set delay 0\nset transfer mode manual\nset file scan off\nset file type binary\nset window " + std::to_string(c.window) +
-                       "\nset block-check " + std::to_string(c.check) + "\n";
+    std::string cmds = "set delay 0\nset transfer mode manual\nset file scan off\nset file type binary\n";
+    if (c.window > 0) cmds += "set window " + std::to_string(c.window) + "\n";
+    cmds += "set block-check " + std::to_string(c.check) + "\n";
     if (c.parity == 'E') cmds += "set parity even\n";
+    // KT_CKLOG=dir keeps C-Kermit's packet log of each run there.
+    if (const char* log = std::getenv("KT_CKLOG"))
+        cmds += "log packets " + std::string(log) + "/" + action.substr(0, action.find(' ')) + ".pkt\n";
     cmds += action + "\nexit\n";
     kt::write_file(dir + "/peer.ksc", cmds);
     return {"kermit", "peer.ksc", "-Y", "-q"};
@@ -95,6 +113,8 @@ protected:
         KermitResult rc = KermitResult::Cancelled;
         {
             rig::FdLine line(pty.master);
+            line.is_reliable = GetParam().reliable;
+            use_extensions(GetParam(), params);
             rc = kermit_run(line, status, params, direction, GetParam().parity, names, &out);
         }
         int peer_rc = peer.wait(10000);
@@ -124,7 +144,7 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
     exchange(args, XferDirection::Receive, {}, files.list.size(), params, status);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(status.shown("7:Finished"));
-    EXPECT_TRUE(status.shown(c.window > 1 && ckermit(c) ? "1:Super Kermit" : "1:Kermit      "));
+    EXPECT_TRUE(status.shown(c.window != 1 && ckermit(c) ? "1:Super Kermit" : "1:Kermit      "));
     for (auto& [name, data] : files.list) {
         // The peer sends the common form (upper case); we keep it as sent.
         std::string got = ours_->file(kermit::kermit_local_name(kermit::kermit_remote_name(name)));
@@ -135,6 +155,9 @@ TEST_P(KermitInterop, PeerSendsBatchToUs) {
         }
     }
     EXPECT_EQ(params.chk_req, c.check);
+    if (c.extensions) {
+        EXPECT_EQ(params.streaming, c.reliable);
+    }
 }
 
 TEST_P(KermitInterop, WeSendBatchToPeer) {
@@ -152,7 +175,11 @@ TEST_P(KermitInterop, WeSendBatchToPeer) {
     kt::RecordingStatus status;
     exchange(args, XferDirection::Send, {"*.*"}, files.list.size(), params, status);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(params.windows, c.window > 1 && ckermit(c));
+    EXPECT_EQ(params.windows, c.window != 1 && ckermit(c));
+    if (c.extensions) {
+        EXPECT_GT(params.long_len, 94);
+        EXPECT_EQ(params.streaming, c.reliable);
+    }
     for (auto& [name, data] : files.list) {
         std::string got = theirs_->file(lower(kermit::kermit_remote_name(name)));
         EXPECT_EQ(kt::read_file(got), data) << name;
@@ -170,6 +197,11 @@ const Case kCases[] = {
     {"ckermit_stopwait_even_parity", "kermit", 1, 2, 'E'},
     {"gkermit", "gkermit", 1, 3, 'N'},
     {"gkermit_even_parity", "gkermit", 1, 3, 'E'},
+    {"ckermit_defaults_long_packets", "kermit", 0, 3, 'N', true},
+    {"ckermit_defaults_streaming", "kermit", 0, 3, 'N', true, true},
+    {"ckermit_long_packets_even_parity", "kermit", 0, 3, 'E', true},
+    {"gkermit_long_packets", "gkermit", 1, 3, 'N', true},
+    {"gkermit_streaming", "gkermit", 1, 3, 'N', true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Peers, KermitInterop, ::testing::ValuesIn(kCases),

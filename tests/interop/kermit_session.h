@@ -35,6 +35,14 @@ struct SessionConfig {
     // C-Kermit as the sender prefixes every control character, as our
     // encoding does, instead of its cautious default.
     bool ck_prefix_all = false;
+    // Each side at its own defaults: C-Kermit with no packet-length,
+    // window or streaming settings, ours with the program's offers (long
+    // packets, cautious prefixing, streaming where the line is reliable).
+    bool defaults = false;
+    // The line is reliable end to end (as a TCP connection is): our line
+    // says so, and C-Kermit is told (set reliable on), as a C-Kermit that
+    // made the connection would know.
+    bool reliable = false;
 };
 
 struct SessionResult {
@@ -50,11 +58,13 @@ struct SessionResult {
 
 inline std::vector<std::string> ckermit_script(const SessionConfig& c, const std::string& dir,
                                                const std::string& action) {
-    std::string cmds = "set delay 0\nset transfer mode manual\nset file scan off\nset file type binary\n"
-                       "set streaming off\nset reliable off\nset receive packet-length 90\n"
-                       "set send packet-length 90\nset window " +
-                       std::to_string(c.window) + "\nset block-check " + std::to_string(c.check) + "\n" +
-                       (c.ck_prefix_all ? "set prefixing all\n" : "") +
+    std::string cmds = "set delay 0\nset transfer mode manual\nset file scan off\nset file type binary\n";
+    if (!c.defaults)
+        cmds += "set streaming off\nset reliable off\nset receive packet-length 90\n"
+                "set send packet-length 90\nset window " +
+                std::to_string(c.window) + "\nset block-check " + std::to_string(c.check) + "\n";
+    if (c.reliable) cmds += "set reliable on\n";
+    cmds += std::string(c.ck_prefix_all ? "set prefixing all\n" : "") +
                        (std::getenv("KT_CKLOG") ? "log packets " + dir + "/ck.pkt\n" : std::string()) + action +
                        "\nexit\n";
     write_file(dir + "/peer.ksc", cmds);
@@ -75,15 +85,21 @@ inline int open_raw(const std::string& slave) {
 // exit status, when it ran to the end (KermitResult::Ended), else nonzero.
 inline int run_ours(const std::string& slave, const std::string& dir, XferDirection direction,
                     const std::string& name, int check, KermitOutcome* out, int outq_fd = -1,
-                    int baud = 115200) {
+                    int baud = 115200, const SessionConfig* extensions = nullptr) {
     int fd = open_raw(slave);
     kermit::KermitParams params;
     params.chk_req = check;
+    if (extensions && extensions->defaults) {
+        params.my_maxlx = 4096;
+        params.cautious = true;
+        params.stream_mode = kermit::KermitStreaming::Auto;
+    }
     char cwd[4096];
     std::string back = getcwd(cwd, sizeof cwd) ? cwd : ".";
     int rc = -9;
     if (fd >= 0 && chdir(dir.c_str()) == 0) {
         rig::FdLine line(fd, baud / 100, outq_fd);
+        line.is_reliable = extensions && extensions->reliable;
         RecordingStatus status;
         const KermitResult k = kermit_run(line, status, params, direction, 'N', {name}, out);
         rc = k == KermitResult::Ended ? 0 : -1;
@@ -124,7 +140,7 @@ inline SessionResult run_session(const SessionConfig& c) {
     case Pairing::OursToCkermit: {
         Peer rb = Peer::spawn(ckermit_script(c, c.recv_dir, "receive"), b.slave, c.recv_dir, c.recv_dir + "/peer.log");
         r.rc_send = run_ours(a.slave, c.send_dir, XferDirection::Send, c.name, c.check, &r.ours,
-                             a.master, c.line.baud);
+                             a.master, c.line.baud, &c);
         r.rc_recv = rb.wait(15000);
         r.sender_ok = r.rc_send == 0 && r.ours.files_done == 1 && !r.ours.error;
         r.receiver_ok = r.rc_recv == 0;
@@ -133,7 +149,7 @@ inline SessionResult run_session(const SessionConfig& c) {
     case Pairing::CkermitToOurs: {
         Peer sa = Peer::spawn(ckermit_script(c, c.send_dir, send_cmd), a.slave, c.send_dir, c.send_dir + "/peer.log");
         r.rc_recv = run_ours(b.slave, c.recv_dir, XferDirection::Receive, "", c.check, &r.ours,
-                             b.master, c.line.baud);
+                             b.master, c.line.baud, &c);
         r.rc_send = sa.wait(15000);
         r.sender_ok = r.rc_send == 0;
         r.receiver_ok = r.rc_recv == 0 && r.ours.files_done == 1 && !r.ours.error;

@@ -30,6 +30,7 @@ public:
     // What the engine is told.
     int baud = 1152;     // the live speed, in hundreds
     uint64_t slack = 0;  // how long the line may hold bytes back (a connection)
+    bool is_reliable = false;  // reliable end to end (a connection): Kermit may stream
     // What is written takes its time on the line at baud, ten bits a byte;
     // tx_pending() counts what the modelled transmitter still holds.
     bool paced = false;
@@ -58,6 +59,7 @@ public:
     void xoff_clear() override {}
     int baud_code() override { return baud; }
     uint64_t slack_ms() override { return slack; }
+    bool reliable() override { return is_reliable; }
     uint64_t now_ms() override { return now_us() / 1000; }
     void hand_back(const uint8_t* bytes, int n) override;
 

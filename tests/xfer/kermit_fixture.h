@@ -42,9 +42,11 @@ public:
     void answer(const std::string& bytes, uint64_t extra_ms = 0) {
         deliver(bytes, delay_ms + extra_ms + queued_ms_);
     }
+    bool long_packets = false;      // a field too long for a normal packet goes as a long one
     void send(char type, int seq, const std::string& data, uint64_t extra_ms = 0) {
         kermit::KermitParams p;
-        uint8_t out[kermit::kMaxWire];
+        if (long_packets) p.long_len = kermit::kMaxLongLen;
+        static uint8_t out[kermit::kMaxWire];
         int n = kermit::kermit_frame(p, 'N', type == 'S' ? 1 : chk, type, seq,
                                      reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()), out);
         answer(std::string(reinterpret_cast<char*>(out), n), extra_ms);
@@ -63,7 +65,7 @@ private:
         for (int c : {3, 2, 1}) {
             kermit::KermitPacket pk;
             char t = kermit::kermit_parse(reinterpret_cast<const uint8_t*>(line.data()),
-                                          static_cast<int>(line.size()), c, pk);
+                                          static_cast<int>(line.size()), c, pk, kermit::kMaxLongLen);
             if (t == 'Q') continue;
             Pkt p{t, pk.seq, std::string(reinterpret_cast<char*>(pk.data), static_cast<size_t>(pk.len))};
             packets.push_back(p);
@@ -113,6 +115,7 @@ struct Receiver {
     std::string init;
     int nak_once = -1;  // this data sequence number is NAKed the first time
     std::function<std::string(const Pkt&)> ack_data;
+    bool ack_data_packets = true;  // false: a streaming receiver's silence
     void attach(PeerLine& line) {
         line.on_packet = [this](PeerLine& l, const Pkt& p) {
             switch (p.type) {
@@ -127,6 +130,7 @@ struct Receiver {
                     return;
                 }
                 data[p.seq] = p.data;
+                if (!ack_data_packets) return;
                 break;
             case 'Z': {
                 eof_data.push_back(p.data);
@@ -161,7 +165,7 @@ inline std::vector<std::string> data_fields(const std::string& bytes, int limit)
     kermit::KermitSource s;
     s.use_text(bytes);
     std::vector<std::string> out;
-    uint8_t field[200];
+    static uint8_t field[kermit::kMaxLongLen];
     for (int n; (n = kermit::kermit_get_data(p, s, limit, field)) > 0;)
         out.emplace_back(reinterpret_cast<char*>(field), static_cast<size_t>(n));
     return out;
@@ -170,10 +174,10 @@ inline std::vector<std::string> data_fields(const std::string& bytes, int limit)
 inline std::string decode_field(const std::string& f, bool rpt) {
     kermit::KermitParams p;
     p.rpt_on = rpt;
-    uint8_t out[kermit::kMaxDecoded];
-    size_t n = kermit::kermit_decode(p, reinterpret_cast<const uint8_t*>(f.data()), static_cast<int>(f.size()), out,
-                                     sizeof out);
-    return std::string(reinterpret_cast<char*>(out), n);
+    std::vector<uint8_t> out(std::max(kermit::kMaxDecoded, f.size() / 3 * 94 + 2));
+    size_t n = kermit::kermit_decode(p, reinterpret_cast<const uint8_t*>(f.data()), static_cast<int>(f.size()),
+                                     out.data(), out.size());
+    return std::string(reinterpret_cast<char*>(out.data()), n);
 }
 
 }  // namespace ktest

@@ -141,6 +141,14 @@ int TelnetCaller::run_on_terminal(const std::vector<std::string>& argv, const st
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             result = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            // What it wrote last (an Xmodem receiver's final ACK) may still
+            // wait in its terminal: relay that too before letting go.
+            pollfd q{m, POLLIN, 0};
+            while (poll(&q, 1, 50) > 0 && (q.revents & POLLIN)) {
+                const ssize_t n = read(m, buf, sizeof buf);
+                if (n <= 0) break;
+                send(std::string(buf, static_cast<size_t>(n)));
+            }
             break;
         }
         if (now_ms() >= end) {

@@ -199,7 +199,7 @@ TEST_F(HostE2E, DownloadsToRxAndKermitUploadFromSzAndADropMidDownload) {
         ASSERT_TRUE(c->wait_for("Begin your Xmodem receive now.")) << c->all();
         ASSERT_TRUE(c->wait_for("Press Ctrl-X several times to cancel.\r\n")) << c->all();
         EXPECT_EQ(c->run_on_terminal({"rx", "-q", "xm.bin"}, theirs.path()), 0);
-        ASSERT_TRUE(c->wait_for("Xmodem transfer completed.")) << c->all();
+        ASSERT_TRUE(c->wait_for("Xmodem transfer completed.")) << c->all() << "\n" << tm->screen();
         // Xmodem pads the last block.
         const std::string got = theirs.read("xm.bin");
         ASSERT_GE(got.size(), big.size());

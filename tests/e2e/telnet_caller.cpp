@@ -137,6 +137,7 @@ int TelnetCaller::run_on_terminal(const std::vector<std::string>& argv, const st
     const int64_t end = now_ms() + timeout_ms;
     int result = -1;
     char buf[8192];
+    mark_ = all_.size();  // what comes from here on is kept, after the mark
     for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -160,7 +161,11 @@ int TelnetCaller::run_on_terminal(const std::vector<std::string>& argv, const st
         if (poll(p, 2, 20) <= 0) continue;
         if (p[0].revents & POLLIN) {
             const ssize_t n = read(master_, buf, sizeof buf);
-            if (n > 0 && write(m, buf, static_cast<size_t>(n)) < 0) break;
+            if (n <= 0) continue;
+            // Kept as well: what the host sends right after the transfer
+            // may be read here before the program's end is seen.
+            all_.append(buf, static_cast<size_t>(n));
+            if (write(m, buf, static_cast<size_t>(n)) < 0) break;
         }
         if (p[1].revents & POLLIN) {
             const ssize_t n = read(m, buf, sizeof buf);
@@ -168,7 +173,6 @@ int TelnetCaller::run_on_terminal(const std::vector<std::string>& argv, const st
         }
     }
     close(m);
-    mark_ = all_.size();
     return result;
 }
 

@@ -24,7 +24,9 @@ public:
     const std::string& all() const { return all_; }
     std::string since_mark() const { return all_.substr(mark_); }
     // Runs argv in dir with the terminal as its stdin and stdout; its exit
-    // status, or -1 when it ran past timeout_ms (then it is killed).
+    // status, or -1 when it ran past timeout_ms (then it is killed). What
+    // the host sent meanwhile stays in all(), after the mark (its text right
+    // after a transfer can be read before the program's end is seen).
     int run_on_terminal(const std::vector<std::string>& argv, const std::string& dir,
                         int timeout_ms = 60000);
     // Ends the client at once (the connection drops).

@@ -373,7 +373,9 @@ bool main_pass() {
 // frame never lasts longer than three quarters of the line's hold bound
 // (stream_batch_ms), so at the line's speed the device holds well under
 // 2 KiB when it is read. A wait after which nothing came (a quiet frame) is
-// not batched: the first bytes after it wake the loop at once.
+// not batched: the first bytes after it wake the loop at once. Nor is the
+// wait after one that ended because the line went quiet (stream_quiet.h):
+// the stream's last bytes are shown within a frame, and it has paused.
 // frame_ms is the frame the last wait used, 0 when it was not batched: the
 // bytes that end a wait that was not (the echo of a key, a dial's result)
 // start a stream at its first frame.
@@ -385,7 +387,7 @@ void main_loop() {
             if (term_rx_waiting() > 0) received = true;
             if (!pass(&input)) break;
         }
-        frame_ms = received ? platform::next_stream_frame_ms(frame_ms, received, input) : 0;
+        frame_ms = platform::stream_frame_after(frame_ms, received, input, platform::last_wait_went_quiet());
         platform::idle_until_batched(platform::kForever,
                                      frame_ms > 0 ? platform::stream_batch_ms(frame_ms, com_receive_hold_ms()) : 0);
     }

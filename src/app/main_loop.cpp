@@ -351,8 +351,11 @@ bool pass(bool* input) {
     if (busy) *input = true;
     if (term_rx_waiting() > 0) {
         // A pass cut at its frame's end shows what it drew (the loop goes
-        // on without waiting, and only a wait presents the screen).
-        if (main_receive_pass()) platform::idle_until(platform::millis());
+        // on without waiting, and only a wait presents the screen). Within a
+        // stream (a wait for the rest of a sequence in the pass may have
+        // used up its time) the wait keeps the stream's frame, so the waits
+        // after it stay batched and the line's reader parked.
+        if (main_receive_pass()) platform::idle_until_batched(platform::millis(), platform::last_stream_batch_ms());
         busy = true;
     }
     // Alt seen down: the next pass must look again to see it released.

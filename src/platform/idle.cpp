@@ -187,7 +187,12 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     if (con.input_fd() >= 0) fds[n++] = {con.input_fd(), POLLIN, 0};
     // A stream's frame looks at the line now and then, and ends when it has
     // gone quiet: its last bytes are then drawn and shown at once.
-    const int64_t arrived = batch_ms > 0 && parked ? parked->arrived() : -1;
+    // A wait in the pass for the rest of a sequence (queued_keys_end
+    // false) after one that found the line quiet runs its frame: the host
+    // has paused inside the sequence, and its rest comes when it comes.
+    const bool rest_of_sequence = !queued_keys_end;
+    if (!rest_of_sequence || batch_ms == 0) s.quiet_in_pass = false;
+    const int64_t arrived = batch_ms > 0 && parked && !s.quiet_in_pass ? parked->arrived() : -1;
     if (arrived >= 0 && stream_begins) s.quiet.stream(static_cast<uint64_t>(arrived));
     if (arrived < 0 || !s.quiet.begin(now, static_cast<uint64_t>(arrived), parked->quiet_gap_ms())) {
         poll(fds, static_cast<nfds_t>(n), timeout);
@@ -206,6 +211,7 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
             }
             if (s.quiet.look(now, static_cast<uint64_t>(a))) {
                 s.went_quiet = true;
+                s.quiet_in_pass = rest_of_sequence;
                 break;
             }
         }

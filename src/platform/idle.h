@@ -123,6 +123,7 @@ struct IdleState {
     uint64_t last_stream_batch = 0;  // batch_ms of the last wait (0: not batched)
     QuietWatch quiet;                // the looks of a batched wait at the line
     bool went_quiet = false;         // the last wait ended because the line went quiet
+    bool quiet_in_pass = false;      // so did a wait for the rest of a sequence in this pass
     ParkedReader* parked_reader = nullptr;  // main thread only
 };
 

@@ -200,4 +200,24 @@ TEST(BatchedWait, EndsAsQuietOnlyWhenALookFindsNothingNew) {
     }
 }
 
+// The rest of a sequence the host has not sent yet: the first wait for it
+// ends when the line is quiet, the next runs its frame (no wake-up every
+// look while the host pauses inside a sequence).
+TEST(BatchedWait, TheRestOfASequenceIsWaitedForAFrameOnceTheLineIsQuiet) {
+    rig::reset();
+    platform::clock_use_real();
+    CountingReader reader;
+    reader.count = 10;
+    platform::set_parked_reader(&reader);
+    platform::idle_until_batched(platform::kForever, 30);  // the frame
+    platform::idle_until_input_batched(platform::millis() + 30, 30);
+    EXPECT_TRUE(platform::last_wait_went_quiet());
+    platform::idle_until_input_batched(platform::millis() + 30, 30);
+    EXPECT_FALSE(platform::last_wait_went_quiet());
+    // The terminal's next frame looks again.
+    platform::idle_until_batched(platform::kForever, 30);
+    EXPECT_TRUE(platform::last_wait_went_quiet());
+    platform::set_parked_reader(nullptr);
+}
+
 }  // namespace

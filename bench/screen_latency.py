@@ -24,6 +24,8 @@ server asks for the pane's text (capture-pane) without a process per look.
 3. Key to line (tmux send-keys until the byte reaches the line's far end)
    and echo round trip (until the far end's answer to the key is on the
    pane), 20 keys each.
+4. Unpaced throughput end to end: each stream (16 MiB) written as fast as
+   the pane takes it, until its end mark is on the pane, in MB/s.
 
   bench/screen_latency.py --korvex before=/path/old/korvex --korvex after=build/korvex
 """
@@ -31,7 +33,7 @@ import argparse, os, random, select, shutil, statistics, subprocess, sys, tempfi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from rx_e2e import (new_line, per_thread, root, server_pid, start_pane, stop_server,  # noqa: E402
-                    thread_stats, tmux, wait_text)
+                    thread_stats, timed_stream, tmux, wait_text)
 
 SPEEDS = [("9600", 9600), ("115200", 115200), ("921600", 921600), ("unpaced", 0)]
 KINDS = ["2 KB burst", "prompt line", "20-line ls"]
@@ -313,7 +315,8 @@ def main():
     ap.add_argument("--paced-kib", type=int, default=256)
     ap.add_argument("--keys", type=int, default=20)
     ap.add_argument("--streams", default=os.path.join(root, "build", "bench", "term_streams"))
-    ap.add_argument("--only", default="latency,cpu,keys")
+    ap.add_argument("--mib", type=float, default=16)
+    ap.add_argument("--only", default="latency,cpu,keys,throughput")
     args = ap.parse_args()
     binaries = [(l, os.path.abspath(b)) for l, b in (k.split("=", 1) for k in args.korvex)] or \
         [("korvex", os.path.join(root, "build", "korvex"))]
@@ -360,6 +363,19 @@ def main():
             t.close()
             print(f"| {t.label} | {statistics.median(to_line):.2f} / {pct(to_line, 90):.2f} |"
                   f" {statistics.median(echo):.2f} / {pct(echo, 90):.2f} |", flush=True)
+    if "throughput" in only:
+        size = int(args.mib * (1 << 20))
+        print(f"\n## Unpaced, {args.mib:g} MiB a stream, end to end: MB/s (1e6 bytes/s)\n")
+        print("| stream | tmux alone |" + "".join(f" {l} |" for l, _ in binaries))
+        print("|---|---|" + "---|" * len(binaries), flush=True)
+        for title, name, emulation in STREAMS:
+            data = subprocess.run([args.streams, name, str(size)], capture_output=True, check=True).stdout
+            row = f"| {title} |"
+            for t in targets_of(0, emulation):
+                secs = timed_stream(t.sock, t.master, data)
+                t.close()
+                row += " no end mark |" if secs is None else f" {len(data) / secs / 1e6:.1f} |"
+            print(row, flush=True)
     for work in works.values():
         shutil.rmtree(work, ignore_errors=True)
     return 0

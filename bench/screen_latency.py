@@ -20,12 +20,14 @@ server asks for the pane's text (capture-pane) without a process per look.
 2. CPU per MiB at 115200 bit/s in chunks of 14-16 bytes (text, ANSI art,
    VT102 editor traffic from bench/support/term_streams.h): the program's
    CPU time (all threads) and its tmux server's, per MiB received, and the
-   bytes the program wrote to its terminal per byte received.
+   bytes the program wrote to its terminal per byte received (the median of
+   3 rounds through the targets in turn).
 3. Key to line (tmux send-keys until the byte reaches the line's far end)
    and echo round trip (until the far end's answer to the key is on the
    pane), 20 keys each.
 4. Unpaced throughput end to end: each stream (16 MiB) written as fast as
-   the pane takes it, until its end mark is on the pane, in MB/s.
+   the pane takes it, until its end mark is on the pane, in MB/s (the
+   median of 5 rounds through the targets in turn).
 
   bench/screen_latency.py --korvex before=/path/old/korvex --korvex after=build/korvex
 """
@@ -314,8 +316,10 @@ def main():
     ap.add_argument("--bursts", type=int, default=20)
     ap.add_argument("--paced-kib", type=int, default=256)
     ap.add_argument("--keys", type=int, default=20)
+    ap.add_argument("--cpu-rounds", type=int, default=3, help="paced rounds (the median is shown)")
     ap.add_argument("--streams", default=os.path.join(root, "build", "bench", "term_streams"))
     ap.add_argument("--mib", type=float, default=16)
+    ap.add_argument("--rounds", type=int, default=5, help="throughput rounds (the median is shown)")
     ap.add_argument("--only", default="latency,cpu,keys,throughput")
     args = ap.parse_args()
     binaries = [(l, os.path.abspath(b)) for l, b in (k.split("=", 1) for k in args.korvex)] or \
@@ -341,17 +345,22 @@ def main():
 
     if "cpu" in only:
         kib = args.paced_kib * 1024
-        print(f"\n## Paced at 115200 bit/s in chunks of 14-16 bytes, {args.paced_kib} KiB a stream: CPU s per MiB\n")
+        print(f"\n## Paced at 115200 bit/s in chunks of 14-16 bytes, {args.paced_kib} KiB a stream: CPU s per MiB"
+              f" (median of {args.cpu_rounds} rounds)\n")
         print("| stream | tmux alone: tmux |" + "".join(f" {l}: program | {l}: tmux | {l}: bytes out per byte in |"
                                                         for l, _ in binaries))
         print("|---|---|" + "---|---|---|" * len(binaries), flush=True)
         for title, name, emulation in STREAMS:
             data = subprocess.run([args.streams, name, str(kib)], capture_output=True, check=True).stdout
+            figures = {}
+            for _ in range(args.cpu_rounds):
+                for t in targets_of(115200, emulation):
+                    figures.setdefault(t.label, []).append(paced_cpu(t, data))
+                    t.close()
             row = f"| {title} |"
-            for t in targets_of(115200, emulation):
-                cpu, server, out = paced_cpu(t, data)
-                t.close()
-                row += f" {server:.3f} |" if cpu is None else f" {cpu:.3f} | {server:.3f} | {out:.2f} |"
+            for runs in figures.values():
+                med = lambda k: statistics.median(r[k] for r in runs)
+                row += f" {med(1):.3f} |" if runs[0][0] is None else f" {med(0):.3f} | {med(1):.3f} | {med(2):.2f} |"
             print(row, flush=True)
 
     if "keys" in only:
@@ -365,17 +374,18 @@ def main():
                   f" {statistics.median(echo):.2f} / {pct(echo, 90):.2f} |", flush=True)
     if "throughput" in only:
         size = int(args.mib * (1 << 20))
-        print(f"\n## Unpaced, {args.mib:g} MiB a stream, end to end: MB/s (1e6 bytes/s)\n")
+        print(f"\n## Unpaced, {args.mib:g} MiB a stream, end to end: MB/s (1e6 bytes/s), median of {args.rounds} rounds\n")
         print("| stream | tmux alone |" + "".join(f" {l} |" for l, _ in binaries))
         print("|---|---|" + "---|" * len(binaries), flush=True)
         for title, name, emulation in STREAMS:
             data = subprocess.run([args.streams, name, str(size)], capture_output=True, check=True).stdout
-            row = f"| {title} |"
-            for t in targets_of(0, emulation):
-                secs = timed_stream(t.sock, t.master, data)
-                t.close()
-                row += " no end mark |" if secs is None else f" {len(data) / secs / 1e6:.1f} |"
-            print(row, flush=True)
+            rates = {}
+            for _ in range(args.rounds):
+                for t in targets_of(0, emulation):
+                    secs = timed_stream(t.sock, t.master, data)
+                    t.close()
+                    rates.setdefault(t.label, []).append(len(data) / secs / 1e6 if secs else 0.0)
+            print(f"| {title} |" + "".join(f" {statistics.median(r):.1f} |" for r in rates.values()), flush=True)
     for work in works.values():
         shutil.rmtree(work, ignore_errors=True)
     return 0

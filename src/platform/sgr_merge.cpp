@@ -16,33 +16,35 @@ size_t sgr_at(const std::string& s, size_t i) {
 
 }  // namespace
 
+// In place, without allocating: what is written never runs ahead of what
+// is read (a merged run is shorter than its sequences, but for an empty
+// parameter list written as 0, which takes the place of the ';' saved).
 void merge_sgr_tail(std::string& out, size_t from) {
-    std::string merged;
-    size_t i = from;
+    size_t w = from, i = from;
     while (i < out.size()) {
         size_t n = sgr_at(out, i);
-        if (n == 0) {
-            merged += out[i++];
+        const size_t next = n > 0 ? i + n : 0;
+        if (n == 0 || sgr_at(out, next) == 0) {
+            // Not a sequence, or one alone: as it is.
+            const size_t len = n == 0 ? 1 : n;
+            for (size_t k = 0; k < len; ++k) out[w++] = out[i++];
             continue;
         }
-        const size_t start = i;
-        std::string params;
-        int count = 0;
+        out[w++] = '\033';
+        out[w++] = '[';
+        bool first = true;
         for (; n > 0; i += n, n = sgr_at(out, i)) {
-            std::string p = out.substr(i + 2, n - 3);
-            if (p.empty()) p = "0";
-            if (count++ > 0) params += ';';
-            params += p;
+            if (!first) out[w++] = ';';
+            first = false;
+            if (n == 3) {  // "\033[m"
+                out[w++] = '0';
+                continue;
+            }
+            for (size_t k = i + 2; k < i + n - 1; ++k) out[w++] = out[k];
         }
-        if (count == 1) {  // a sequence alone stays as it is
-            merged.append(out, start, i - start);
-            continue;
-        }
-        merged += "\033[";
-        merged += params;
-        merged += 'm';
+        out[w++] = 'm';
     }
-    out.replace(from, std::string::npos, merged);
+    out.resize(w);
 }
 
 }  // namespace platform

@@ -474,8 +474,11 @@ bool pass(bool* input) {
     if (busy) *input = true;
     if (term_rx_waiting() > 0) {
         // A pass cut at its frame's end shows what it drew (the loop goes
-        // on without waiting, and only a wait presents the screen).
-        if (main_receive_pass()) platform::idle_until(platform::millis());
+        // on without waiting, and only a wait presents the screen). Within a
+        // stream (a wait for the rest of a sequence in the pass may have
+        // used up its time) the wait keeps the stream's frame, so the waits
+        // after it stay batched and the line's reader parked.
+        if (main_receive_pass()) platform::idle_until_batched(platform::millis(), platform::last_stream_batch_ms());
         busy = true;
     }
     // Alt seen down: the next pass must look again to see it released.
@@ -496,7 +499,9 @@ bool main_pass() {
 // frame never lasts longer than three quarters of the line's hold bound
 // (stream_batch_ms), so at the line's speed the device holds well under
 // 2 KiB when it is read. A wait after which nothing came (a quiet frame) is
-// not batched: the first bytes after it wake the loop at once.
+// not batched: the first bytes after it wake the loop at once. Nor is the
+// wait after one that ended because the line went quiet (stream_quiet.h):
+// the stream's last bytes are shown within a frame, and it has paused.
 // frame_ms is the frame the last wait used, 0 when it was not batched: the
 // bytes that end a wait that was not (the echo of a key, a dial's result)
 // start a stream at its first frame.
@@ -508,7 +513,7 @@ void main_loop() {
             if (term_rx_waiting() > 0) received = true;
             if (!pass(&input)) break;
         }
-        frame_ms = received ? platform::next_stream_frame_ms(frame_ms, received, input) : 0;
+        frame_ms = platform::stream_frame_after(frame_ms, received, input, platform::last_wait_went_quiet());
         // A paste going out paced wakes the loop for its next step.
         platform::idle_until_batched(paste_pass(),
                                      frame_ms > 0 ? platform::stream_batch_ms(frame_ms, com_receive_hold_ms()) : 0);

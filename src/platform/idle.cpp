@@ -113,6 +113,12 @@ uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input) {
     return std::min(frame_ms * 2, kStreamFrameCapMs);
 }
 
+uint64_t stream_frame_after(uint64_t frame_ms, bool received, bool input, bool went_quiet) {
+    return received && !went_quiet ? next_stream_frame_ms(frame_ms, received, input) : 0;
+}
+
+bool last_wait_went_quiet() { return st().went_quiet; }
+
 uint64_t stream_batch_ms(uint64_t frame_ms, uint64_t hold_ms) {
     if (hold_ms == UINT64_MAX) return frame_ms;
     return std::min(frame_ms, std::max<uint64_t>(hold_ms / 4 * 3, 1));
@@ -134,7 +140,9 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     ParkedReader* parked = s.parked_reader;
     // Every wait but the terminal's batched one sees received bytes at once,
     // and leaves the stream's rhythm (its frame 0).
+    const bool stream_begins = batch_ms > 0 && s.last_stream_batch == 0;
     s.last_stream_batch = batch_ms;
+    s.went_quiet = false;
     if (parked && batch_ms == 0) parked->release();
     if (clock_is_virtual()) {
         if (s.hook) {
@@ -177,7 +185,37 @@ void idle_wait(uint64_t deadline_ms, bool queued_keys_end, uint64_t batch_ms) {
     int n = 0;
     if (s.wake_pipe[0] >= 0) fds[n++] = {s.wake_pipe[0], POLLIN, 0};
     if (con.input_fd() >= 0) fds[n++] = {con.input_fd(), POLLIN, 0};
-    poll(fds, static_cast<nfds_t>(n), timeout);
+    // A stream's frame looks at the line now and then, and ends when it has
+    // gone quiet: its last bytes are then drawn and shown at once.
+    // A wait in the pass for the rest of a sequence (queued_keys_end
+    // false) after one that found the line quiet runs its frame: the host
+    // has paused inside the sequence, and its rest comes when it comes.
+    const bool rest_of_sequence = !queued_keys_end;
+    if (!rest_of_sequence || batch_ms == 0) s.quiet_in_pass = false;
+    const int64_t arrived = batch_ms > 0 && parked && !s.quiet_in_pass ? parked->arrived() : -1;
+    if (arrived >= 0 && stream_begins) s.quiet.stream(static_cast<uint64_t>(arrived));
+    if (arrived < 0 || !s.quiet.begin(now, static_cast<uint64_t>(arrived), parked->quiet_gap_ms())) {
+        poll(fds, static_cast<nfds_t>(n), timeout);
+    } else {
+        const uint64_t end = now + static_cast<uint64_t>(timeout);
+        for (;;) {
+            const uint64_t look = std::min(end, s.quiet.next_look());
+            const int t = static_cast<int>(look > now ? look - now : 0);
+            if (poll(fds, static_cast<nfds_t>(n), t) != 0) break;
+            now = millis();
+            if (now >= end) break;
+            const int64_t a = parked->arrived();
+            if (a < 0) {
+                poll(fds, static_cast<nfds_t>(n), static_cast<int>(end - now));
+                break;
+            }
+            if (s.quiet.look(now, static_cast<uint64_t>(a))) {
+                s.went_quiet = true;
+                s.quiet_in_pass = rest_of_sequence;
+                break;
+            }
+        }
+    }
     drain_wake_pipe(s);
     con.pump();
     if (batch_ms > 0) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/stream_quiet.h"
+
 namespace platform {
 
 inline constexpr uint64_t kForever = UINT64_MAX;
@@ -53,6 +55,15 @@ void wake_received();
 inline constexpr uint64_t kStreamFrameFirstMs = 16;
 inline constexpr uint64_t kStreamFrameCapMs = 125;
 uint64_t next_stream_frame_ms(uint64_t frame_ms, bool received, bool input);
+// The frame of the terminal's next wait after passes that took received
+// bytes (received) or not: 0 (a quiet frame, not batched) when nothing came
+// or the last wait ended because the line went quiet (went_quiet: the
+// stream has paused, and its next bytes show at once), else the next frame
+// of the stream.
+uint64_t stream_frame_after(uint64_t frame_ms, bool received, bool input, bool went_quiet);
+// The terminal's last batched wait ended early because the line went
+// quiet (stream_quiet.h); false after any other wait.
+bool last_wait_went_quiet();
 // The batch_ms of a stream's wait on a line whose device may hold received
 // bytes for hold_ms (the time 2 KiB take at its speed; UINT64_MAX: no
 // bound): the frame, but at most three quarters of hold_ms (and at least
@@ -74,6 +85,13 @@ public:
     virtual void take() = 0;
     // Any other wait begins: the reader reads (and wakes) at once again.
     virtual void release() = 0;
+    // The bytes that have come on the line so far: what the reader handed
+    // over and what the device holds unread, as far as it can tell without
+    // reading; -1 when it cannot tell (a batched wait then runs its frame).
+    virtual int64_t arrived() { return -1; }
+    // The line's quiet gap (stream_quiet.h): a pause longer than this ends
+    // a stream's frame.
+    virtual uint64_t quiet_gap_ms() const { return kQuietFloorMs; }
 };
 void set_parked_reader(ParkedReader* reader);  // null: none
 
@@ -103,6 +121,9 @@ struct IdleState {
     std::atomic<bool> batching{false};
     std::atomic<uint64_t> batch_until{0};
     uint64_t last_stream_batch = 0;  // batch_ms of the last wait (0: not batched)
+    QuietWatch quiet;                // the looks of a batched wait at the line
+    bool went_quiet = false;         // the last wait ended because the line went quiet
+    bool quiet_in_pass = false;      // so did a wait for the rest of a sequence in this pass
     ParkedReader* parked_reader = nullptr;  // main thread only
 };
 

@@ -28,6 +28,11 @@ public:
     // The shown cells of row r that differ: from..to-1 (all of the row when
     // it was never shown; from == to when none).
     void changed_span(const Screen& s, int r, int& from, int& to) const;
+    // Cell c of row r is shown as the screen has it now.
+    bool same(const Screen& s, int r, int c) const {
+        return ok_[static_cast<size_t>(r)] && s.cells[static_cast<size_t>(r)][static_cast<size_t>(c)] ==
+                                                   cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+    }
     // Row r of the screen is now shown.
     void take(const Screen& s, int r);
     // The scroll within rows first..last that leaves the most rows as

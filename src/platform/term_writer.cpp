@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/sgr_merge.h"
 
 namespace platform {
 namespace {
@@ -67,6 +68,7 @@ void TermWriter::set_styles(const std::array<Pen, 256>& pens) {
         if (p.flags & Pen::kUnderline) s += caps_.smul;
         if (p.fg >= 0) s += caps_.setaf[static_cast<size_t>(p.fg & 15)];
         if (p.bg >= 0) s += caps_.setab[static_cast<size_t>(p.bg & 7)];
+        merge_sgr_tail(s, 0);
     }
     shown_.forget();
     pen_attr_ = -1;
@@ -90,6 +92,7 @@ void TermWriter::pen_to(uint8_t attr) {
         const bool only_added = (from.flags & ~to.flags) == 0 && !(to.fg < 0 && from.fg >= 0) &&
                                 !(to.bg < 0 && from.bg >= 0);
         if (only_added) {
+            const size_t at = out_.size();
             const uint8_t added = to.flags & ~from.flags;
             if (added & Pen::kBold) out_ += caps_.bold;
             if (added & Pen::kBlink) out_ += caps_.blink;
@@ -97,6 +100,7 @@ void TermWriter::pen_to(uint8_t attr) {
             if (added & Pen::kUnderline) out_ += caps_.smul;
             if (to.fg != from.fg) out_ += caps_.setaf[static_cast<size_t>(to.fg & 15)];
             if (to.bg != from.bg) out_ += caps_.setab[static_cast<size_t>(to.bg & 7)];
+            merge_sgr_tail(out_, at);
             pen_attr_ = attr;
             return;
         }
@@ -192,6 +196,26 @@ int TermWriter::trailing_blanks(const std::array<Cell, kCols>& row, int from, in
     return to - b >= kMinErase ? to - b : 0;
 }
 
+// The run of cells from c (before end) that the terminal shows already,
+// when moving the cursor over it takes fewer bytes than writing it again
+// (its glyphs, and a style change wherever its style changes); 0 if not.
+int TermWriter::skippable_run(const Screen& s, int r, int c, int end) {
+    if (!shown_.same(s, r, c)) return 0;
+    const auto& row = s.cells[static_cast<size_t>(r)];
+    int k = 0, bytes = 0, pen = pen_attr_;
+    constexpr int kStyleBytes = 5;  // "\033[91m" and the like
+    while (c + k < end && shown_.same(s, r, c + k)) {
+        const Cell& cell = row[static_cast<size_t>(c + k)];
+        if (cell.attr != pen) bytes += kStyleBytes;
+        pen = cell.attr;
+        bytes += glyphs_[cell.ch].len;
+        ++k;
+    }
+    // Only a run between cells to write: the span ends with a changed cell.
+    if (c + k >= end) return 0;
+    return static_cast<size_t>(bytes) > cup_at(r, c + k).size() ? k : 0;
+}
+
 void TermWriter::draw_row(const Screen& s, int r) {
     int from = 0, to = kCols;
     shown_.changed_span(s, r, from, to);
@@ -205,11 +229,21 @@ void TermWriter::draw_row(const Screen& s, int r) {
     if (from < end) {
         move_to(r, from);
         for (int c = from; c < end; ++c) {
+            // Cells the terminal shows already are passed over with a cursor
+            // move where that is shorter than writing them again.
+            if (const int k = skippable_run(s, r, c, end); k > 0) {
+                cur_r_ = r;
+                cur_c_ = c;
+                move_to(r, c + k);
+                c += k - 1;
+                continue;
+            }
             const Cell& cell = row[static_cast<size_t>(c)];
             if (cell.attr != pen_attr_) pen_to(cell.attr);
             const Glyph& g = glyphs_[cell.ch];
             out_.append(g.bytes, g.len);
         }
+        cur_r_ = r;
         cur_c_ = end;
         if (cur_c_ >= cols_) cur_r_ = cur_c_ = -1;  // wrapped, or waiting to wrap
     }

@@ -94,6 +94,7 @@ private:
     void scroll_region(const RowScroll& sc);
     int trailing_blanks(const std::array<Cell, kCols>& row, int from, int to) const;
     void draw_row(const Screen& s, int r);
+    int skippable_run(const Screen& s, int r, int c, int end);
     void put_cell(int c, const Cell& cell);
     void put_last_cell(int r, const Cell& before, const Cell& end);
     bool paint_blanks() const;

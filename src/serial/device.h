@@ -90,6 +90,10 @@ public:
     // what the device already holds: >0 bytes (fewer than max: nothing more
     // waits, as far as the device can tell), 0 nothing, -1 the line is gone.
     virtual int read_now(uint8_t*, int /*max*/) { return 0; }
+    // Bytes that have come and that nobody has read yet, as far as the
+    // device can tell without reading (a look from the main thread while
+    // the reader is parked); -1 when it cannot tell.
+    virtual long rx_unread() { return -1; }
 
     // Never blocks: bytes taken, 0 when the transmitter cannot take any now.
     // Bytes written to a line that is gone are taken and lost.

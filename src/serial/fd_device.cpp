@@ -103,6 +103,12 @@ int FdDevice::read_now(uint8_t* buf, int max) {
     return n;
 }
 
+long FdDevice::rx_unread() {
+    int n = 0;
+    if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0) return -1;
+    return n;
+}
+
 void FdDevice::want_writable() {
     if (hung_ || fd_ < 0) {
         platform::wake();

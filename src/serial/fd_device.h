@@ -22,6 +22,7 @@ public:
     bool parks() const override { return true; }
     bool park(int timer_fd) override;
     int read_now(uint8_t* buf, int max) override;
+    long rx_unread() override;  // what the descriptor holds (FIONREAD)
     int write(const uint8_t* p, int n) override;
     void want_writable() override;
     void write_urgent(uint8_t b) override;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,6 +116,14 @@ public:
         if (to_dte_off_ == to_dte_.size() && conn_fd_ >= 0 && !out_.answers_full() && !read_connection())
             lost_carrier();
         return to_dte_off_ < to_dte_.size() ? deliver(buf, max) : 0;
+    }
+
+    // What the connection holds and what the modem has for the program.
+    long rx_unread() override {
+        std::lock_guard lock(mu_);
+        int n = 0;
+        if (conn_fd_ >= 0 && ioctl(conn_fd_, FIONREAD, &n) != 0) return -1;
+        return n + static_cast<long>(to_dte_.size() - to_dte_off_);
     }
 
     int write(const uint8_t* p, int n) override {

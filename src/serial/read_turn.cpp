@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/stream_quiet.h"
+
 #include "serial/ring.h"
 
 namespace serial {
@@ -171,5 +173,18 @@ void ReadTurn::take() {
     flood_taken_ = flood_since_mark();
     if (flood_taken_ || gone) release();
 }
+
+}  // namespace serial
+
+namespace serial {
+
+int64_t ReadTurn::arrived() {
+    if (!running()) return -1;
+    const long unread = dev_->rx_unread();
+    if (unread < 0) return -1;
+    return static_cast<int64_t>(line_->received()) + unread;
+}
+
+uint64_t ReadTurn::quiet_gap_ms() const { return platform::quiet_gap_ms(bound_ms_.load(), kHoldBytes); }
 
 }  // namespace serial

@@ -62,6 +62,10 @@ public:
     bool park() override;
     void take() override;
     void release() override;
+    // What the line brought so far (the ring's count of received bytes and
+    // what the device holds), and its quiet gap: three character times.
+    int64_t arrived() override;
+    uint64_t quiet_gap_ms() const override;
 
     // For tests: the main thread asked the reader to park; the reader is in
     // its parked wait; bytes the main thread read from the device.

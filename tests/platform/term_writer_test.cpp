@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/curses_style.h"
 #include "platform/screen.h"
+#include "platform/sgr_merge.h"
 #include "platform/term_caps.h"
 #include "platform/term_writer.h"
 
@@ -307,7 +308,8 @@ TEST(TermWriter, AFrameThatWasNotWrittenIsDrawnAgain) {
     EXPECT_EQ(compare(m, s, pens, pens[0x07]), 0);
 }
 
-// The style of each attribute from any state: sgr0, then what the pen has.
+// The style of each attribute from any state: sgr0, then what the pen has,
+// neighbouring SGR sequences merged into one.
 struct StyleCase {
     const char* term;
     Kind kind;
@@ -316,22 +318,22 @@ struct StyleCase {
 };
 
 const StyleCase kStyleCases[] = {
-    {"xterm-256color", Kind::C16, 0x07, "\033(B\033[m\033[37m\033[40m"},
-    {"xterm-256color", Kind::C16, 0x1F, "\033(B\033[m\033[97m\033[44m"},
-    {"xterm-256color", Kind::C16, 0x4E, "\033(B\033[m\033[93m\033[41m"},
-    {"xterm-256color", Kind::C16, 0x87, "\033(B\033[m\033[5m\033[37m\033[40m"},
-    {"xterm-256color", Kind::C16, 0x08, "\033(B\033[m\033[90m\033[40m"},
-    {"xterm", Kind::C8, 0x1F, "\033(B\033[m\033[1m\033[37m\033[44m"},
-    {"xterm", Kind::C8, 0x7F, "\033(B\033[m\033[1m\033[30m\033[47m"},  // white on white: black
-    {"xterm", Kind::C8, 0x08, "\033(B\033[m\033[37m\033[40m"},          // dark grey on black: grey
-    {"screen", Kind::C8, 0x4E, "\033[m\017\033[1m\033[33m\033[41m"},
+    {"xterm-256color", Kind::C16, 0x07, "\033(B\033[0;37;40m"},
+    {"xterm-256color", Kind::C16, 0x1F, "\033(B\033[0;97;44m"},
+    {"xterm-256color", Kind::C16, 0x4E, "\033(B\033[0;93;41m"},
+    {"xterm-256color", Kind::C16, 0x87, "\033(B\033[0;5;37;40m"},
+    {"xterm-256color", Kind::C16, 0x08, "\033(B\033[0;90;40m"},
+    {"xterm", Kind::C8, 0x1F, "\033(B\033[0;1;37;44m"},
+    {"xterm", Kind::C8, 0x7F, "\033(B\033[0;1;30;47m"},  // white on white: black
+    {"xterm", Kind::C8, 0x08, "\033(B\033[0;37;40m"},          // dark grey on black: grey
+    {"screen", Kind::C8, 0x4E, "\033[m\017\033[1;33;41m"},
     {"xterm-256color", Kind::NoColor, 0x07, "\033(B\033[m"},
-    {"xterm-256color", Kind::NoColor, 0x70, "\033(B\033[m\033[7m"},
-    {"xterm-256color", Kind::NoColor, 0x01, "\033(B\033[m\033[4m"},
-    {"xterm-256color", Kind::NoColor, 0x1F, "\033(B\033[m\033[1m\033[7m"},
+    {"xterm-256color", Kind::NoColor, 0x70, "\033(B\033[0;7m"},
+    {"xterm-256color", Kind::NoColor, 0x01, "\033(B\033[0;4m"},
+    {"xterm-256color", Kind::NoColor, 0x1F, "\033(B\033[0;1;7m"},
     // The B&W monitor on a colour terminal: grey on black under the attributes.
-    {"xterm-256color", Kind::BW, 0x4E, "\033(B\033[m\033[1m\033[7m\033[37m\033[40m"},
-    {"xterm-256color", Kind::BW, 0x89, "\033(B\033[m\033[1m\033[5m\033[4m\033[37m\033[40m"},
+    {"xterm-256color", Kind::BW, 0x4E, "\033(B\033[0;1;7;37;40m"},
+    {"xterm-256color", Kind::BW, 0x89, "\033(B\033[0;1;5;4;37;40m"},
     {"vt100", Kind::NoColor, 0x70, "\033[m\017\033[7m"},  // padding gone
 };
 
@@ -359,8 +361,8 @@ const StepCase kStepCases[] = {
     {0x07, 0x0F, "", "\033[97m"},
     {0x07, 0x17, "", "\033[44m"},
     {0x07, 0x87, "", "\033[5m"},
-    {0x87, 0x07, "\033[5m", "\033(B\033[m\033[37m\033[40m"},
-    {0x1F, 0x4E, "\033[97m\033[44m", "\033[93m\033[41m"},
+    {0x87, 0x07, "\033[5m", "\033(B\033[0;37;40m"},
+    {0x1F, 0x4E, "\033[97;44m", "\033[93;41m"},
 };
 
 TEST(TermWriter, StyleChangesOnlyWhatDiffers) {
@@ -480,6 +482,52 @@ TEST(TermWriter, PaddingIsNotSent) {
     EXPECT_EQ(platform::strip_padding("\033[m\017$<2/>"), "\033[m\017");
     EXPECT_EQ(platform::strip_padding("a$<1.5*>b"), "ab");
     EXPECT_EQ(platform::strip_padding("$5 $<x>"), "$5 $<x>");  // not padding: kept
+}
+
+// Cells the terminal shows already between two changes of a row are
+// passed over with a cursor move when that is shorter than writing them.
+TEST(TermWriter, UnchangedCellsBetweenChangesArePassedOverWhereThatIsShorter) {
+    Terminfo ti("xterm-256color");
+    ASSERT_TRUE(ti.ok());
+    struct Case {
+        int col_a, col_b;
+        const char* bytes;
+    } cases[] = {
+        {10, 60, "\033[6;11Hx\033[6;61Hy"},  // 49 cells between: a move
+        {10, 13, "\033[6;11Hx  y"},           // 2 blanks: shorter written
+    };
+    for (const auto& c : cases) {
+        TermWriter w(platform::read_term_caps(16), true);
+        w.set_styles(platform::pens_of_attrs(flags_of(Kind::C16), false));
+        Screen s;
+        s.fill({' ', 0x07});
+        s.set_cursor_shape(0x20, 0);  // hidden: no cursor move at the end
+        w.wipe();
+        w.draw(s);
+        w.discard();
+        s.put(5, c.col_a, {'x', 0x07});
+        s.put(5, c.col_b, {'y', 0x07});
+        w.draw(s);
+        EXPECT_EQ(w.pending(), c.bytes) << c.col_a << " " << c.col_b;
+    }
+}
+
+TEST(SgrMerge, NeighbouringSequencesBecomeOne) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\033[97m\033[44m", "\033[97;44m"},
+        {"\033(B\033[m\033[1m\033[37m", "\033(B\033[0;1;37m"},  // the charset stays
+        {"\033[m\017\033[7m", "\033[m\017\033[7m"},              // alone, as they were
+        {"x\033[5mA\033[1m\033[2m", "x\033[5mA\033[1;2m"},
+        {"\033[1;2H\033[3m", "\033[1;2H\033[3m"},                  // a move is no style
+    };
+    for (const auto& c : cases) {
+        std::string s = std::string("keep") + c.in;
+        platform::merge_sgr_tail(s, 4);
+        EXPECT_EQ(s, std::string("keep") + c.out) << c.in;
+    }
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ private:
                 const ZmResult r = end_file();
                 if (r != ZmResult::Ok) return r;
                 send_rinit();
-            } else if (h.pos() > static_cast<uint32_t>(offset_)) {
-                send_rpos();
             }
+            // A ZEOF elsewhere is one the sender sent before our ZRPOS
+            // reached it: ignored (a lost ZRPOS is sent again on time-out).
             break;
         case ZFIN:
             link_.send_hex(Header::at(ZFIN, 0));
@@ -215,6 +215,7 @@ private:
         const bool resume_offered = zfile_.f0() == ZCRESUM;
         Placement place = place_file(env_.files, dir_, offer, resume_offered);
         if (place.skip) {
+            end_.notes.push_back(place.note);
             env_.status.show_status("Already here: skipped");
             link_.send_hex(Header::at(ZSKIP, 0));
             return ZmResult::Ok;
@@ -288,6 +289,9 @@ private:
     // After our ZFIN the sender says "OO"; what follows it is the host's
     // and goes back to the terminal.
     void await_over_and_out() {
+        for (int c = link_.peek_raw(500); c == '\r' || c == '\n' || c == 0x8a || c == XON;
+             c = link_.peek_raw(500))
+            link_.skip_raw();  // the rest of the sender's ZFIN
         for (int os = 0; os < 2 && link_.peek_raw(500) == 'O'; ++os) link_.skip_raw();
         link_.hand_back_rest();
     }

@@ -257,8 +257,10 @@ private:
                     good_ = 0;
                 }
                 if (end == ZCRCW) {
+                    // The frame ends there: the next goes under a new ZDATA.
                     r = await_ack(&pos, &restart, &errors, &timeouts);
                     if (r != ZmResult::Ok) return r;
+                    restart = true;
                     continue;
                 }
                 r = pace(&pos, &restart, &errors);

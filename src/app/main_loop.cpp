@@ -6,6 +6,7 @@
 #include "app/main_state.h"
 #include "settings/emulation.h"
 #include "app/startup.h"
+#include "app/zmodem_start.h"
 #include "platform/signals.h"
 #include "settings/setup.h"
 #include "settings/views.h"
@@ -256,9 +257,9 @@ int receive_text_run(term::Context& terminal, Emulation emulation, const uint8_t
         case Emulation::Vt102:
             run = terminal.vt.text_run(p, n, high_bytes);
             break;
-        default:  // TTY and FAX show every byte from 14 up
+        default:  // TTY and FAX show every byte from 14 up (CAN, Zmodem's ZDLE, by itself)
             run = 0;
-            while (run < n && p[run] >= 14 && (high_bytes || p[run] < 0x80)) ++run;
+            while (run < n && p[run] >= 14 && p[run] != 0x18 && (high_bytes || p[run] < 0x80)) ++run;
             if (run > 0) terminal.term_screen.put_run(p, run);
     }
     if (run == 0) return 0;
@@ -311,6 +312,8 @@ bool main_receive_pass() {
             }
         }
         if ((next = term_rx_getc()) < 0) break;
+        // A host's Zmodem start, looked for at its ZDLE only.
+        if (next == 0x18 && zmodem_start_seen(terminal.last_rx)) break;
         receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
     // When the last byte was taken: once a pass (a frame at most), not a
@@ -353,6 +356,7 @@ bool pass(bool* input) {
         // A pass cut at its frame's end shows what it drew (the loop goes
         // on without waiting, and only a wait presents the screen).
         if (main_receive_pass()) platform::idle_until(platform::millis());
+        zmodem_start_pass();
         busy = true;
     }
     // Alt seen down: the next pass must look again to see it released.

@@ -45,6 +45,7 @@ enum class ConfKey : uint8_t {
     ComEmulation,  // COMn.emulation: the emulation port n starts in
     BackspaceDel,  // backspace_sends_del: Backspace sends DEL (127), not BS
     AsciiCtrlZ,    // ascii_send_ctrl_z: ASCII send ends with Ctrl-Z
+    ZmodemAutostart,  // zmodem_autostart: what a host's Zmodem start does in terminal mode
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -171,3 +172,8 @@ bool conf_backspace_del();
 // ascii_send_ctrl_z: an ASCII send ends with Ctrl-Z (default yes; a Linux
 // host's cat would take it for the suspend key).
 bool conf_ascii_ctrl_z();
+// zmodem_autostart: what a Zmodem start from the host (ZRQINIT) does in
+// terminal mode: ask whether to receive (default), receive at once, or
+// nothing (the bytes show as text).
+enum class ZmodemAutostart : int8_t { Ask, Always, Never };
+ZmodemAutostart conf_zmodem_autostart();

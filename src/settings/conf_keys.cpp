@@ -17,6 +17,12 @@ constexpr ChoiceWord kPortEmulationWords[] = {
     {"vt102", stored_emulation(Emulation::Vt102)},
 };
 
+constexpr ChoiceWord kZmodemAutostartWords[] = {
+    {"ask", static_cast<int>(ZmodemAutostart::Ask)},
+    {"always", static_cast<int>(ZmodemAutostart::Always)},
+    {"never", static_cast<int>(ZmodemAutostart::Never)},
+};
+
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
@@ -25,6 +31,7 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::ComEmulation, "emulation",           ConfType::Choice, true,    "setup", 0,  0,  kPortEmulationWords},
     {ConfKey::BackspaceDel, "backspace_sends_del", ConfType::Bool,   false,   "no"},
     {ConfKey::AsciiCtrlZ,   "ascii_send_ctrl_z",   ConfType::Bool,   false,   "yes"},
+    {ConfKey::ZmodemAutostart, "zmodem_autostart", ConfType::Choice, false,   "ask",   0,  0,  kZmodemAutostartWords},
 };
 // clang-format on
 
@@ -57,3 +64,7 @@ bool conf_port_emulation(int port, Emulation* out) {
 bool conf_backspace_del() { return conf().number(ConfKey::BackspaceDel) != 0; }
 
 bool conf_ascii_ctrl_z() { return conf().number(ConfKey::AsciiCtrlZ) != 0; }
+
+ZmodemAutostart conf_zmodem_autostart() {
+    return static_cast<ZmodemAutostart>(conf().number(ConfKey::ZmodemAutostart));
+}

@@ -88,7 +88,7 @@ long long Link::queued() {
         model_at_ = now;
     }
     const long long told = env_.line.tx_pending();
-    return told > model_ ? told : model_;
+    return by_speed && model_ > told ? model_ : told;
 }
 
 void Link::send_hex(const Header& h) {

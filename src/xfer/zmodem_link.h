@@ -37,10 +37,12 @@ public:
     bool crc32 = false;  // binary headers and subpackets go out with CRC-32
 
     void send(const std::string& bytes);
-    // Bytes written and not yet on the wire: what the line tells, or (a
-    // pty, a socket, whose queue cannot be counted) what the live speed
-    // says is still to go.
+    // Bytes written and not yet on the wire: what the line tells, or, with
+    // by_speed (a pty, a socket, whose queue cannot be counted, once errors
+    // showed that a long queue costs), what the live speed says is still
+    // to go.
     long long queued();
+    bool by_speed = false;
     void send_hex(const Header& h);
     void send_bin(const Header& h);
     // Eight CANs, then ten backspaces to wipe them from a shell's line.

@@ -60,6 +60,9 @@ public:
 private:
     // The receiver's ZRINIT, asked for with ZRQINIT.
     ZmResult start() {
+        // What waits from before (a receiver's early ZRINIT, a cancelled
+        // transfer's CANs) is stale: ZRQINIT asks for a fresh ZRINIT.
+        link_.drop_input();
         link_.send("rz\r");
         for (int tries = 0; tries < kTries; ++tries) {
             link_.send_hex(Header::at(ZRQINIT, 0));
@@ -371,9 +374,11 @@ private:
                 }
                 continue;
             }
-            // Until about half a subpacket has gone out.
+            // Until about half a subpacket has gone out at the set speed,
+            // 5 ms at the most (a pty or a socket may be much faster).
             const uint64_t cps = static_cast<uint64_t>(std::max(1, line.baud_code()) * 10);
-            line.wait(line.now_ms() + std::max<uint64_t>(1, static_cast<uint64_t>(len_) * 500 / cps));
+            const uint64_t half = static_cast<uint64_t>(len_) * 500 / cps;
+            line.wait(line.now_ms() + std::clamp<uint64_t>(half, 1, 5));
         }
     }
 
@@ -424,6 +429,7 @@ private:
     // A ZRPOS: from there again, with shorter subpackets for a while.
     void back_up(long long to, long long* pos) {
         env_.status.show_status("Backing up");
+        link_.by_speed = true;  // from now on little waits queued where the line cannot count it
         *pos = to;
         len_ = std::max(kMinSubpacket, len_ / 2);
         good_ = 0;

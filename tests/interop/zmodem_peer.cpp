@@ -40,7 +40,9 @@ ZmRun run_zmodem_peer(const std::vector<std::string>& peer_argv, const std::stri
     pid_t pid = linesim::spawn_on_fd(peer_argv, sv[1], peer_dir);
     close(sv[1]);
     int our_fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int baud = cfg && cfg->baud > 0 ? cfg->baud / 100 : 1152;
+    // Unpaced, the line is a fast one (921600): the engine keeps what its
+    // queue model allows in flight.
+    int baud = cfg && cfg->baud > 0 ? cfg->baud / 100 : 9216;
     rig::FdLine line(our_fd, baud);
     EndStatus status;
     ZmEnv env{line, status, xfer_disk_files()};

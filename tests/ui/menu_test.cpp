@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(Menu, TreeLayout) {
-    EXPECT_EQ(menu_command_count(), 77);
+    EXPECT_EQ(menu_command_count(), 78);
     ASSERT_EQ(t.bar->count, 5);
     const char* titles[] = {"\x04", "File", "Edit", "Setup", "Connect"};
     const int cols[] = {2, 5, 11, 17, 24};
@@ -62,7 +62,8 @@ TEST_F(Menu, TreeLayout) {
     EXPECT_EQ(item_text(t.connect, 1), "Hangup         Alt-O");
     EXPECT_EQ(item_text(t.edit, 0), "Editor            \x10");
     EXPECT_EQ(item_text(t.edit, 1), "Line Buffer   Alt-L");
-    EXPECT_EQ(item_text(t.setup, 9).back(), '\x10');
+    EXPECT_EQ(item_text(t.setup, 10).back(), '\x10');
+    EXPECT_EQ(item_text(t.setup, 3), "Zmodem Auto-Start...");
     EXPECT_EQ(t.send->count, 14);
     EXPECT_EQ(t.receive->count, 14);
     // Zmodem stands after Ymodem-G.

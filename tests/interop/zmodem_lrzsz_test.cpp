@@ -121,3 +121,38 @@ TEST(ZmodemLrzsz, SendToRzOverANoisyLine) {
         EXPECT_TRUE(rx.read("noisy.bin") == data) << seed;
     }
 }
+
+// A download stopped part-way (Esc) with crash recovery offered keeps its
+// partial file; sz -r again resumes it from there and the file is whole.
+// Without -r the partial file goes.
+TEST(ZmodemLrzsz, ACutDownloadResumesWithSzR) {
+    linesim::Config cfg;
+    cfg.baud = 115200;
+    rig::TempDir tx, rx;
+    const std::string big = rig::pattern(200000, 21);
+    tx.write("big.bin", big);
+    ZmRun cut = run_zmodem_peer({"sz", "-q", "-r", "big.bin"}, tx.path(), nullptr, rx.path(), &cfg, {}, {},
+                                [](long bytes) { return bytes >= 60000; });
+    EXPECT_EQ(cut.result, ZmResult::Cancelled);
+    const std::string part = rx.read("big.bin");
+    ASSERT_GE(part.size(), 60000u);
+    ASSERT_LT(part.size(), big.size());
+    EXPECT_TRUE(big.compare(0, part.size(), part) == 0);
+    ASSERT_FALSE(cut.ends.empty());
+    EXPECT_NE(cut.ends[0].find("big.bin is incomplete"), std::string::npos) << cut.ends[0];
+
+    ZmRun again = run_zmodem_peer({"sz", "-q", "-r", "big.bin"}, tx.path(), nullptr, rx.path(), &cfg);
+    EXPECT_EQ(again.result, ZmResult::Ok);
+    EXPECT_EQ(again.peer_exit, 0);
+    EXPECT_TRUE(rx.read("big.bin") == big);
+    // Only the rest crossed the line the second time.
+    EXPECT_LT(again.stats.bytes[0], big.size() - part.size() + 20000);
+    ASSERT_FALSE(again.ends.empty());
+    EXPECT_NE(again.ends.back().find("resumed at"), std::string::npos);
+
+    rig::TempDir rx2;
+    ZmRun plain = run_zmodem_peer({"sz", "-q", "big.bin"}, tx.path(), nullptr, rx2.path(), &cfg, {}, {},
+                                  [](long bytes) { return bytes >= 60000; });
+    EXPECT_EQ(plain.result, ZmResult::Cancelled);
+    EXPECT_EQ(rx2.read("big.bin"), "");
+}

@@ -14,7 +14,11 @@ namespace {
 class EndStatus : public XferStatus {
 public:
     std::vector<std::string> ends;
+    std::function<bool(long)> cancel_at;
+    long bytes = 0;
     void show_end(const XferEnd& e) override { ends = xfer_end_lines(false, e); }
+    void show_bytes(long n) override { bytes = n; }
+    int cancel_requested() override { return cancel_at && cancel_at(bytes) ? 1 : 0; }
 };
 
 }  // namespace
@@ -22,7 +26,8 @@ public:
 ZmRun run_zmodem_peer(const std::vector<std::string>& peer_argv, const std::string& peer_dir,
                       const xfer_file_entry* send_list, const std::string& rx_dir,
                       const linesim::Config* cfg, const ZmSendOptions& opts,
-                      const ZmReceiveOptions& ropts, int timeout_ms) {
+                      const ZmReceiveOptions& ropts, std::function<bool(long)> cancel_at,
+                      int timeout_ms) {
     ZmRun out;
     signal(SIGPIPE, SIG_IGN);
     int sv[2];
@@ -45,6 +50,7 @@ ZmRun run_zmodem_peer(const std::vector<std::string>& peer_argv, const std::stri
     int baud = cfg && cfg->baud > 0 ? cfg->baud / 100 : 9216;
     rig::FdLine line(our_fd, baud);
     EndStatus status;
+    status.cancel_at = cancel_at;
     ZmEnv env{line, status, xfer_disk_files()};
     out.result = send_list ? zm_send_with(env, send_list, opts) : zm_receive_with(env, rx_dir, ropts);
     out.peer_exit = linesim::wait_child(pid, timeout_ms);

@@ -2,6 +2,7 @@
 // simulator), an lrzsz program (sz, rz) on the other.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ ZmRun run_zmodem_peer(const std::vector<std::string>& peer_argv, const std::stri
                       const xfer_file_entry* send_list, const std::string& rx_dir,
                       const linesim::Config* cfg = nullptr, const ZmSendOptions& opts = {},
                       const ZmReceiveOptions& ropts = {},
+                      std::function<bool(long bytes)> cancel_at = nullptr,
                       int timeout_ms = 120000);
 
 }  // namespace zi

@@ -5,7 +5,8 @@ sz->rz in one run, on a clean line and with one bit error in N bytes both ways.
 Each run joins two ptys with the line simulator (build/tests/linesim) at a
 speed. korvex runs in tmux with its COM1 at that speed: a receive is the
 auto-start of `sz` (the question answered Yes, the file lands in the
-program's directory), a send is File > Send File > Zmodem to `rz`.
+program's directory; the clock starts at the answer), a send is File >
+Send File > Zmodem to `rz` (the clock starts at Ok).
 
   efficiency = file bytes / (seconds from the start x baud / 10)
   bound      = the framing bound with 1024-byte subpackets (about 0.968 here)
@@ -14,6 +15,7 @@ program's directory), a send is File > Send File > Zmodem to `rz`.
 
 Usage: bench/zmodem_figures.py [--korvex PATH] [--speeds 9600,115200] [--kib 64,512]
            [--errors 0,2000] [--seeds 1] [--limit 300] [--jobs 4]
+           [--pairings sz->rz,sz->korvex,korvex->rz]
 Not a test: run it by hand; it prints one table.
 """
 import argparse, concurrent.futures, os, random, shutil, sys, tempfile, time
@@ -62,13 +64,25 @@ def start_korvex(args, baud, errors, seed, work):
     inner = "cd '%s' && HOME='%s' exec '%s' /s --com1=%s@%d" % (home, home, args.korvex, a, baud)
     tmux(sock, "-f", "/dev/null", "new-session", "-d", "-s", sock, "-x", "80", "-y", "25",
          "-e", "TERM=xterm-256color", inner)
-    for want, keys in [("(C)olor", ["-l", "c"]), ("(C)olor", ["Enter"]),
-                       ("Please Specify the modem COM port:", ["Enter"])]:
-        if wait_screen(sock, [want], 20)[0] is None:
+    # The first run's questions, in whatever order they come.
+    answers = {"(C)olor": [["-l", "c"], ["Enter"]],
+               "Please Specify the modem COM port:": [["Enter"]],
+               "What will you talk to on this port?": [["Down"], ["Down"], ["Enter"]]}
+    end = time.monotonic() + 90
+    while True:
+        got, screen = wait_screen(sock, list(answers) + ["Alt-H for help"], 5)
+        if got == "Alt-H for help" and "What will you talk to" not in screen:
+            break
+        if time.monotonic() > end:
+            sys.stderr.write("first run:\n%s" % screen)
+            tmux(sock, "kill-server")
+            stop_line(line)
             return None
-        tmux(sock, "send-keys", "-t", sock, *keys)
-    if wait_screen(sock, ["Alt-H for help"], 20)[0] is None:
-        return None
+        if got in answers:
+            for k in answers[got]:
+                tmux(sock, "send-keys", "-t", sock, *k)
+                time.sleep(0.2)
+            time.sleep(0.5)
     drain(b)
     return line, b, sock, home
 
@@ -84,10 +98,13 @@ def run_korvex_receive(args, baud, errors, seed, data, work):
     line, b, sock, home = started
     sz = None
     try:
-        t0 = time.monotonic()
         sz = spawn_on(b, ["sz", "-q", "z.bin"], send_dir)
-        if wait_screen(sock, ["Zmodem download starting"], 30)[0] is None:
+        got, screen = wait_screen(sock, ["Zmodem download starting"], 30)
+        if got is None:
+            sys.stderr.write(screen)
             return "no start", None
+        # The clock starts at the answer: the question waits for a person.
+        t0 = time.monotonic()
         tmux(sock, "send-keys", "-t", sock, "Enter")
         end, _ = wait_screen(sock, ENDS, args.limit)
         secs = time.monotonic() - t0
@@ -115,8 +132,10 @@ def run_korvex_send(args, baud, errors, seed, data, work):
     try:
         for want, keys in [("Alt-H for help", ["M-f"]), ("Send File", ["-l", "s"]),
                            ("Zmodem", ["-l", "z"]), ("Zmodem Send", ["-l", "Z.BIN"]),
-                           ("Z.BIN", ["Enter"]), ("Number of Files:  1", None)]:
-            if wait_screen(sock, [want], 20)[0] is None:
+                           ("│Z.BIN ", ["Enter"]), ("Number of Files:  1", None)]:
+            got, screen = wait_screen(sock, [want], 20)
+            if got is None:
+                sys.stderr.write("waiting for %s:\n%s" % (want, screen))
                 return "setup?", None
             if keys:
                 tmux(sock, "send-keys", "-t", sock, *keys)
@@ -162,6 +181,7 @@ def main():
     ap.add_argument("--seeds", default="1")
     ap.add_argument("--limit", type=float, default=300)
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--pairings", default=",".join(RUNS))
     args = ap.parse_args()
     args.korvex, args.linesim = os.path.abspath(args.korvex), os.path.abspath(args.linesim)
     speeds = [int(s) for s in args.speeds.split(",")]
@@ -169,7 +189,8 @@ def main():
     errs = [int(e) for e in args.errors.split(",")]
     seeds = [int(s) for s in args.seeds.split(",")]
     jobs = [(w, s, kibs[i if i < len(kibs) else -1], e, k)
-            for i, s in enumerate(speeds) for e in errs for k in seeds for w in RUNS]
+            for i, s in enumerate(speeds) for e in errs for k in seeds
+            for w in args.pairings.split(",")]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as ex:
         rows = list(ex.map(lambda j: one(args, *j), jobs))
     print(f"Zmodem, 1024-byte subpackets (bound about 0.968), limit {args.limit:.0f} s ({args.korvex})")

@@ -45,6 +45,7 @@ public:
                 end_.failed = true;
         }
         env_.status.show_status(r == ZmResult::Ok ? "Transfer complete" : "End of transmission");
+        env_.status.show_moved(crossed_);  // a resumed file's earlier part did not cross
         if (end_.reason != XferReason::None || !end_.kept_name.empty() || !end_.notes.empty())
             env_.status.show_end(end_);
         return r;
@@ -92,8 +93,10 @@ private:
             timeouts = 0;
             if (++idle > kIdleHeaders) return fail_message("Too many headers");
             bool done = false;
+            const int files = files_;
             const ZmResult r = take_header(&done, &errors);
             if (r != ZmResult::Ok || done) return r;
+            if (files_ != files) idle = 0;  // a file ended: a batch of empty files moves on
         }
     }
 
@@ -126,8 +129,7 @@ private:
             break;
         case ZEOF:
             if (!file_) {
-                if (!last_) send_rinit();  // a repeated ZEOF: our ZRINIT was lost
-                else send_rinit();
+                send_rinit();  // a repeated ZEOF: our ZRINIT was lost
             } else if (h.pos() == static_cast<uint32_t>(offset_)) {
                 const ZmResult r = end_file();
                 if (r != ZmResult::Ok) return r;
@@ -186,6 +188,7 @@ private:
                 return ZmResult::FileError;
             }
             offset_ += d.size();
+            crossed_ += d.size();
             env_.status.show_bytes(static_cast<long>(offset_));
             *progress = true;
         }
@@ -197,7 +200,6 @@ private:
     // ZFILE's subpacket: the name, then "size mtime mode ..." after its NUL.
     ZmResult open_file(const uint8_t* data, int len) {
         const FileOffer offer = parse_file_offer(data, len);
-        last_ = false;
         if (file_) {
             // Our ZRPOS was lost and the sender offers the same file again.
             if (offer.name == name_) {
@@ -252,7 +254,7 @@ private:
         }
         if (mtime_ > 0) env_.files.set_modified(path_, xm::local_time_of(mtime_));
         moved_ += offset_;
-        last_ = true;
+        ++files_;
         return ZmResult::Ok;
     }
 
@@ -319,10 +321,10 @@ private:
     Header zfile_;
     std::unique_ptr<XferFile> file_;
     std::string name_, shown_name_, path_;
-    long long offset_ = 0, announced_ = -1, moved_ = 0;
+    long long offset_ = 0, announced_ = -1, moved_ = 0, crossed_ = 0;
     long long mtime_ = 0;
     bool resumable_ = false;
-    bool last_ = false;  // the last file ended and nothing new began
+    int files_ = 0;      // files ended
     XferEnd end_;
 };
 

@@ -52,6 +52,7 @@ public:
         }
         if (r != ZmResult::Ok && r != ZmResult::Cancelled) end_.failed = true;
         env_.status.show_status(r == ZmResult::Ok ? "Transfer complete" : "End of transmission");
+        if (r == ZmResult::Ok) env_.status.show_moved(moved_);
         end_.receiving = false;
         if (end_.reason != XferReason::None || !end_.notes.empty()) env_.status.show_end(end_);
         return r;
@@ -123,6 +124,7 @@ private:
         env_.status.show_bytes(0);
         const std::string offer = file_offer_data(e.name, size_, mtime, mode, files_left, bytes_left);
         long long pos = 0;
+        skipped_mid_ = false;
         ZmResult r = offer_file(offer, &pos);
         if (r != ZmResult::Ok) return r;
         if (pos < 0) {  // skipped
@@ -130,9 +132,10 @@ private:
             file_.reset();
             return ZmResult::Ok;
         }
+        const long long from = pos;
         r = send_data(pos);
         file_.reset();
-        if (r == ZmResult::Ok) moved_ += size_;
+        if (r == ZmResult::Ok && !skipped_mid_) moved_ += size_ - from;
         return r;
     }
 
@@ -218,6 +221,7 @@ private:
         for (;;) {
             if (skip_) {  // the receiver said ZSKIP mid-file
                 skip_ = false;
+                skipped_mid_ = true;
                 return ZmResult::Ok;
             }
             if (!seek_to(pos)) {
@@ -466,7 +470,7 @@ private:
     ZmSendOptions opts_;
     std::unique_ptr<XferFile> file_;
     long long size_ = 0, acked_ = 0, moved_ = 0, last_rpos_ = -1;
-    bool overlap_ = true, skip_ = false;
+    bool overlap_ = true, skip_ = false, skipped_mid_ = false;
     int rx_buffer_ = 0;
     int max_len_ = 1024, len_ = 1024, good_ = 0;
     XferEnd end_;

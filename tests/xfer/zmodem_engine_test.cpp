@@ -32,6 +32,16 @@ struct Rig {
 
 }  // namespace
 
+// A long batch of empty files is not a flood of headers.
+TEST(ZmodemReceive, ManyEmptyFilesArrive) {
+    Rig r;
+    FakeSender peer(r.line);
+    for (int i = 0; i < 150; ++i) peer.files.push_back(FakeSender::file("e" + std::to_string(i), ""));
+    peer.start();
+    EXPECT_EQ(zm_receive_with(r.env, kDir), ZmResult::Ok) << r.status.end.text;
+    EXPECT_TRUE(r.has("e149"));
+}
+
 TEST(ZmodemReceive, ABatchArrivesWholeAndWhatFollowsGoesBack) {
     for (bool crc32 : {true, false}) {
         Rig r;

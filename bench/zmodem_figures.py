@@ -54,13 +54,13 @@ def subprocess_timeout():
     return subprocess.TimeoutExpired
 
 
-def start_korvex(args, baud, errors, seed, work):
+def start_korvex(args, baud, errors, seed, work, way):
     home = os.path.join(work, "home")
     os.makedirs(home)
     for name in os.listdir(os.path.join(root, "data")):
         shutil.copy(os.path.join(root, "data", name), home)
     line, a, b = start_line(args.linesim, baud, errors, seed)
-    sock = "kxzm%d_%d_%d_%d" % (os.getpid(), baud, errors, seed)
+    sock = "kxzm%d_%s_%d_%d_%d" % (os.getpid(), way, baud, errors, seed)
     inner = "cd '%s' && HOME='%s' exec '%s' /s --com1=%s@%d" % (home, home, args.korvex, a, baud)
     tmux(sock, "-f", "/dev/null", "new-session", "-d", "-s", sock, "-x", "80", "-y", "25",
          "-e", "TERM=xterm-256color", inner)
@@ -92,7 +92,7 @@ def run_korvex_receive(args, baud, errors, seed, data, work):
     os.makedirs(send_dir)
     with open(os.path.join(send_dir, "z.bin"), "wb") as f:
         f.write(data)
-    started = start_korvex(args, baud, errors, seed, work)
+    started = start_korvex(args, baud, errors, seed, work, "rx")
     if not started:
         return "setup?", None
     line, b, sock, home = started
@@ -122,7 +122,7 @@ def run_korvex_receive(args, baud, errors, seed, data, work):
 def run_korvex_send(args, baud, errors, seed, data, work):
     recv_dir = os.path.join(work, "recv")
     os.makedirs(recv_dir)
-    started = start_korvex(args, baud, errors, seed, work)
+    started = start_korvex(args, baud, errors, seed, work, "tx")
     if not started:
         return "setup?", None
     line, b, sock, home = started

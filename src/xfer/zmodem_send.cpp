@@ -16,6 +16,11 @@ namespace {
 using namespace zm;
 
 constexpr uint64_t kAnswerWaitMs = 10000;
+// ZRQINIT goes again every 2 s for a minute: a receiver started before us
+// has sent its ZRINIT already (or into the line's reopening) and answers
+// only the next ZRQINIT.
+constexpr uint64_t kStartWaitMs = 2000;
+constexpr int kStartTries = 30;
 constexpr int kTries = 10;           // unanswered headers before giving up
 constexpr int kErrors = 40;          // ZRPOS, ZNAK and refusals in a row without progress
 constexpr int kMinSubpacket = 64;
@@ -65,10 +70,10 @@ private:
         // transfer's CANs) is stale: ZRQINIT asks for a fresh ZRINIT.
         link_.drop_input();
         link_.send("rz\r");
-        for (int tries = 0; tries < kTries; ++tries) {
+        for (int tries = 0; tries < kStartTries; ++tries) {
             link_.send_hex(Header::at(ZRQINIT, 0));
             for (;;) {
-                const Got g = link_.next(kAnswerWaitMs);
+                const Got g = link_.next(kStartWaitMs);
                 if (g == Got::TimedOut || g == Got::BadHeader) break;
                 if (ZmResult r = stop_of(g); r != ZmResult::Ok) return r;
                 if (g != Got::Header) continue;
@@ -448,10 +453,26 @@ private:
                 if (g == Got::TimedOut || stop_of(g) != ZmResult::Ok) return;
                 if (g == Got::Header && link_.dec.header().type == ZFIN) {
                     link_.send("OO");
+                    // The line is reopened when the transfer ends, which
+                    // drops what it still holds: "OO" must be out first,
+                    // or rz waits for it (ten seconds at 9600).
+                    drain_output();
                     return;
                 }
             }
         }
+    }
+
+    // Waits (a second at most) until what was written has gone out.
+    void drain_output() {
+        XferLine& line = env_.line;
+        const uint64_t deadline = line.now_ms() + 1000;
+        while (line.tx_pending() > 0 && line.now_ms() < deadline)
+            line.wait(std::min(deadline, line.now_ms() + 5));
+        // The last two bytes' time on the wire, for a line that cannot count.
+        const uint64_t cps = static_cast<uint64_t>(std::max(1, line.baud_code()) * 10);
+        const uint64_t until = line.now_ms() + 2000 / cps + 2;
+        while (line.now_ms() < until) line.wait(until);
     }
 
     ZmResult remote_cancel() {

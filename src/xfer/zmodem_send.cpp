@@ -466,13 +466,15 @@ private:
     // Waits (a second at most) until what was written has gone out.
     void drain_output() {
         XferLine& line = env_.line;
+        // A wait ends early when bytes arrive, which are not read here: the
+        // waits are counted as well as timed.
         const uint64_t deadline = line.now_ms() + 1000;
-        while (line.tx_pending() > 0 && line.now_ms() < deadline)
+        for (int n = 0; n < 200 && line.tx_pending() > 0 && line.now_ms() < deadline; ++n)
             line.wait(std::min(deadline, line.now_ms() + 5));
         // The last two bytes' time on the wire, for a line that cannot count.
         const uint64_t cps = static_cast<uint64_t>(std::max(1, line.baud_code()) * 10);
         const uint64_t until = line.now_ms() + 2000 / cps + 2;
-        while (line.now_ms() < until) line.wait(until);
+        for (int n = 0; n < 20 && line.now_ms() < until; ++n) line.wait(until);
     }
 
     ZmResult remote_cancel() {

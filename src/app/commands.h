@@ -15,7 +15,7 @@ enum class Cmd {
     // Edit.
     Editor, EditorOldFile, EditorNewFile, EditorLineBuffer, LineBuffer, ClearScreen,
     // Setup.
-    LineSettings, ModemSetup, TerminalOptions, HostModeSetup, Color, Hardware, Services,
+    LineSettings, ModemSetup, TerminalOptions, ZmodemAutostart, HostModeSetup, Color, Hardware, Services,
     NetworkNumbers, AccountInformation, MacroKeys, MacroKeysSet1, MacroKeysSet2,
     // Connect.
     Dial, Hangup, SendBreak, Answer, PhoneList, ChatMode, HostMode, RunScript, Compuserve,

@@ -12,6 +12,7 @@
 #include "app/main_state.h"
 #include "settings/emulation.h"
 #include "app/startup.h"
+#include "app/zmodem_start.h"
 #include "platform/signals.h"
 #include "settings/setup.h"
 #include "settings/views.h"
@@ -330,9 +331,9 @@ int receive_text_run(term::Context& terminal, Emulation emulation, const uint8_t
         case Emulation::Xterm:
             run = terminal.vt.text_run(p, n, high_bytes);
             break;
-        default:  // TTY and FAX show every byte from 14 up
+        default:  // TTY and FAX show every byte from 14 up (CAN, Zmodem's ZDLE, by itself)
             run = 0;
-            while (run < n && p[run] >= 14 && (high_bytes || p[run] < 0x80)) ++run;
+            while (run < n && p[run] >= 14 && p[run] != 0x18 && (high_bytes || p[run] < 0x80)) ++run;
             if (run > 0) terminal.term_screen.put_run(p, run);
     }
     if (run == 0) return 0;
@@ -391,6 +392,8 @@ bool main_receive_pass() {
             }
         }
         if ((next = term_rx_getc()) < 0) break;
+        // A host's Zmodem start, looked for at its ZDLE only.
+        if (next == 0x18 && zmodem_start_seen(terminal.last_rx)) break;
         if (ends.any()) receive_mapped(terminal, emulation, charset, static_cast<uint8_t>(next), ends);
         else receive_byte(terminal, emulation, charset, static_cast<uint8_t>(next));
     }
@@ -479,6 +482,7 @@ bool pass(bool* input) {
         // used up its time) the wait keeps the stream's frame, so the waits
         // after it stay batched and the line's reader parked.
         if (main_receive_pass()) platform::idle_until_batched(platform::millis(), platform::last_stream_batch_ms());
+        zmodem_start_pass();
         busy = true;
     }
     // Alt seen down: the next pass must look again to see it released.

@@ -25,6 +25,7 @@
 #include "ui/linebuf_view.h"
 #include "ui/msg.h"
 #include "xfer/protocols.h"
+#include "config/zmodem_setup.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ constexpr Row kTree[] = {
     {&T::setup, Cmd::LineSettings, "Line Settings...", 0, 0, cfg_line_settings},
     {&T::setup, Cmd::ModemSetup, "Modem Setup...", 6, 0, cfg_modem_setup},
     {&T::setup, Cmd::TerminalOptions, "Terminal Options...", 0, 0, cfg_terminal_options},
+    {&T::setup, Cmd::ZmodemAutostart, "Zmodem Auto-Start...", 0, 0, cfg_zmodem_autostart},
     {&T::setup, kNo, "-", 0, 0, nullptr},
     {&T::setup, Cmd::HostModeSetup, "Host Mode Setup...", 5, 0, host_setup},
     {&T::setup, kNo, "-", 0, 0, nullptr},

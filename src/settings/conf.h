@@ -58,6 +58,7 @@ enum class ConfKey : uint8_t {
     KermitWindow,        // kermit_window: the Kermit sliding window offered
     KermitStreaming,     // kermit_streaming: auto, on or off
     KermitPrefixing,     // kermit_prefixing: cautious or full
+    ZmodemAutostart,  // zmodem_autostart: what a host's Zmodem start does in terminal mode
     Count
 };
 inline constexpr int kConfKeyCount = static_cast<int>(ConfKey::Count);
@@ -217,3 +218,8 @@ int conf_kermit_streaming();
 // kermit_prefixing: cautious (default) leaves unprefixed the control
 // characters an 8-bit line carries; full prefixes them all.
 bool conf_kermit_cautious();
+// zmodem_autostart: what a Zmodem start from the host (ZRQINIT) does in
+// terminal mode: ask whether to receive (default), receive at once, or
+// nothing (the bytes show as text).
+enum class ZmodemAutostart : int8_t { Ask, Always, Never };
+ZmodemAutostart conf_zmodem_autostart();

@@ -39,6 +39,12 @@ constexpr ChoiceWord kCaptureTimeWords[] = {
 constexpr ChoiceWord kKermitStreamingWords[] = {{"off", 0}, {"auto", 1}, {"on", 2}};
 constexpr ChoiceWord kKermitPrefixingWords[] = {{"cautious", 1}, {"full", 0}};
 
+constexpr ChoiceWord kZmodemAutostartWords[] = {
+    {"ask", static_cast<int>(ZmodemAutostart::Ask)},
+    {"always", static_cast<int>(ZmodemAutostart::Always)},
+    {"never", static_cast<int>(ZmodemAutostart::Never)},
+};
+
 // clang-format off
 constexpr ConfKeyDef kKeys[] = {
     // id                   name                   type              per port default  min max words
@@ -60,6 +66,7 @@ constexpr ConfKeyDef kKeys[] = {
     {ConfKey::KermitWindow, "kermit_window",       ConfType::Int,    false,   "31",    1,  31},
     {ConfKey::KermitStreaming, "kermit_streaming", ConfType::Choice, false,   "auto",  0,  0,  kKermitStreamingWords},
     {ConfKey::KermitPrefixing, "kermit_prefixing", ConfType::Choice, false,   "cautious", 0, 0, kKermitPrefixingWords},
+    {ConfKey::ZmodemAutostart, "zmodem_autostart", ConfType::Choice, false,   "ask",   0,  0,  kZmodemAutostartWords},
 };
 // clang-format on
 
@@ -114,3 +121,6 @@ int conf_kermit_window() { return conf().number(ConfKey::KermitWindow); }
 int conf_kermit_streaming() { return conf().number(ConfKey::KermitStreaming); }
 
 bool conf_kermit_cautious() { return conf().number(ConfKey::KermitPrefixing) != 0; }
+ZmodemAutostart conf_zmodem_autostart() {
+    return static_cast<ZmodemAutostart>(conf().number(ConfKey::ZmodemAutostart));
+}

@@ -9,6 +9,7 @@
 #include "xfer/kermit_front.h"
 #include "xfer/xfer_front.h"
 #include "xfer/xfer_front_menu.h"
+#include "xfer/zmodem_entry.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ constexpr std::array kProtocols{
                  xfer_menu_send_item<Id::YmodemG>, xfer_menu_receive_item<Id::YmodemG>,
                  kYmodemSend, kYmodemReceive, "Ymodem-G",
                  xfer_xmodem_send, xfer_xmodem_receive, Batch::Batch, Line::EightN1, Done::Always},
+    XferProtocol{Id::Zmodem, "Zmodem", "Zmodem", 0, 3,
+                 xfer_menu_send_item<Id::Zmodem>, xfer_menu_receive_item<Id::Zmodem>,
+                 " Zmodem Send ", " Zmodem Receive ", "Zmodem",
+                 xfer_zmodem_send, xfer_zmodem_receive, Batch::Batch, Line::EightN1, Done::Always},
     XferProtocol{Id::Bplus, "Compuserve B+", "Compuserve B+", 11, 4,
                  bplus_menu_send, bplus_menu_receive,
                  " Compuserve B+ ", " Compuserve B+ ", "Compuserve B+",

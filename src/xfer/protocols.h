@@ -14,7 +14,7 @@
 
 using XferMenuProc = void (*)();
 
-enum class XferProtocolId { Ascii, Kermit, SuperKermit, Xmodem, XmodemCrc, Xmodem1k, Ymodem, YmodemG, Bplus };
+enum class XferProtocolId { Ascii, Kermit, SuperKermit, Xmodem, XmodemCrc, Xmodem1k, Ymodem, YmodemG, Bplus, Zmodem };
 
 // Which files a protocol moves, and so which fields of a request it reads.
 enum class XferBatch : int8_t {

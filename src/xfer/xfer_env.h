@@ -73,6 +73,9 @@ struct XferEnd {
     bool receiving = true;       // the other side is the sender
     std::string text;            // Message: the words
     bool failed = false;         // an error ended it, rather than a cancel
+    // Lines the box adds after the others, whatever the end ("NAME
+    // exists: saved as NAME.1").
+    std::vector<std::string> notes;
 };
 
 // The " Done " box's lines: "Transfer complete", "Transfer cancelled" or
@@ -128,6 +131,8 @@ struct XferFile {
     virtual int close() = 0;                               // 0, or -1 when data was lost
     // Reads again from the start; -1 when the file cannot.
     virtual int rewind() { return -1; }
+    // Reads on from byte pos; -1 when the file cannot.
+    virtual int seek(long long) { return -1; }
 };
 
 // The defaults of the later operations are what a store that cannot do
@@ -147,6 +152,9 @@ struct XferFiles {
     // file cannot be created.
     virtual std::unique_ptr<XferFile> create(const std::string& path) = 0;
     virtual int remove(const std::string& path) = 0;  // 0 removed
+    // A regular file received earlier, opened to write on at its end (a
+    // transfer that resumes it), never through a link; null when it cannot.
+    virtual std::unique_ptr<XferFile> open_append(const std::string&) { return nullptr; }
     // The names in a directory ("." and ".." left out), in no set order;
     // false when it cannot be read.
     virtual bool list_dir(const std::string&, std::vector<std::string>*) { return false; }

@@ -43,6 +43,9 @@ public:
         return r == 0 ? 0 : -1;
     }
     int rewind() override { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0 ? 0 : -1; }
+    int seek(long long pos) override {
+        return fd_ >= 0 && pos >= 0 && ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) == pos ? 0 : -1;
+    }
 
 private:
     int fd_;
@@ -83,6 +86,17 @@ public:
         return std::make_unique<DiskFile>(fd);
     }
     int remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
+    std::unique_ptr<XferFile> open_append(const std::string& path) override {
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return std::make_unique<DiskFile>(fd);
+    }
     bool list_dir(const std::string& dir, std::vector<std::string>* names) override {
         names->clear();
         DIR* d = opendir(dir.empty() ? "." : dir.c_str());

@@ -85,6 +85,7 @@ std::vector<std::string> xfer_end_lines(bool ok, const XferEnd& end) {
         break;
     case XferReason::Closed: lines.push_back("Connection closed"); break;
     }
+    for (const std::string& note : end.notes) lines.push_back(xfer_safe_text(note));
     return lines;
 }
 

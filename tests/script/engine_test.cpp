@@ -323,7 +323,10 @@ const std::vector<Case> kCases = {
          EXPECT_EQ(e.transfers, (std::vector<Transfer>{{ScriptXfer::Receive, XferProtocolId::XmodemCrc, "got.bin"}}));
      }},
     {"RECEIVE Xmodem without a file", "RECEIVE \"Xmodem\"\n", 0, {line_n(1) + "<Script error RECEIVE - invalid format>"}},
-    {"an unknown protocol", "RECEIVE \"Zmodem\"\n", 0, {line_n(1) + "<Script error - Unknown transfer protocol>"}},
+    {"RECEIVE Zmodem takes a batch", "RECEIVE \"Zmodem\"\n", 1, {}, nullptr, [](const FakeEnv& e) {
+         EXPECT_EQ(e.transfers, (std::vector<Transfer>{{ScriptXfer::Receive, XferProtocolId::Zmodem, ""}}));
+     }},
+    {"an unknown protocol", "RECEIVE \"Jmodem\"\n", 0, {line_n(1) + "<Script error - Unknown transfer protocol>"}},
     {"a failed transfer", "RECEIVE \"Kermit\"\nECHO \"no\"\n", 0, {line_n(1) + "<Script error - Transfer failed>"},
      [](FakeEnv& e) { e.transfer_result = 0; }},
 };

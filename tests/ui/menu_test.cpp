@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(Menu, TreeLayout) {
-    EXPECT_EQ(menu_command_count(), 75);
+    EXPECT_EQ(menu_command_count(), 78);
     ASSERT_EQ(t.bar->count, 5);
     const char* titles[] = {"\x04", "File", "Edit", "Setup", "Connect"};
     const int cols[] = {2, 5, 11, 17, 24};
@@ -62,9 +62,13 @@ TEST_F(Menu, TreeLayout) {
     EXPECT_EQ(item_text(t.connect, 1), "Hangup         Alt-O");
     EXPECT_EQ(item_text(t.edit, 0), "Editor            \x10");
     EXPECT_EQ(item_text(t.edit, 1), "Line Buffer   Alt-L");
-    EXPECT_EQ(item_text(t.setup, 9).back(), '\x10');
-    EXPECT_EQ(t.send->count, 13);
-    EXPECT_EQ(t.receive->count, 13);
+    EXPECT_EQ(item_text(t.setup, 10).back(), '\x10');
+    EXPECT_EQ(item_text(t.setup, 3), "Zmodem Auto-Start...");
+    EXPECT_EQ(t.send->count, 14);
+    EXPECT_EQ(t.receive->count, 14);
+    // Zmodem stands after Ymodem-G.
+    EXPECT_EQ(item_text(t.send, 10), "Ymodem-G     ");
+    EXPECT_EQ(item_text(t.send, 11), "Zmodem       ");
     EXPECT_EQ(t.connect->count, 15);
     // The two Kermit items share one command procedure.
     EXPECT_EQ(menu_command_proc(send_command(XferProtocolId::Kermit)),

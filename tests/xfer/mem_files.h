@@ -46,6 +46,10 @@ public:
         times.erase(path);
         return std::make_unique<File>(*this, path, true);
     }
+    std::unique_ptr<XferFile> open_append(const std::string& path) override {
+        if (!files.count(path)) return nullptr;
+        return std::make_unique<File>(*this, path, true);
+    }
     int remove(const std::string& path) override {
         removed.push_back(path);
         times.erase(path);
@@ -123,6 +127,11 @@ private:
         int close() override { return 0; }
         int rewind() override {
             pos_ = 0;
+            return 0;
+        }
+        int seek(long long pos) override {
+            if (pos < 0 || pos > static_cast<long long>(fs_.files[path_].size())) return -1;
+            pos_ = static_cast<long>(pos);
             return 0;
         }
 

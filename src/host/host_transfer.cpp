@@ -142,10 +142,14 @@ int host_protocol_count() { return static_cast<int>(host_protocols().size()); }
 
 std::string host_protocol_menu() {
     const auto menu = host_protocols();
+    // Two columns of the protocols; the Esc line takes the slot after the
+    // last one when the right column has room, else a line of its own.
     std::vector<std::string> cells;
     for (size_t i = 0; i < menu.size(); ++i) cells.push_back(std::to_string(i + 1) + ". " + menu[i].label);
-    cells.push_back("Esc cancels transfer");
     const size_t rows = (cells.size() + 1) / 2;
+    const char* esc = "Esc cancels transfer";
+    const bool esc_fits = cells.size() < 2 * rows;
+    if (esc_fits) cells.push_back(esc);
     std::string text = "\r\nChoose a file transfer protocol...\r\n";
     for (size_t r = 0; r < rows; ++r) {
         std::string line = cells[r];
@@ -155,6 +159,7 @@ std::string host_protocol_menu() {
         }
         text += line + "\r\n";
     }
+    if (!esc_fits) text += std::string(esc) + "\r\n";
     return text;
 }
 

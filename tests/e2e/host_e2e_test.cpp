@@ -210,7 +210,7 @@ TEST_F(HostE2E, DownloadsToRxAndKermitUploadFromSzAndADropMidDownload) {
         ASSERT_TRUE(c->wait_for("Filename: ")) << c->all();
         c->send("BIG.BIN\r");
         ASSERT_TRUE(c->wait_for("or Esc to cancel: ")) << c->all();
-        c->send("7\r");
+        c->send("8\r");
         ASSERT_TRUE(c->wait_for("Begin your Kermit/SuperKermit receive now.")) << c->all();
         theirs.write("peer.ksc", "set delay 0\nset file type binary\nreceive\nexit\n");
         EXPECT_EQ(c->run_on_terminal({"kermit", "peer.ksc", "-Y", "-q"}, theirs.path()), 0);

@@ -284,9 +284,10 @@ TEST_F(HostTest, DownloadTypedAsAWordAndTheProtocolMenu) {
     EXPECT_TRUE(said("\r\nChoose a file transfer protocol...\r\n"
                      "1. Ascii           5. Ymodem\r\n"
                      "2. Xmodem          6. Ymodem-G\r\n"
-                     "3. Xmodem CRC      7. Kermit/SuperKermit\r\n"
-                     "4. Xmodem 1K       Esc cancels transfer\r\n"
-                     "\r\nEnter Selection 1-7 or Esc to cancel: "))
+                     "3. Xmodem CRC      7. Zmodem\r\n"
+                     "4. Xmodem 1K       8. Kermit/SuperKermit\r\n"
+                     "Esc cancels transfer\r\n"
+                     "\r\nEnter Selection 1-8 or Esc to cancel: "))
         << dialogue;
 }
 

@@ -65,7 +65,7 @@ TEST(HostProtocols, TheMenuComesFromTheTransferTable) {
     std::vector<std::string> labels;
     for (const HostProtocol& p : host_protocols()) labels.push_back(p.label);
     const std::vector<std::string> expected = {"Ascii",  "Xmodem",   "Xmodem CRC",        "Xmodem 1K",
-                                               "Ymodem", "Ymodem-G", "Kermit/SuperKermit"};
+                                               "Ymodem", "Ymodem-G", "Zmodem",    "Kermit/SuperKermit"};
     EXPECT_EQ(labels, expected);  // B+ (the host drives it) is not offered
 }
 

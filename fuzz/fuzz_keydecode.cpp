@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     split.feed(in + cut, n - cut);
     split.decode(b, false);
     split.decode(b, true);
-    size_t total = 0;
+    size_t total = split.held();  // a paste whose end has not come
     for (const auto& d : b) total += d.length;
     if (total != n) std::abort();  // every byte is accounted for once
     // A cut inside an over-long sequence may end it differently; elsewhere

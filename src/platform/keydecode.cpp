@@ -376,7 +376,7 @@ size_t InputDecoder::paste_from(size_t pos, std::vector<DecodedInput>& out) {
     const bool ended = end != buf_.end();
     if (ended || paste_.size() >= kMaxPaste) {
         DecodedInput d;
-        d.length = ended ? kMarker : 0;
+        d.length = paste_.size() + (ended ? kMarker : 0);
         if (!paste_.empty()) {
             d.action = DecodedInput::Paste;
             d.text = std::move(paste_);

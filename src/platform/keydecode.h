@@ -89,8 +89,10 @@ inline constexpr unsigned kModShift = 1, kModAlt = 2, kModCtrl = 4, kModMeta = 8
 // Bracketed paste (the terminal sends ESC [ 200 ~, the text, ESC [ 201 ~):
 // the text between the markers is one Paste, whatever it holds (escapes,
 // control characters), handed out at the end marker, or in pieces of
-// kMaxPaste bytes; an empty paste is ignored. The markers themselves are
-// Ignore entries.
+// kMaxPaste bytes; an empty paste is ignored. The start marker is an
+// Ignore entry; a Paste's length counts its text and the end marker (an
+// empty paste's end marker is an Ignore entry), so every byte fed is in
+// the length of one entry or still held().
 class InputDecoder {
 public:
     explicit InputDecoder(DecodeOptions opt = {}) : opt_(opt) {}
@@ -102,6 +104,9 @@ public:
     // for its end as long as it takes).
     bool pending() const { return !buf_.empty() && !in_paste_; }
     bool in_paste() const { return in_paste_; }
+    // Bytes fed and not yet in an entry's length: an unfinished sequence,
+    // or the text of a paste whose end has not come.
+    size_t held() const { return buf_.size() + paste_.size(); }
 
     static constexpr size_t kMaxPaste = 1 << 20;
 

@@ -19,6 +19,7 @@
 #include "serial/com.h"
 #include "serial/memory_line.h"
 #include "serial/port_map.h"
+#include "settings/conf.h"
 #include "settings/setup.h"
 #include "term/context.h"
 #include "term/linebuf.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kEmulations[] = {0, 1, 2, 3, 4, 5};
+constexpr int kEmulations[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr HostCharset kCharsets[] = {HostCharset::Cp437, HostCharset::Utf8, HostCharset::Latin1};
 constexpr size_t kMaxBytes = 4000;  // below the ring's size: nothing is dropped
 
@@ -37,6 +38,9 @@ std::string outcome(int emulation, HostCharset charset, std::string_view bytes, 
     platform::clock_use_virtual();
     platform::set_console(platform::make_headless_console());
     setup_defaults();
+    // A Zmodem start takes the rest of what waits for the transfer (the
+    // receive pass only; the byte path has no transfers to start): off here.
+    conf().set(ConfKey::ZmodemAutostart, 0, "never");
     live().emulation = static_cast<int16_t>(emulation);
     live().vt102 = emulation == 4 ? 1 : 0;
     com_set_port_spec(1, "memory");
@@ -70,8 +74,8 @@ std::string outcome(int emulation, HostCharset charset, std::string_view bytes, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > kMaxBytes + 1) return 0;
-    const int emulation = kEmulations[data[0] % 6];
-    const HostCharset charset = kCharsets[(data[0] / 6) % 3];
+    const int emulation = kEmulations[data[0] % 7];
+    const HostCharset charset = kCharsets[(data[0] / 7) % 3];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     if (outcome(emulation, charset, bytes, true) != outcome(emulation, charset, bytes, false)) {
         std::fprintf(stderr, "fuzz_receive_runs: runs and single bytes differ (emulation %d)\n", emulation);

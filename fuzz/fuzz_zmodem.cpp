@@ -13,36 +13,12 @@
 #include <vector>
 
 #include "app/context.h"
+#include "chunk_peer.h"
 #include "received_names.h"
 #include "rig/script_line.h"
 #include "xfer/zmodem.h"
 
 namespace {
-
-// The peer's bytes come in chunks separated by 0xA5 0x5A; each chunk arrives
-// after the engine's next write, a little later in virtual time.
-struct FuzzPeer {
-    FuzzPeer(rig::ScriptLine& line, const uint8_t* d, size_t n) {
-        std::string cur;
-        for (size_t i = 0; i < n; ++i) {
-            if (i + 1 < n && d[i] == 0xA5 && d[i + 1] == 0x5A) {
-                chunks.push_back(cur);
-                cur.clear();
-                ++i;
-            } else {
-                cur.push_back(static_cast<char>(d[i]));
-            }
-        }
-        chunks.push_back(cur);
-        line.baud = 96;
-        line.max_waits = 200000;  // beyond it, a loop that never ends
-        line.on_write = [this, &line](const std::string&) {
-            if (next < chunks.size() && line.on_the_way() == 0) line.deliver(chunks[next++], 3);
-        };
-    }
-    std::vector<std::string> chunks;
-    size_t next = 0;
-};
 
 constexpr long kSendSize = 3000;
 
@@ -131,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedContext<app::Context> context;  // nothing survives from one input to the next
     if (size < 1) return 0;
     rig::ScriptLine line;
-    FuzzPeer peer(line, data + 1, size - 1);
+    fuzzcheck::ChunkPeer peer(line, data + 1, size - 1);
     NoStatus status;
     CheckFiles files;
     files.existing = (data[0] & 1) != 0;

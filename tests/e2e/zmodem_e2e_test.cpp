@@ -21,23 +21,11 @@ namespace fs = std::filesystem;
 using e2e::korvex;
 using rig::pattern;
 
-std::string read_file(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    std::string s;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 }  // namespace
 
 TEST(ZmodemE2E, SzAutoStartsTheReceiveThenSendFileGoesToRz) {
     rig::TempDir dir, peer_dir;
-    for (const auto& e : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/data"))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir.file(e.path().filename().string()));
+    e2e::ship_data(dir);
     const std::string text = "hello\r\nworld\x18\x11\x13\n", big = pattern(1024 * 1024 + 1000, 2);
     peer_dir.write("a.txt", text);
     peer_dir.write("big.bin", big);
@@ -55,8 +43,8 @@ TEST(ZmodemE2E, SzAutoStartsTheReceiveThenSendFileGoesToRz) {
     ASSERT_TRUE(tm.wait_for("Transfer complete", 30000)) << tm.screen();
     EXPECT_EQ(linesim::wait_child(sz, 10000), 0);
     tm.keys("Enter");
-    EXPECT_TRUE(read_file(dir.file("a.txt")) == text);
-    EXPECT_TRUE(read_file(dir.file("big.bin")) == big);
+    EXPECT_TRUE(dir.read("a.txt") == text);
+    EXPECT_TRUE(dir.read("big.bin") == big);
 
     // The same file again: it is not replaced, the new one is a.txt.1.
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
@@ -66,7 +54,7 @@ TEST(ZmodemE2E, SzAutoStartsTheReceiveThenSendFileGoesToRz) {
     ASSERT_TRUE(tm.wait_for("a.txt exists: saved as a.txt.1", 30000)) << tm.screen();
     EXPECT_EQ(linesim::wait_child(sz, 10000), 0);
     tm.keys("Enter");
-    EXPECT_TRUE(read_file(dir.file("a.txt.1")) == text);
+    EXPECT_TRUE(dir.read("a.txt.1") == text);
 
     // No: the sender is cancelled and nothing arrives.
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
@@ -75,7 +63,7 @@ TEST(ZmodemE2E, SzAutoStartsTheReceiveThenSendFileGoesToRz) {
     ASSERT_TRUE(tm.wait_for("Zmodem download starting", 10000)) << tm.screen();
     tm.keys("Escape");
     EXPECT_NE(linesim::wait_child(sz, 20000), 0);
-    EXPECT_EQ(read_file(dir.file("no.txt")), "<missing>");
+    EXPECT_FALSE(fs::exists(dir.file("no.txt")));
 
     // File > Send File > Zmodem of a file to rz.
     const std::string mid = pattern(200000, 3);
@@ -95,7 +83,7 @@ TEST(ZmodemE2E, SzAutoStartsTheReceiveThenSendFileGoesToRz) {
     ASSERT_TRUE(tm.wait_for("Transfer complete", 30000)) << tm.screen();
     EXPECT_EQ(linesim::wait_child(rz, 10000), 0);
     tm.keys("Enter");
-    EXPECT_TRUE(read_file(peer_dir.file("MID.BIN")) == mid);
+    EXPECT_TRUE(peer_dir.read("MID.BIN") == mid);
     ASSERT_TRUE(tm.wait_for("Alt-H for help")) << tm.screen();
     tm.quit();
     EXPECT_TRUE(tm.wait_exit()) << tm.screen();
